@@ -1,0 +1,141 @@
+#include "pc/clock.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <utility>
+
+#include "pc/interrupts.h"
+#include "pc/pic.h"
+
+namespace pc {
+namespace {
+using WallClock = std::chrono::steady_clock;
+
+struct ClockState {
+  Ticks now = 0;
+  EventId next_id = 1;
+  // Keyed by (time, id) so that equal times keep the order of scheduling.
+  std::map<std::pair<Ticks, EventId>, std::function<void()>> queue;
+  std::map<EventId, Ticks> when_of;
+  Speed speed = Speed::kFast;
+  WallClock::time_point wall_origin = WallClock::now();
+  Ticks virtual_origin = 0;
+  bool quit = false;
+  int quit_status = 0;
+  bool suppress_quit = false;
+  int dispatching = 0;
+};
+ClockState& State() {
+  static ClockState state;
+  return state;
+}
+
+// Real speed: the virtual clock may run ahead of the wall clock by a little before we sleep, so that a
+// retrace poll does not sleep on every scan line and an idle program still sleeps most of the time.
+constexpr auto kMaxLead = std::chrono::milliseconds(2);
+
+void KeepPace(Ticks target) {
+  ClockState& s = State();
+  if (s.speed != Speed::kReal) return;
+  auto due = s.wall_origin + std::chrono::microseconds((target - s.virtual_origin) * 1000000 / kPitHz);
+  auto now = WallClock::now();
+  if (due > now + kMaxLead) {
+    std::this_thread::sleep_until(due);
+  } else if (now > due + std::chrono::milliseconds(250)) {
+    // The host fell far behind (a debugger, a suspended laptop): restart the pacing rather than race.
+    s.wall_origin = now;
+    s.virtual_origin = target;
+  }
+}
+
+void CheckQuit() {
+  ClockState& s = State();
+  if (s.quit && !s.suppress_quit && InterruptDepth() == 0 && s.dispatching == 0) throw HostQuit{s.quit_status};
+}
+}  // namespace
+
+Ticks Now() { return State().now; }
+
+EventId Schedule(Ticks when, std::function<void()> action) {
+  ClockState& s = State();
+  if (when < s.now) when = s.now;
+  EventId id = s.next_id++;
+  s.queue.emplace(std::make_pair(when, id), std::move(action));
+  s.when_of[id] = when;
+  return id;
+}
+
+void Cancel(EventId id) {
+  ClockState& s = State();
+  auto it = s.when_of.find(id);
+  if (it == s.when_of.end()) return;
+  s.queue.erase({it->second, id});
+  s.when_of.erase(it);
+}
+
+Ticks NextEventTime() {
+  ClockState& s = State();
+  return s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
+}
+
+void AdvanceTo(Ticks target) {
+  ClockState& s = State();
+  CheckQuit();
+  if (target < s.now) target = s.now;
+  while (!s.queue.empty() && s.queue.begin()->first.first <= target) {
+    auto node = s.queue.extract(s.queue.begin());
+    s.when_of.erase(node.key().second);
+    KeepPace(node.key().first);
+    s.now = node.key().first;
+    ++s.dispatching;
+    node.mapped()();
+    --s.dispatching;
+    pic::Service();
+  }
+  KeepPace(target);
+  s.now = target;
+  pic::Service();
+  CheckQuit();
+}
+
+void PassTime(Ticks duration) { AdvanceTo(State().now + duration); }
+
+void Spin() {
+  Ticks cap = State().now + TicksFromMs(1);
+  Ticks next = NextEventTime();
+  AdvanceTo(next < cap ? next : cap);
+}
+
+void SetSpeed(Speed speed) {
+  ClockState& s = State();
+  s.speed = speed;
+  s.wall_origin = WallClock::now();
+  s.virtual_origin = s.now;
+}
+Speed GetSpeed() { return State().speed; }
+
+void RequestQuit(int exit_status) {
+  ClockState& s = State();
+  if (s.quit) return;  // the first reason to stop is the one reported
+  s.quit = true;
+  s.quit_status = exit_status;
+}
+bool QuitRequested() { return State().quit; }
+int QuitStatus() { return State().quit_status; }
+void SuppressQuit(bool suppress) { State().suppress_quit = suppress; }
+
+void ResetClock(Ticks start) {
+  ClockState& s = State();
+  s.queue.clear();
+  s.when_of.clear();
+  s.now = start;
+  s.quit = false;
+  s.quit_status = 0;
+  s.suppress_quit = false;
+  s.dispatching = 0;
+  s.wall_origin = WallClock::now();
+  s.virtual_origin = start;
+}
+
+}  // namespace pc

@@ -1,0 +1,49 @@
+// The virtual clock, counted in PIT input ticks, and the one event queue every device schedules on.
+// Time passes only inside time-passing calls; due events run there, in time order, between two
+// statements of the program — never inside one.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+namespace pc {
+
+using Ticks = uint64_t;
+constexpr uint64_t kPitHz = 1193182;
+
+constexpr Ticks TicksFromMs(uint64_t ms) { return ms * kPitHz / 1000; }
+constexpr Ticks TicksFromUs(uint64_t us) { return us * kPitHz / 1000000; }
+constexpr uint64_t MsFromTicks(Ticks t) { return t * 1000 / kPitHz; }
+
+Ticks Now();
+
+using EventId = uint64_t;
+// Events at the same time run in the order they were scheduled.
+EventId Schedule(Ticks when, std::function<void()> action);
+void Cancel(EventId id);
+Ticks NextEventTime();  // UINT64_MAX when nothing is scheduled
+
+// The time-passing calls. Each runs every event due up to the target time, then sets the clock to it.
+void AdvanceTo(Ticks target);
+void PassTime(Ticks duration);
+// One step of a busy wait on a variable an interrupt changes: on to the next due event, at most 1 ms.
+void Spin();
+
+enum class Speed { kReal, kFast };
+void SetSpeed(Speed speed);
+Speed GetSpeed();
+
+// The host asked the program to end (window closed, script ended or failed). The next time-passing call
+// in the main program throws HostQuit; the runtime catches it and runs the program's exit procedures.
+struct HostQuit {
+  int exit_status;
+};
+void RequestQuit(int exit_status);
+bool QuitRequested();
+int QuitStatus();
+// While the exit procedures run, the program must be able to pass time without being stopped again.
+void SuppressQuit(bool suppress);
+
+// At boot: an empty queue, the clock at the given time, no quit pending.
+void ResetClock(Ticks start);
+
+}  // namespace pc

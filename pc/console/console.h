@@ -1,0 +1,31 @@
+// The console writer: the text run-time the program was written against. Writes go straight into text
+// video memory at the cursor, inside a text window, in the current text attribute; the hardware cursor
+// follows through the BIOS. Keyboard reads go through INT 16h and pass time.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace pc::con {
+
+// Console set-up: the window becomes the whole 80x25 screen, TextAttr 07h, the cursor taken from the BIOS.
+void Init();
+
+extern uint8_t TextAttr;
+extern bool CheckBreak;  // Ctrl-Break check; the program switches it off
+
+// Columns and rows count from 1. The window may reach row 201 (all of the 32 KiB text memory).
+void Window(int x1, int y1, int x2, int y2);
+void GotoXY(int x, int y);  // relative to the window; ignored when outside it
+int WhereX();
+int WhereY();
+void ClrScr();  // the window filled with blanks in TextAttr, cursor to (1, 1)
+void ClrEol();
+// Code page 437 bytes; CR, LF, BS and BEL act as control characters; the window scrolls up at its end.
+void Write(std::string_view text);
+void WriteLn(std::string_view text = {});
+
+// An extended key reads as 0 and then its scan code. Both pass a little virtual time.
+uint8_t ReadKey();
+bool KeyPressed();
+
+}  // namespace pc::con

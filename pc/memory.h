@@ -1,0 +1,46 @@
+// The real-mode address space: 1 MiB plus the 64 KiB above it, addressed by segment and offset.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+namespace pc {
+
+struct FarPtr {
+  uint16_t off = 0;
+  uint16_t seg = 0;
+  constexpr uint32_t Linear() const { return uint32_t(seg) * 16u + off; }
+  constexpr bool IsNull() const { return seg == 0 && off == 0; }
+  friend constexpr bool operator==(FarPtr, FarPtr) = default;
+};
+
+// FFFF:FFFF is the highest address a program can form; a block copy of up to 64 KiB from there stays inside.
+constexpr uint32_t kAddressSpace = 0x10FFF0 + 0x10000;
+
+uint8_t* Mem();  // the whole address space
+inline uint8_t* Ptr(uint32_t linear) { return Mem() + linear; }
+inline uint8_t* Ptr(FarPtr p) { return Mem() + p.Linear(); }
+inline uint8_t* Ptr(uint16_t seg, uint16_t off) { return Mem() + uint32_t(seg) * 16u + off; }
+
+inline uint8_t Peek8(uint16_t seg, uint16_t off) { return *Ptr(seg, off); }
+inline uint16_t Peek16(uint16_t seg, uint16_t off) {
+  uint16_t v;
+  std::memcpy(&v, Ptr(seg, off), 2);
+  return v;
+}
+inline uint32_t Peek32(uint16_t seg, uint16_t off) {
+  uint32_t v;
+  std::memcpy(&v, Ptr(seg, off), 4);
+  return v;
+}
+inline void Poke8(uint16_t seg, uint16_t off, uint8_t v) { *Ptr(seg, off) = v; }
+inline void Poke16(uint16_t seg, uint16_t off, uint16_t v) { std::memcpy(Ptr(seg, off), &v, 2); }
+inline void Poke32(uint16_t seg, uint16_t off, uint32_t v) { std::memcpy(Ptr(seg, off), &v, 4); }
+
+// Well-known places.
+constexpr uint16_t kBiosDataSeg = 0x0040;
+constexpr uint16_t kTextVideoSeg = 0xB800;
+constexpr uint16_t kGraphicsVideoSeg = 0xA000;
+
+void ClearMemory();  // all zero, at boot
+
+}  // namespace pc

@@ -1,0 +1,39 @@
+#include "pc/ports.h"
+
+#include <array>
+
+namespace pc {
+namespace {
+struct PortSlot {
+  PortIn in = nullptr;
+  PortOut out = nullptr;
+};
+std::array<PortSlot, 0x10000>& Table() {
+  static std::array<PortSlot, 0x10000> table{};
+  return table;
+}
+}  // namespace
+
+void RegisterPorts(uint16_t first, uint16_t last, PortIn in, PortOut out) {
+  for (uint32_t p = first; p <= last; ++p) Table()[p] = {in, out};
+}
+void UnregisterPorts(uint16_t first, uint16_t last) {
+  for (uint32_t p = first; p <= last; ++p) Table()[p] = {};
+}
+void ClearPorts() { Table().fill({}); }
+
+uint8_t In8(uint16_t port) {
+  const PortSlot& slot = Table()[port];
+  return slot.in ? slot.in(port) : 0xFF;
+}
+void Out8(uint16_t port, uint8_t value) {
+  const PortSlot& slot = Table()[port];
+  if (slot.out) slot.out(port, value);
+}
+uint16_t In16(uint16_t port) { return uint16_t(In8(port) | (In8(uint16_t(port + 1)) << 8)); }
+void Out16(uint16_t port, uint16_t value) {
+  Out8(port, uint8_t(value));
+  Out8(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+// Files as the run-time library offers them: untyped files of record size 1 over DOS handles. Every
+// operation goes through INT 21h and reports failure by its result, as the library's I/O checking off did.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "pc/memory.h"
+
+namespace pc::rt {
+
+enum class FileMode : uint8_t { kReadOnly = 0, kWriteOnly = 1, kReadWrite = 2 };
+
+struct File {
+  uint16_t handle = 0xFFFF;  // FFFFh: not open
+  bool IsOpen() const { return handle != 0xFFFF; }
+};
+
+bool Reset(File& file, std::string_view dos_name, FileMode mode);  // open an existing file
+bool Rewrite(File& file, std::string_view dos_name);                // create or truncate, read-write
+bool Close(File& file);
+// Reads up to count bytes at the file position; *done gets the count read. False on a DOS error.
+bool BlockRead(File& file, FarPtr buffer, uint16_t count, uint16_t* done);
+bool BlockWrite(File& file, FarPtr buffer, uint16_t count, uint16_t* done);
+bool Seek(File& file, uint32_t position);
+bool FileSize(File& file, uint32_t* size);
+bool FilePos(File& file, uint32_t* position);
+bool Erase(std::string_view dos_name);
+bool SetFileAttributes(std::string_view dos_name, uint16_t attributes);
+
+}  // namespace pc::rt
