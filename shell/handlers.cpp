@@ -87,4 +87,10 @@ void InstallKeyboardHandler() {
 
 void RestoreKeyboardVector() {
   if (SavedKeyboardVector) pc::SetVector(0x09, SavedKeyboardVector);
+  SavedKeyboardVector = nullptr;
+}
+
+void RestoreTimerVector() {
+  if (SavedTimerVector) pc::SetVector(0x08, SavedTimerVector);
+  SavedTimerVector = nullptr;
 }

@@ -7,6 +7,7 @@ void InstallTimerHandler();     // saves the current INT 08h vector first
 void InstallKeyboardHandler();  // chains to the INT 09h vector saved at start-up
 void SaveKeyboardVector();
 void RestoreKeyboardVector();
+void RestoreTimerVector();  // puts back what InstallTimerHandler found
 
 // The handlers' bodies, for callers that drive them without an interrupt.
 void TimerTick();

@@ -34,6 +34,11 @@ extern bool SwitchDefault, SwitchTxtFile, SwitchNoIntro, SwitchNoGif, SwitchLowR
 
 // Ends the program: the exit procedures restore the machine and print the message. Never returns.
 [[noreturn]] void Fatal(std::string_view message);
+// The exit code of a stop on an error.
+constexpr int kFatalExitCode = 1;
+
+// Start-up step of the shell: WorkBuffer, the saved keyboard vector, the exit procedure, StartTicks.
+void ShellInit();
 
 // WorkPalette := the stored text palette scaled by the brightness option.
 void BuildTextPalette();
