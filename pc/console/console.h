@@ -24,8 +24,11 @@ void ClrEol();
 void Write(std::string_view text);
 void WriteLn(std::string_view text = {});
 
-// An extended key reads as 0 and then its scan code. Both pass a little virtual time.
+// An extended key reads as 0 and then its scan code. ReadKey waits in virtual time until a key is there;
+// KeyPressed passes about 1 ms each call, so a loop polling it moves on.
 uint8_t ReadKey();
 bool KeyPressed();
+
+constexpr int kMaxRows = 201;  // 201 rows of 160 bytes reach the end of the 32 KiB text memory
 
 }  // namespace pc::con
