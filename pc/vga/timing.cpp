@@ -1,0 +1,111 @@
+// The beam: where the CRT controller is in the frame at a given virtual time, the input status bits
+// that follow from it, and the event at the start of every vertical retrace.
+//
+// Text mode 3 and mode 13h share one timing: a 25.175 MHz dot clock, 800 dots a line (640 shown,
+// then the horizontal blanking), 449 lines a frame: 400 shown, 12 of front porch, 2 of vertical
+// retrace, 35 of back porch. That is 31.78 us a line and 70.09 frames a second. Positions are whole
+// dots counted from the origin; all arithmetic is integer, so no drift accumulates over a long run.
+#include "pc/host.h"
+#include "pc/vga/vga_state.h"
+
+namespace pc::vga::detail {
+namespace {
+
+struct Timing {
+  uint64_t dot_hz;
+  uint32_t dots_per_line;
+  uint32_t shown_dots;
+  uint32_t lines;
+  uint32_t shown_lines;
+  uint32_t retrace_line;
+  uint32_t retrace_lines;
+};
+constexpr Timing kTiming70Hz = {25175000, 800, 640, 449, 400, 412, 2};
+
+struct Beam {
+  Timing timing = kTiming70Hz;
+  Ticks origin = 0;
+  uint64_t frames = 0;
+  uint64_t next_frame = 0;  // the frame whose retrace the event waits for
+  EventId retrace_event = 0;
+} beam;
+
+uint64_t FrameDots() { return uint64_t(beam.timing.dots_per_line) * beam.timing.lines; }
+
+uint64_t DotsAt(Ticks t) {
+  return uint64_t((unsigned __int128)(t - beam.origin) * beam.timing.dot_hz / kPitHz);
+}
+
+// The first tick at which the dot count has reached `dot`.
+Ticks TickOfDot(uint64_t dot) {
+  unsigned __int128 scaled = (unsigned __int128)dot * kPitHz;
+  return beam.origin + Ticks((scaled + beam.timing.dot_hz - 1) / beam.timing.dot_hz);
+}
+
+uint64_t RetraceDot(uint64_t frame) {
+  return frame * FrameDots() + uint64_t(beam.timing.retrace_line) * beam.timing.dots_per_line;
+}
+
+void ArmRetrace();
+
+void OnRetrace() {
+  beam.retrace_event = 0;
+  State& s = S();
+  s.shown_dac = s.dac.rgb;
+  ++beam.frames;
+  ++beam.next_frame;
+  ArmRetrace();
+  host::NotifyRetrace();
+}
+
+void ArmRetrace() { beam.retrace_event = Schedule(TickOfDot(RetraceDot(beam.next_frame)), OnRetrace); }
+}  // namespace
+
+void StartTiming() {
+  beam = Beam{};
+  beam.origin = Now();
+  ArmRetrace();
+}
+
+void StopTiming() {
+  Cancel(beam.retrace_event);
+  beam.retrace_event = 0;
+}
+
+uint8_t InputStatus() {
+  const Timing& t = beam.timing;
+  uint64_t pos = DotsAt(Now()) % FrameDots();
+  uint32_t line = uint32_t(pos / t.dots_per_line);
+  uint32_t dot = uint32_t(pos % t.dots_per_line);
+  uint8_t status = 0;
+  if (line >= t.shown_lines || dot >= t.shown_dots) status |= 0x01;
+  if (line >= t.retrace_line && line < t.retrace_line + t.retrace_lines) status |= 0x08;
+  return status;
+}
+
+Ticks NextStatusChange() {
+  const Timing& t = beam.timing;
+  uint64_t dots = DotsAt(Now());
+  uint64_t frame_start = dots - dots % FrameDots();
+  uint64_t pos = dots - frame_start;
+  uint32_t line = uint32_t(pos / t.dots_per_line);
+  uint32_t dot = uint32_t(pos % t.dots_per_line);
+  uint64_t next;  // in dots from the frame start
+  auto line_start = [&](uint32_t l) { return uint64_t(l) * t.dots_per_line; };
+  if (line < t.shown_lines && dot < t.shown_dots) {
+    next = line_start(line) + t.shown_dots;  // horizontal blanking begins
+  } else if (line + 1 < t.shown_lines) {
+    next = line_start(line + 1);  // the next line's display begins
+  } else if (line < t.retrace_line) {
+    next = line_start(t.retrace_line);
+  } else if (line < t.retrace_line + t.retrace_lines) {
+    next = line_start(t.retrace_line + t.retrace_lines);
+  } else {
+    next = FrameDots();  // the next frame's first line
+  }
+  return TickOfDot(frame_start + next);
+}
+
+uint64_t Frames() { return beam.frames; }
+
+}  // namespace pc::vga::detail
