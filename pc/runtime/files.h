@@ -18,9 +18,12 @@ struct File {
 bool Reset(File& file, std::string_view dos_name, FileMode mode);  // open an existing file
 bool Rewrite(File& file, std::string_view dos_name);                // create or truncate, read-write
 bool Close(File& file);
-// Reads up to count bytes at the file position; *done gets the count read. False on a DOS error.
+// Reads up to count bytes at the file position; *done gets the count read. False on a DOS error, and
+// when done is null and fewer than count bytes came.
 bool BlockRead(File& file, FarPtr buffer, uint16_t count, uint16_t* done);
+// False on a DOS error and on a short write (a full disk); *done gets the count written.
 bool BlockWrite(File& file, FarPtr buffer, uint16_t count, uint16_t* done);
+bool Truncate(File& file);  // the file ends at the current position
 bool Seek(File& file, uint32_t position);
 bool FileSize(File& file, uint32_t* size);
 bool FilePos(File& file, uint32_t* position);

@@ -1,0 +1,123 @@
+#include "dos_fixture.h"
+#include "pc/clock.h"
+
+namespace dos_test {
+namespace {
+
+class DosClock : public DosFixture {};
+
+TEST_F(DosClock, TimeAndDateRunFromTheBootStartOnTheVirtualClock) {
+  info_.start = pc::DateTime{2026, 12, 31, 23, 59, 58};
+  Boot();
+  pc::Regs r;
+  r.ah = 0x2C;
+  r = Call(r);
+  EXPECT_EQ(r.ch, 23);
+  EXPECT_EQ(r.cl, 59);
+  EXPECT_EQ(r.dh, 58);
+  EXPECT_EQ(r.dl, 0);
+
+  pc::PassTime(pc::TicksFromMs(2370));
+  r = pc::Regs{};
+  r.ah = 0x2C;
+  r = Call(r);
+  EXPECT_EQ(r.ch, 0);
+  EXPECT_EQ(r.cl, 0);
+  EXPECT_EQ(r.dh, 0);
+  EXPECT_EQ(r.dl, 36) << "hundredths run too (2.37 s less the tick's rounding)";
+  r = pc::Regs{};
+  r.ah = 0x2A;
+  r = Call(r);
+  EXPECT_EQ(r.cx, 2027);
+  EXPECT_EQ(r.dh, 1);
+  EXPECT_EQ(r.dl, 1);
+  EXPECT_EQ(r.al, 5) << "1 January 2027 is a Friday";
+}
+
+TEST_F(DosClock, VersionIsFive) {
+  Boot();
+  pc::Regs r;
+  r.ah = 0x30;
+  r = Call(r);
+  EXPECT_EQ(r.al, 5);
+  EXPECT_EQ(r.ah, 0);
+}
+
+class DosExec : public DosFixture {
+ protected:
+  void SetUp() override {
+    DosFixture::SetUp();
+    Boot();
+  }
+  // 4B00h with the path and the tail in scratch memory, then 4Dh.
+  static pc::Regs Exec(const std::string& path, const std::string& tail, uint16_t* return_code) {
+    constexpr uint16_t kBlockOff = 0x200, kTailOff = 0x220;
+    PutBytes(kScratchSeg, kTailOff, std::string(1, char(tail.size())) + tail + "\r");
+    pc::Poke16(kScratchSeg, kBlockOff, 0);
+    pc::Poke16(kScratchSeg, kBlockOff + 2, kTailOff);
+    pc::Poke16(kScratchSeg, kBlockOff + 4, kScratchSeg);
+    PutBytes(kScratchSeg, kNameOff, path + '\0');
+    pc::Regs r;
+    r.ax = 0x4B00;
+    r.ds = kScratchSeg;
+    r.dx = kNameOff;
+    r.es = kScratchSeg;
+    r.bx = kBlockOff;
+    r = Call(r);
+    pc::Regs code;
+    code.ah = 0x4D;
+    *return_code = Call(code).ax;
+    return r;
+  }
+};
+
+TEST_F(DosExec, ReturnCodesOfHostPrograms) {
+  uint16_t code = 0xFFFF;
+  EXPECT_FALSE(Exec("/bin/true", "", &code).cf);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(Exec("/bin/false", "", &code).cf);
+  EXPECT_EQ(code, 1);
+  pc::Regs again;
+  again.ah = 0x4D;
+  EXPECT_EQ(Call(again).ax, 0) << "the code is handed out once";
+}
+
+TEST_F(DosExec, TheCommandTailBecomesTheArguments) {
+  uint16_t code = 0xFFFF;
+  EXPECT_FALSE(Exec("/usr/bin/test", " 5 -eq 5", &code).cf);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(Exec("/usr/bin/test", " 5  -eq 6", &code).cf);
+  EXPECT_EQ(code, 1);
+}
+
+TEST_F(DosExec, AMissingProgramIsAnError) {
+  uint16_t code = 0;
+  pc::Regs r = Exec("NOPROG.EXE", "", &code);
+  EXPECT_TRUE(r.cf);
+  EXPECT_EQ(r.ax, 2);
+  r = Exec("NODIR\\NOPROG.EXE", "", &code);
+  EXPECT_TRUE(r.cf);
+  EXPECT_EQ(r.ax, 3);
+}
+
+TEST_F(DosExec, AFileTheProgramWroteRuns) {
+  MakeHostFile("zeb-temp.exe", "#!/bin/sh\nexit 7\n");
+  uint16_t code = 0;
+  EXPECT_FALSE(Exec("ZEB-TEMP.EXE", "", &code).cf);
+  EXPECT_EQ(code, 7);
+}
+
+TEST_F(DosExec, TheClockAndTheHostGoOnWhileTheChildRuns) {
+  int idles = 0;
+  pc::host::SetIdleHook([&] { ++idles; });
+  pc::Ticks before = pc::Now();
+  uint16_t code = 0xFFFF;
+  EXPECT_FALSE(Exec("/bin/sleep", " 0.2", &code).cf);
+  pc::host::SetIdleHook(nullptr);
+  EXPECT_EQ(code, 0);
+  EXPECT_GE(pc::Now() - before, pc::TicksFromMs(200));
+  EXPECT_GE(idles, 2);
+}
+
+}  // namespace
+}  // namespace dos_test
