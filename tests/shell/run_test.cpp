@@ -1,0 +1,85 @@
+// Whole runs of the program inside the test, on the built sample issue, so the machine can be inspected
+// after the program has ended: the screen it leaves, the cursor, the vectors it put back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "bank/bank.h"
+#include "pc/clock.h"
+#include "pc/interrupts.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/runtime/runtime.h"
+#include "pc/vga/vga.h"
+#include "shell/shell.h"
+
+extern "C" volatile uint8_t ZebIssueTableImage[];
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The test program carries an empty table; take the one the builder wrote into the issue, at the place
+// it found in the engine.
+void AdoptIssueTable(const std::string& issue) {
+  std::string engine = Slurp(fs::path(ZEB_BINARY_DIR) / "zebrolux-engine");
+  size_t at = bank::FindIssueTableSlot(reinterpret_cast<const uint8_t*>(engine.data()), engine.size());
+  ASSERT_LT(at, engine.size());
+  for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
+    ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = uint8_t(issue[at + i]);
+  ReloadIssueTable();
+}
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kIssue)) << "build the sample issue first";
+    issue_ = Slurp(kIssue);
+    AdoptIssueTable(issue_);
+  }
+  int Run(pc::MachineConfig config = {}) {
+    pc::BootInfo info;
+    info.program_path = kIssue.string();
+    info.args = {"/nointro"};
+    pc::Boot(config, info);
+    pc::SetSpeed(pc::Speed::kFast);
+    boot_timer_ = pc::GetVector(0x08).target_type().hash_code();
+    return pc::rt::RunProgram(ZebMain);
+  }
+  std::string issue_;
+  size_t boot_timer_ = 0;
+};
+
+TEST_F(ProgramRun, NormalRunLeavesTheExitTextWithTheCursorBelowIt) {
+  ASSERT_EQ(IssueTable.ExitText.size, 3360u);
+  EXPECT_EQ(Run(), 0);
+  // The exit text as stored, unscrambled, is what the screen shows.
+  std::string cells = issue_.substr(issue_.size() - IssueTable.BankSize + IssueTable.ExitText.offset, 3360);
+  Unscramble(reinterpret_cast<uint8_t*>(cells.data()), 3360);
+  EXPECT_EQ(0, std::memcmp(pc::Ptr(pc::kTextVideoSeg, 0), cells.data(), 3360));
+  EXPECT_EQ(pc::Peek8(0x40, 0x51), 21) << "cursor row (0-based)";
+  EXPECT_EQ(pc::Peek8(0x40, 0x50), 0) << "cursor column (0-based)";
+  EXPECT_EQ(pc::Peek8(0x40, 0x49), 3) << "text mode";
+  EXPECT_EQ(pc::GetVector(0x08).target_type().hash_code(), boot_timer_) << "timer vector put back";
+  EXPECT_TRUE(ScreenRestored);
+}
+
+TEST_F(ProgramRun, FatalRestoresTextModeAndEndsWithTheErrorCode) {
+  pc::MachineConfig config;
+  config.xms_kb = 312;
+  EXPECT_EQ(Run(config), kFatalExitCode);
+  EXPECT_EQ(FatalMessage, "This program requires 1 kb more XMS.");
+  EXPECT_EQ(pc::Peek8(0x40, 0x49), 3);
+  EXPECT_EQ(pc::GetVector(0x08).target_type().hash_code(), boot_timer_);
+}
+
+}  // namespace
