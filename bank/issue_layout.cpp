@@ -137,6 +137,20 @@ size_t IssueTableSize() {
   return size;
 }
 
+size_t FindIssueTableSlot(const uint8_t* image, size_t size) {
+  size_t first = size;
+  const size_t need = kIssueTableMarkerSize + kIssueTableCapacity;
+  for (size_t at = 0; at + need <= size; ++at) {
+    if (std::memcmp(image + at, kIssueTableMarker, kIssueTableMarkerSize) != 0) continue;
+    const uint8_t* slot = image + at + kIssueTableMarkerSize;
+    bool unwritten = true;
+    for (size_t i = 0; i < kIssueTableCapacity && unwritten; ++i) unwritten = slot[i] == 0;
+    if (unwritten) return at + kIssueTableMarkerSize;
+    if (first == size) first = at + kIssueTableMarkerSize;
+  }
+  return first;
+}
+
 void EncodeMenuRecord(const MenuRecord& record, uint8_t* out) {
   Layout l(out, true);
   WalkMenu(l, const_cast<MenuRecord&>(record));

@@ -88,4 +88,9 @@ constexpr char kIssueTableMarker[] = "ZEBROLUX:ISSUE-TABLE:";
 constexpr size_t kIssueTableMarkerSize = sizeof(kIssueTableMarker) - 1;
 constexpr size_t kIssueTableCapacity = 4096;
 
+// Where the table goes in an engine image: the byte after the marker whose kIssueTableCapacity bytes
+// are still all zero (the debugging sections of an unstripped image repeat the marker, followed by other
+// bytes), else after the first marker with that much room behind it; size when there is none.
+size_t FindIssueTableSlot(const uint8_t* image, size_t size);
+
 }  // namespace bank

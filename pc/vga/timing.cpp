@@ -1,5 +1,6 @@
 // The beam: where the CRT controller is in the frame at a given virtual time, the input status bits
-// that follow from it, and the event at the start of every vertical retrace.
+// that follow from it, the event at the start of every vertical retrace, and the moment the DAC is
+// caught for the frame: the start of the first shown line, when the beam begins to draw with it.
 //
 // Text mode 3 and mode 13h share one timing: a 25.175 MHz dot clock, 800 dots a line (640 shown,
 // then the horizontal blanking), 449 lines a frame: 400 shown, 12 of front porch, 2 of vertical
@@ -28,6 +29,7 @@ struct Beam {
   uint64_t frames = 0;
   uint64_t next_frame = 0;  // the frame whose retrace the event waits for
   EventId retrace_event = 0;
+  EventId display_event = 0;
 } beam;
 
 uint64_t FrameDots() { return uint64_t(beam.timing.dots_per_line) * beam.timing.lines; }
@@ -48,13 +50,19 @@ uint64_t RetraceDot(uint64_t frame) {
 
 void ArmRetrace();
 
-void OnRetrace() {
-  beam.retrace_event = 0;
+// A palette written during the blanking shows in the whole next frame, as on the monitor.
+void OnDisplayStart() {
+  beam.display_event = 0;
   State& s = S();
   s.shown_dac = s.dac.rgb;
+}
+
+void OnRetrace() {
+  beam.retrace_event = 0;
   ++beam.frames;
   ++beam.next_frame;
   ArmRetrace();
+  beam.display_event = Schedule(TickOfDot(beam.next_frame * FrameDots()), OnDisplayStart);
   host::NotifyRetrace();
 }
 
@@ -64,12 +72,14 @@ void ArmRetrace() { beam.retrace_event = Schedule(TickOfDot(RetraceDot(beam.next
 void StartTiming() {
   beam = Beam{};
   beam.origin = Now();
+  S().shown_dac = S().dac.rgb;
   ArmRetrace();
 }
 
 void StopTiming() {
   Cancel(beam.retrace_event);
-  beam.retrace_event = 0;
+  Cancel(beam.display_event);
+  beam.retrace_event = beam.display_event = 0;
 }
 
 uint8_t InputStatus() {
@@ -104,6 +114,14 @@ Ticks NextStatusChange() {
     next = FrameDots();  // the next frame's first line
   }
   return TickOfDot(frame_start + next);
+}
+
+Ticks NextPollTime() {
+  // At most a line at a time, so that one look at the status just after a wait still finds the beam in
+  // the interval the wait ended in (the two retrace lines, say), as it would on the hardware.
+  Ticks line_later = TickOfDot(DotsAt(Now()) + beam.timing.dots_per_line);
+  Ticks change = NextStatusChange();
+  return change < line_later ? change : line_later;
 }
 
 uint64_t Frames() { return beam.frames; }

@@ -97,6 +97,7 @@ void StartTiming();
 void StopTiming();
 uint8_t InputStatus();       // bits 0 and 3 at the current time
 Ticks NextStatusChange();    // when bit 0 or bit 3 next changes
+Ticks NextPollTime();        // where a status read moves the clock: that change, or a line on
 uint64_t Frames();
 
 // Ports (registers.cpp).

@@ -70,15 +70,17 @@ TEST_F(VgaTest, StatusBitsFollowTheBeam) {
   // Each read lands on the next change: display starts and blanking starts alternate down the screen.
   pc::Ticks last_line = first_line, blank_start = hblank;
   int shown_lines = 2;
+  uint8_t previous = 0x00;
   for (;;) {
     uint8_t status = Status();
     if (status & 0x08) break;  // the last blanking ran into the vertical retrace
-    if (status & 0x01) {
+    if ((status & 0x01) && !(previous & 0x01)) {
       blank_start = read_at;
-    } else {
+    } else if (!(status & 0x01)) {
       last_line = read_at;
       ++shown_lines;
     }
+    previous = status;
   }
   EXPECT_EQ(shown_lines, 400);
   EXPECT_NEAR(double(read_at - blank_start), (12 * 800 + 160) * kTicksPerDot, 1.0);

@@ -36,11 +36,12 @@ class VgaTest : public ::testing::Test {
     pc::Out8(0x3D4, index);
     return pc::In8(0x3D5);
   }
-  // A read of the status passes time on to the status's next change; `read_at` is when the last read
-  // looked, which is the time the value it returned belongs to.
+  // A read of the status first passes time on to the status's next change (or a line on); `read_at` is
+  // when the last read looked, which is the time the value it returned belongs to.
   static uint8_t Status() {
+    uint8_t status = pc::In8(0x3DA);
     read_at = pc::Now();
-    return pc::In8(0x3DA);
+    return status;
   }
   // Polls until (status & mask) == want; returns when the first such read looked.
   static pc::Ticks PollUntil(uint8_t mask, uint8_t want) {

@@ -99,7 +99,9 @@ TEST_F(VgaTest, ModeThirteenShowsTheChainedPageAtNativeSize) {
   SetMode(0x13);
   pc::Poke8(0xA000, 5 * 320 + 10, 4);
   pc::Poke8(0xA000, 199 * 320 + 319, 15);
-  WaitRetrace();  // the frame shows the mode's palette from its first retrace on
+  // The mode's palette is caught when the beam starts the next frame, which the second retrace ends.
+  WaitRetrace();
+  WaitRetrace();
   pc::vga::Frame f;
   pc::vga::Render(f);
   ASSERT_EQ(f.width, 320);

@@ -1,0 +1,124 @@
+#include <cstring>
+
+#include "bank/bank.h"
+#include "bank/static_area.h"
+#include "display/display.h"
+#include "pc/runtime/files.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr pc::FarPtr kTextVideoRow1{kRowBytes, pc::kTextVideoSeg};
+// ShowStagedRows fetches a row more than it shows, into a 64 KB buffer.
+constexpr uint16_t kMaxShownCount = uint16_t(65536 - kRowBytes);
+
+[[noreturn]] void ReadError() { Fatal("File Read Error"); }
+
+// Appends the blank row (character 0, attribute 0) every staged text ends with, then shows the start.
+void FinishStage(pc::FarPtr buffer, uint32_t stage) {
+  std::memset(pc::Ptr(buffer), 0, kRowBytes);
+  MoveToStage(buffer, stage, kRowBytes);
+  ShowStagedRows(buffer, 0, kTextVideoRow1, kShownBytes);
+}
+
+// Reads, unscrambles and (when a stream is given) deciphers chunks of at most 64000 bytes. An odd
+// last chunk is staged one byte longer, as the driver moves only even lengths.
+void StageScrambledText(pc::FarPtr buffer, uint32_t size, KeyStream* stream) {
+  BlackOut();
+  uint32_t remaining = size;
+  uint32_t stage = 0;
+  while (remaining > 0) {
+    uint16_t chunk = remaining >= kTextChunk ? kTextChunk : uint16_t(remaining);
+    ReadBank(buffer, chunk);
+    Unscramble(buffer, chunk);
+    if (stream != nullptr) ApplyKeyStream(*stream, pc::Ptr(buffer), chunk);
+    remaining -= chunk;
+    if (chunk & 1) ++chunk;
+    MoveToStage(buffer, stage, chunk);
+    stage += chunk;
+  }
+  FinishStage(buffer, stage);
+}
+
+}  // namespace
+
+void SeekBank(uint32_t offset) {
+  if (!pc::rt::Seek(ProgramFile, uint32_t(BankBase) + offset)) ReadError();
+}
+
+// A short count means the item runs past the end of the file: as much an error as a failed read.
+void ReadBank(pc::FarPtr buffer, uint16_t count) {
+  uint16_t done = 0;
+  if (!pc::rt::BlockRead(ProgramFile, buffer, count, &done) || done != count) ReadError();
+}
+
+void Unscramble(uint8_t* bytes, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) bytes[i] ^= bank::kScrambleKey;
+}
+void Unscramble(pc::FarPtr buffer, uint16_t count) { Unscramble(pc::Ptr(buffer), count); }
+
+// Backwards, so that no character is overwritten before it has been moved.
+void ExpandChars(pc::FarPtr buffer, uint16_t n, uint8_t attribute) {
+  uint8_t* bytes = pc::Ptr(buffer);
+  for (uint32_t i = n; i-- > 0;) {
+    bytes[2 * i + 1] = attribute;
+    bytes[2 * i] = bytes[i];
+  }
+}
+
+void ReadTextScreen(pc::FarPtr buffer, uint32_t size) { StageScrambledText(buffer, size, nullptr); }
+
+void ReadKeyedScreen(pc::FarPtr buffer, std::string_view key, uint32_t size) {
+  KeyStream stream;
+  StartKeyStream(stream, key);
+  StageScrambledText(buffer, size, &stream);
+}
+
+void ReadCharScreen(pc::FarPtr buffer, uint32_t size) {
+  BlackOut();
+  uint32_t remaining = size;
+  uint32_t stage = 0;
+  while (remaining > 0) {
+    uint16_t chunk = remaining >= kCharChunk ? kCharChunk : uint16_t(remaining);
+    ReadBank(buffer, chunk);
+    Unscramble(buffer, chunk);
+    ExpandChars(buffer, chunk, kCharAttribute);
+    MoveToStage(buffer, stage, 2u * chunk);
+    stage += 2u * chunk;
+    remaining -= chunk;
+  }
+  FinishStage(buffer, stage);
+}
+
+void ShowStagedRows(pc::FarPtr buffer, uint32_t stage_offset, pc::FarPtr destination, uint16_t count) {
+  count &= 0xFFFE;
+  if (count > kMaxShownCount) count = kMaxShownCount;
+  MoveFromStage(stage_offset, buffer, uint32_t(count) + kRowBytes);
+  std::memmove(pc::Ptr(destination), pc::Ptr(buffer), count);
+}
+
+void ReadMenuRecord(uint32_t offset, MenuRecord& record) {
+  static_assert(bank::kMenuRecordSize <= kRecordAreaSize);
+  pc::FarPtr area = StaticAreaAt(kRecordAreaAt);
+  SeekBank(offset);
+  ReadBank(area, uint16_t(bank::kMenuRecordSize));
+  Unscramble(area, uint16_t(bank::kMenuRecordSize));
+  bank::DecodeMenuRecord(pc::Ptr(area), record);
+}
+
+std::string ReadBankString(uint32_t offset, uint8_t length) {
+  if (length > kMaxBankString) length = kMaxBankString;
+  pc::FarPtr area = StaticAreaAt(kRecordAreaAt);
+  SeekBank(offset);
+  ReadBank(area, length);
+  Unscramble(area, length);
+  return std::string(reinterpret_cast<const char*>(pc::Ptr(area)), length);
+}
+
+uint8_t ReadSectionText(uint32_t size) {
+  ReadTextScreen(WorkBuffer, size);
+  pc::FarPtr area = StaticAreaAt(kRecordAreaAt);
+  ReadBank(area, 1);
+  Unscramble(area, 1);
+  return *pc::Ptr(area);
+}

@@ -1,0 +1,51 @@
+// A booted machine for the data bank's tests, and the probes that tell which devices are there yet.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "bank/bank.h"
+#include "pc/interrupts.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
+#include "pc/runtime/runtime.h"
+#include "shell/shell.h"
+
+namespace banktest {
+
+inline void BootWith(std::string_view options = {}) {
+  pc::MachineConfig config;
+  if (!options.empty()) {
+    auto error = pc::ApplyMachineOptions(config, options);
+    ASSERT_FALSE(error) << *error;
+  }
+  pc::Boot(config, pc::BootInfo{});
+}
+
+inline bool DosReady() { return bool(pc::GetVector(0x21)); }
+// Without the adapter the input status port floats at FFh and a retrace wait would never end.
+inline bool VgaReady() { return pc::In8(0x3DA) != 0xFF; }
+
+// What Fatal was called with, or "(no Fatal)" when the call came back.
+inline std::string FatalOf(const std::function<void()>& call) {
+  FatalMessage.clear();
+  try {
+    call();
+  } catch (const pc::rt::HaltRequest&) {
+    return FatalMessage;
+  }
+  return "(no Fatal)";
+}
+
+// Runs the exit procedures registered since `until` was the head of the chain.
+inline void RunExitChainDownTo(pc::rt::ExitProcedure until) {
+  while (pc::rt::ExitProc != nullptr && pc::rt::ExitProc != until) {
+    pc::rt::ExitProcedure procedure = pc::rt::ExitProc;
+    pc::rt::ExitProc = nullptr;
+    procedure();
+  }
+}
+
+}  // namespace banktest
