@@ -1,2 +1,4 @@
-// Placeholder until the command line of the engine lands.
-int main() { return 0; }
+#include "frontends/engine.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) { return frontends::RunEngine(argc, argv, ZebMain); }

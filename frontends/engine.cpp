@@ -1,0 +1,347 @@
+#include "frontends/engine.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontends/frontend.h"
+#include "frontends/headless/headless.h"
+#include "frontends/scenario/runner.h"
+#include "frontends/scenario/script.h"
+#include "pc/clock.h"
+#include "pc/cp437/cp437.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/runtime/runtime.h"
+
+namespace frontends {
+namespace {
+
+enum class Video { kWindow, kTerminal, kNone };
+
+struct EngineOptions {
+  std::optional<Video> video;
+  std::optional<pc::Speed> speed;
+  std::optional<std::string> script_path;
+  std::optional<pc::DateTime> clock;
+  pc::MachineConfig machine;
+  Options frontend;
+  std::optional<bool> audio;
+  std::string wav_path;
+  std::vector<std::string> program_args;  // as the host gave them, UTF-8
+  bool help = false;
+};
+
+constexpr const char* kUsage =
+    "The platform's options (everything else is the program's own):\n"
+    "  --video=window|terminal|none   front end (default: window with a display, else terminal, else none)\n"
+    "  --audio=on|off|FILE.wav        sound output\n"
+    "  --speed=real|fast              virtual clock pacing (default fast with --video=none or --script)\n"
+    "  --script=FILE                  run a scenario script\n"
+    "  --clock=YYYY-MM-DDTHH:MM:SS    start of the virtual date and time\n"
+    "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, printer\n"
+    "  --scale=N, --fullscreen        window size\n"
+    "  --                             the rest goes to the program even when it begins with --\n";
+
+// Fast runs start at a fixed moment so that two of them are the same run.
+constexpr pc::DateTime kFixedStart{2026, 1, 1, 12, 0, 0};
+constexpr int kInternalErrorStatus = 1;
+
+std::string ProgramName(const char* argv0) {
+  if (!argv0 || !*argv0) return "zebrolux";
+  std::string name = argv0;
+  size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool EndsWithWav(std::string_view s) {
+  if (s.size() < 5) return false;
+  std::string tail(s.substr(s.size() - 4));
+  for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".wav";
+}
+
+// One option; returns an error message naming it, or nothing.
+std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
+  size_t eq = arg.find('=');
+  std::string name(arg.substr(0, eq));
+  bool has_value = eq != std::string_view::npos;
+  std::string value = has_value ? std::string(arg.substr(eq + 1)) : std::string();
+  auto bad = [&](const char* choices) {
+    return has_value ? name + ": bad value '" + value + "' (" + choices + ")"
+                     : name + " needs a value (" + choices + ")";
+  };
+  if (name == "--video") {
+    if (value == "window") o.video = Video::kWindow;
+    else if (value == "terminal") o.video = Video::kTerminal;
+    else if (value == "none") o.video = Video::kNone;
+    else return bad("window, terminal or none");
+  } else if (name == "--audio") {
+    if (value == "on") o.audio = true;
+    else if (value == "off") o.audio = false;
+    else if (EndsWithWav(value)) o.wav_path = value;
+    else return bad("on, off or FILE.wav");
+  } else if (name == "--speed") {
+    if (value == "real") o.speed = pc::Speed::kReal;
+    else if (value == "fast") o.speed = pc::Speed::kFast;
+    else return bad("real or fast");
+  } else if (name == "--script") {
+    if (value.empty()) return bad("FILE");
+    o.script_path = value;
+  } else if (name == "--clock") {
+    auto t = pc::ParseDateTime(value);
+    if (!t) return bad("YYYY-MM-DDTHH:MM:SS");
+    o.clock = *t;
+  } else if (name == "--machine") {
+    if (!has_value || value.empty()) return bad("KEY=VALUE,...");
+    if (auto error = pc::ApplyMachineOptions(o.machine, value)) return *error;
+  } else if (name == "--scale") {
+    bool ok = !value.empty() && value.size() <= 2;
+    int n = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') ok = false;
+      n = n * 10 + (c - '0');
+    }
+    if (!ok || n < 1 || n > 16) return bad("1 to 16");
+    o.frontend.scale = n;
+  } else if (name == "--fullscreen") {
+    if (has_value) return "--fullscreen takes no value";
+    o.frontend.fullscreen = true;
+  } else if (name == "--help" && !has_value) {
+    o.help = true;
+  } else {
+    return "unknown option '" + std::string(arg) + "' (--help lists them)";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseCommandLine(int argc, char** argv, EngineOptions& o) {
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options_done || arg.substr(0, 2) != "--") {
+      o.program_args.emplace_back(arg);
+    } else if (arg == "--") {
+      options_done = true;  // everything after it is the program's, even when it begins with --
+    } else if (auto error = TakeOption(arg, o)) {
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
+// The program's parameters in its code page; a character it has no form for becomes '?', as DOS showed it.
+std::string Cp437FromHost(std::string_view utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    char32_t code = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    bool valid = length != 0 && i + length <= utf8.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      auto c = static_cast<unsigned char>(utf8[i + k]);
+      if ((c & 0xC0) != 0x80) valid = false;
+      code = (code << 6) | (c & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    auto mapped = pc::cp437::FromUnicode(code);
+    out += mapped ? char(*mapped) : '?';
+    i += length;
+  }
+  return out;
+}
+
+pc::DateTime HostNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return kFixedStart;
+  return pc::DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)};
+}
+
+std::string ExecutablePath(const char* argv0) {
+  std::error_code error;
+  auto path = std::filesystem::canonical("/proc/self/exe", error);
+  if (!error) return path.string();
+  return argv0 ? argv0 : "";
+}
+
+bool HaveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+const char* VideoName(Video v) {
+  switch (v) {
+    case Video::kWindow: return "the window";
+    case Video::kTerminal: return "the terminal";
+    case Video::kNone: return "no video";
+  }
+  return "?";
+}
+
+// The front end asked for, or the next one that can run when it cannot start.
+std::unique_ptr<Frontend> OpenFrontend(Video wanted, const Options& options, const std::string& name, Video& got) {
+  Video try_video = wanted;
+  for (;;) {
+    std::unique_ptr<Frontend> frontend;
+    switch (try_video) {
+      case Video::kWindow: frontend = MakeWindowFrontend(options); break;
+      case Video::kTerminal: frontend = MakeTerminalFrontend(options); break;
+      case Video::kNone: frontend = MakeHeadlessFrontend(options); break;
+    }
+    std::string why = "not available in this build";
+    if (frontend && frontend->Open(why)) {
+      got = try_video;
+      return frontend;
+    }
+    if (try_video == Video::kNone) {
+      std::fprintf(stderr, "%s: cannot start even without video: %s\n", name.c_str(), why.c_str());
+      return nullptr;
+    }
+    Video fallback = (try_video == Video::kWindow && OnTerminal()) ? Video::kTerminal : Video::kNone;
+    std::fprintf(stderr, "%s: cannot use %s (%s); going on with %s\n", name.c_str(), VideoName(try_video),
+                 why.c_str(), VideoName(fallback));
+    try_video = fallback;
+  }
+}
+
+// The main procedure is wrapped so that the script stops the moment the program ends by itself: its exit
+// procedures then run undisturbed, and its own exit code stands.
+void (*running_main)() = nullptr;
+scenario::Runner* running_script = nullptr;
+
+void RunMainThenStopScript() {
+  struct StopScript {
+    ~StopScript() {
+      if (running_script) running_script->Stop();
+    }
+  } stop_script;
+  running_main();
+}
+
+}  // namespace
+
+int RunEngine(int argc, char** argv, void (*main_procedure)()) {
+  const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
+  EngineOptions o;
+  if (auto error = ParseCommandLine(argc, argv, o)) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error->c_str());
+    return kUsageStatus;
+  }
+  if (o.help) {
+    std::printf("usage: %s [platform options] [program parameters]\n%s", name.c_str(), kUsage);
+    return 0;
+  }
+
+  struct HeldReport {
+    bool on = false;
+    std::string text;
+  } held_report;
+  std::unique_ptr<scenario::Runner> runner;
+  if (o.script_path) {
+    std::ifstream in(*o.script_path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "%s: --script: cannot read %s: %s\n", name.c_str(), o.script_path->c_str(),
+                   std::strerror(errno));
+      return kUsageStatus;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto commands = scenario::ParseScript(text, error);
+    if (!commands) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return kUsageStatus;
+    }
+    runner = std::make_unique<scenario::Runner>(std::move(*commands), [&held_report](const std::string& message) {
+      // A window or a terminal screen would hide the message; it follows once the front end has closed.
+      if (held_report.on) {
+        held_report.text += message;
+      } else {
+        std::fflush(stdout);
+        std::fputs(message.c_str(), stderr);
+      }
+    });
+  }
+
+  Video video = o.video ? *o.video : HaveDisplay() ? Video::kWindow : OnTerminal() ? Video::kTerminal : Video::kNone;
+  pc::Speed speed = o.speed ? *o.speed : (video == Video::kNone || runner) ? pc::Speed::kFast : pc::Speed::kReal;
+  o.frontend.audio = o.audio ? *o.audio : (video != Video::kNone && o.wav_path.empty());
+  if (!o.wav_path.empty()) {
+    std::fprintf(stderr, "%s: --audio=%s: writing the sound to a file is not available yet; no file is written\n",
+                 name.c_str(), o.wav_path.c_str());
+  }
+
+  pc::BootInfo info;
+  info.program_path = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  for (const auto& arg : o.program_args) info.args.push_back(Cp437FromHost(arg));
+  info.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+  info.start = o.clock ? *o.clock : speed == pc::Speed::kFast ? kFixedStart : HostNow();
+
+  pc::Boot(o.machine, info);
+  Video got = video;
+  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.frontend, name, got);
+  if (!frontend) {
+    pc::Shutdown();
+    return kInternalErrorStatus;
+  }
+  held_report.on = got != Video::kNone;
+  Frontend* fe = frontend.get();
+  pc::host::SetRetraceHook([fe, &runner] {
+    fe->OnRetrace();
+    if (runner) runner->OnRetrace();
+  });
+  pc::host::SetIdleHook([fe] { fe->OnIdle(); });
+  pc::host::SetOutputSink([fe](int handle, std::string_view bytes) { fe->OnOutput(handle, bytes); });
+  if (runner) runner->Start();
+  else if (got == Video::kNone) ArmHeadlessTimeLimit(name.c_str());
+
+  running_main = main_procedure;
+  running_script = runner.get();
+  pc::SetSpeed(speed);
+  int status = 0;
+  try {
+    status = pc::rt::RunProgram(RunMainThenStopScript);
+  } catch (const pc::HostQuit& quit) {  // RunProgram handles these; one that escapes still ends the run
+    status = quit.exit_status;
+  } catch (const pc::rt::HaltRequest& halt) {
+    status = halt.exit_code;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: internal error: %s\n", name.c_str(), e.what());
+    status = kInternalErrorStatus;
+  }
+  if (runner) {
+    runner->Stop();
+    if (runner->Failed()) status = scenario::kFailedStatus;
+  }
+  running_script = nullptr;
+  running_main = nullptr;
+  std::fflush(stdout);
+  frontend->Close();
+  if (!held_report.text.empty()) std::fputs(held_report.text.c_str(), stderr);
+  pc::host::ClearHooks();
+  pc::Shutdown();
+  return status;
+}
+
+}  // namespace frontends

@@ -1,0 +1,59 @@
+#include "frontends/window/key_feed.h"
+
+#include <string>
+
+#include "pc/cp437/cp437.h"
+
+namespace frontends::window {
+namespace {
+// Characters that no key of a US board types still need a key to travel with; the extra key of
+// European boards is where such characters live.
+constexpr pc::keyboard::Key kNationalKey{0x56, false};
+}  // namespace
+
+void KeyFeed::KeyDown(pc::keyboard::Key key, bool shift) {
+  Flush(std::nullopt);
+  pending_ = true;
+  pending_key_ = key;
+  pending_shift_ = shift;
+}
+
+void KeyFeed::Text(std::string_view utf8) {
+  std::optional<std::string> cp437 = pc::cp437::FromUtf8(utf8);
+  if (!cp437 || cp437->empty()) {
+    Flush(std::nullopt);
+    return;
+  }
+  size_t first = 0;
+  if (pending_) {
+    uint8_t ch = uint8_t((*cp437)[0]);
+    auto us = pc::keyboard::StrokeForChar(ch);
+    bool as_us_layout = us && us->key == pending_key_ && us->shift == pending_shift_;
+    Flush(as_us_layout ? std::nullopt : std::optional<uint8_t>(ch));
+    first = 1;
+  }
+  // Text with no press of its own (an input method, a dead key followed by one it cannot combine with).
+  for (size_t i = first; i < cp437->size(); ++i) TypeAlone(uint8_t((*cp437)[i]));
+}
+
+void KeyFeed::KeyUp(pc::keyboard::Key key) {
+  Flush(std::nullopt);
+  up_(key);
+}
+
+void KeyFeed::EndBatch() { Flush(std::nullopt); }
+
+void KeyFeed::Flush(std::optional<uint8_t> typed) {
+  if (!pending_) return;
+  pending_ = false;
+  down_(pending_key_, typed);
+}
+
+void KeyFeed::TypeAlone(uint8_t ch) {
+  auto us = pc::keyboard::StrokeForChar(ch);
+  pc::keyboard::Key key = us ? us->key : kNationalKey;
+  down_(key, ch);
+  up_(key);
+}
+
+}  // namespace frontends::window

@@ -1,0 +1,166 @@
+// The terminal front end on a real pseudo-terminal: the test program's screen drawn in colour on the
+// alternate screen, keys typed as bytes, and on the way out the terminal's modes put back and the final
+// screen left in the normal scrollback as a DOS prompt would leave it.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class PtyRun {
+ public:
+  ~PtyRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  bool Start(const std::vector<std::string>& args) {
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      unsetenv("DISPLAY");
+      setenv("TERM", "xterm-256color", 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    tcgetattr(master_, &initial_);
+    return true;
+  }
+
+  // Reads until the output holds `what` (after `from`), or the time runs out.
+  bool ReadUntil(const std::string& what, int timeout_ms, size_t from = 0) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (output_.find(what, from) == std::string::npos) {
+      if (Clock::now() >= deadline || !ReadSome(50)) return output_.find(what, from) != std::string::npos;
+    }
+    return true;
+  }
+
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Signal(int sig) { kill(pid_, sig); }
+
+  // Reads to the end and returns the exit status (-1 if it does not end in time).
+  int Finish(int timeout_ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < deadline) {
+      ReadSome(20);
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        while (ReadSome(50)) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+
+  termios Modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+  const termios& InitialModes() const { return initial_; }
+  const std::string& Output() const { return output_; }
+
+ private:
+  bool ReadSome(int wait_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) return true;
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // the program has gone and the terminal with it
+    output_.append(buffer, size_t(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  termios initial_{};
+  std::string output_;
+};
+
+std::string Program() { return (fs::path(ZEB_BINARY_DIR) / "tests/programs/zeb-test-program").string(); }
+
+TEST(TerminalFrontend, DrawsTypesAndLeavesTheScreenBehind) {
+  ASSERT_TRUE(fs::exists(Program()));
+  PtyRun run;
+  ASSERT_TRUE(run.Start({Program(), "--video=terminal", "--speed=real"}));
+  ASSERT_TRUE(run.ReadUntil("ZEBROLUX TEST PROGRAM", 20000)) << run.Output();
+  const std::string& out = run.Output();
+  EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos) << "drawn on the alternate screen";
+  // White on blue, in true colour, and code page 437 made UTF-8.
+  EXPECT_NE(out.find("\x1b[0;38;2;255;255;255;48;2;0;0;170mZEBROLUX TEST PROGRAM"), std::string::npos);
+  EXPECT_TRUE(run.ReadUntil("Esc ends. \xc3\xa9", 5000));
+  termios raw = run.Modes();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw input while running";
+
+  size_t before_typing = run.Output().size();
+  run.Send("h\xc3\xa9!");  // é has no key on a US board; it must still arrive as é
+  ASSERT_TRUE(run.ReadUntil("!", 5000, before_typing)) << run.Output().substr(before_typing);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.Send("\x1b");  // a lone Esc is the Esc key, which ends the program with 3
+  EXPECT_EQ(run.Finish(20000), 3);
+
+  std::string all = run.Output();
+  size_t left = all.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << "the alternate screen was left";
+  std::string after = all.substr(left);
+  // The screen the program left, in its colours, on the normal screen.
+  EXPECT_NE(after.find("ZEBROLUX TEST PROGRAM"), std::string::npos) << after;
+  EXPECT_NE(after.find("Type, F2 saves, Esc ends. \xc3\xa9"), std::string::npos) << after;
+  EXPECT_NE(after.find("h\xc3\xa9!"), std::string::npos) << after;
+  EXPECT_NE(after.find("48;2;0;0;170m"), std::string::npos) << "in colour";
+  termios restored = run.Modes();
+  EXPECT_EQ(restored.c_lflag & (ECHO | ICANON | ISIG), run.InitialModes().c_lflag & (ECHO | ICANON | ISIG));
+}
+
+TEST(TerminalFrontend, CtrlCAndSignalsEndTheRunAndRestoreTheTerminal) {
+  struct Case {
+    const char* name;
+    bool ctrl_c;
+    int signal;
+    int status;
+  };
+  const Case cases[] = {{"Ctrl+C", true, 0, 130}, {"SIGTERM", false, SIGTERM, 128 + SIGTERM},
+                        {"SIGHUP", false, SIGHUP, 128 + SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run;
+    // /spin waits forever without reading keys: only the platform can end it.
+    ASSERT_TRUE(run.Start({Program(), "--video=terminal", "--speed=real", "/spin"}));
+    ASSERT_TRUE(run.ReadUntil("ZEBROLUX TEST PROGRAM", 20000)) << run.Output();
+    if (c.ctrl_c)
+      run.Send("\x03");
+    else
+      run.Signal(c.signal);
+    EXPECT_EQ(run.Finish(20000), c.status);
+    EXPECT_NE(run.Output().rfind("\x1b[?1049l"), std::string::npos);
+    EXPECT_EQ(run.Modes().c_lflag & (ECHO | ICANON), run.InitialModes().c_lflag & (ECHO | ICANON));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The window front end in a real X server: the test program's known screen must appear in the window at
+// 4:3 and scale 1, keys typed on the X keyboard (in the layout the server has) must reach the program,
+// and the program must end through its own exit with its own exit code.
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "frontends/frontend.h"
+#include "x_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kBlue = 0x0000AA, kWhite = 0xFFFFFF, kYellow = 0xFFFF55;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::optional<xtest::Image> ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
+  xtest::Image out;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) out.pixels.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  return out;
+}
+
+bool WaitForFile(const fs::path& path, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < deadline) {
+    std::error_code ec;
+    if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // written whole, and presented since
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool Close(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+// Every window pixel whose neighbourhood in the native frame is one colour must show that colour: that
+// holds the picture to a 4:3 stretch of the frame at the expected size, filtering only at edges.
+void ExpectWindowShowsFrame(const xtest::Image& window, const xtest::Image& frame) {
+  ASSERT_EQ(frame.width, 720);
+  ASSERT_EQ(frame.height, 400);
+  int checked = 0, wrong = 0;
+  for (int y = 0; y < window.height; ++y) {
+    int r0 = std::max(0, (y - 2) * frame.height / window.height);
+    int r1 = std::min(frame.height - 1, (y + 2) * frame.height / window.height + 1);
+    for (int x = 0; x < window.width; ++x) {
+      uint32_t c = frame.At(x, r0);
+      bool uniform = true;
+      for (int r = r0 + 1; r <= r1 && uniform; ++r) uniform = frame.At(x, r) == c;
+      if (!uniform) continue;
+      ++checked;
+      if (!Close(window.At(x, y), c, 3)) ++wrong;
+    }
+  }
+  EXPECT_GT(checked, window.width * window.height / 2);
+  // The text cursor may blink between the two pictures: one cell's worth of slack.
+  EXPECT_LE(wrong, 9 * 22) << "of " << checked << " pixels checked";
+}
+
+int CountColour(const xtest::Image& image, int x0, int y0, int x1, int y1, uint32_t colour) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Close(image.At(x, y), colour, 3);
+  return n;
+}
+
+struct Child {
+  pid_t pid = -1;
+  ~Child() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  // The exit status, or -1 when it did not end in time.
+  int Wait(int timeout_ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+};
+
+pid_t StartProgram(const fs::path& dir, const std::string& display, const std::vector<std::string>& args) {
+  const fs::path program = fs::path(ZEB_BINARY_DIR) / "tests/programs/zeb-test-program";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+fs::path FreshDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("zeb-window-test-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
+  ASSERT_TRUE(fs::exists(fs::path(ZEB_BINARY_DIR) / "tests/programs/zeb-test-program")) << "not built";
+  xtest::Display x;
+  std::string error;
+  ASSERT_TRUE(x.Start(error)) << error;
+  // A layout where the Q key types @, as no US board does: the program must see the @.
+  int q_key = x.Remap("q", "at");
+  ASSERT_NE(q_key, 0);
+
+  fs::path dir = FreshDir("show");
+  {
+    std::ofstream script(dir / "show.scn");
+    script << "until text \"ZEBROLUX TEST PROGRAM\" within 30s\n"
+              "wait 5f\n"
+              "screenshot shown.png\n"
+              "until text \"hi!@\" within 30s\n"
+              "wait 5f\n"
+              "screenshot typed.png\n"
+              "until text \"hi!@z\" within 30s\n"
+              "dump typed.txt\n"
+              "wait 60s\n";
+  }
+
+  Child child;
+  child.pid = StartProgram(dir, x.Name(), {"--video=window", "--scale=1", "--speed=real", "--script=show.scn"});
+  ASSERT_GT(child.pid, 0);
+
+  unsigned long window = x.FindWindow("zeb-test-program", 20000);
+  ASSERT_NE(window, 0u) << "no window titled after the program; stderr: " << ReadFile(dir / "stderr.txt");
+  int width = 0, height = 0;
+  ASSERT_TRUE(x.WindowSize(window, width, height));
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(height, 540);
+
+  ASSERT_TRUE(WaitForFile(dir / "shown.png", 30000)) << ReadFile(dir / "stderr.txt");
+  auto shown = x.Grab(window);
+  auto frame = ReadPng(dir / "shown.png");
+  ASSERT_TRUE(shown && frame);
+  ASSERT_EQ(shown->width, 720);
+  ASSERT_EQ(shown->height, 540);
+  ExpectWindowShowsFrame(*shown, *frame);
+  // The known screen itself, in window pixels: text rows are 540/25 = 21.6 pixels high, cells 9 wide.
+  // Row 1: "ZEBROLUX TEST PROGRAM" (21 cells) white on blue, then blue to the edge.
+  EXPECT_GT(CountColour(*shown, 0, 2, 21 * 9, 20, kWhite), 200);
+  EXPECT_EQ(CountColour(*shown, 22 * 9, 0, 720, 21, kWhite), 0);
+  EXPECT_GT(CountColour(*shown, 22 * 9, 0, 720, 21, kBlue), (720 - 22 * 9) * 21 * 9 / 10);
+  // Row 2 in yellow.
+  EXPECT_GT(CountColour(*shown, 0, 24, 26 * 9, 42, kYellow), 200);
+  // Row 20 is empty blue across the whole width: nothing letterboxed at scale 1.
+  EXPECT_GT(CountColour(*shown, 0, 19 * 22 + 2, 720, 19 * 22 + 18, kBlue), 720 * 16 * 99 / 100);
+
+  x.Focus(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(x.Tap("h"));
+  EXPECT_TRUE(x.Tap("i"));
+  EXPECT_TRUE(x.Tap("1", true));
+  EXPECT_TRUE(x.TapCode(q_key));
+  ASSERT_TRUE(WaitForFile(dir / "typed.png", 30000)) << ReadFile(dir / "stderr.txt");
+  auto typed = x.Grab(window);
+  auto typed_frame = ReadPng(dir / "typed.png");
+  ASSERT_TRUE(typed && typed_frame);
+  ExpectWindowShowsFrame(*typed, *typed_frame);
+
+  // Alt+Enter (there and back) is the window's own; the program sees the Alt but never the Enter.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(x.Press("Alt_L", true));
+    EXPECT_TRUE(x.Tap("Return"));
+    EXPECT_TRUE(x.Press("Alt_L", false));
+  }
+  EXPECT_TRUE(x.Tap("z"));
+  ASSERT_TRUE(WaitForFile(dir / "typed.txt", 30000)) << ReadFile(dir / "stderr.txt");
+  std::string rows = ReadFile(dir / "typed.txt");
+  EXPECT_NE(rows.find("\nhi!@z\n"), std::string::npos) << rows;
+
+  EXPECT_TRUE(x.Tap("Escape"));
+  EXPECT_EQ(child.Wait(20000), 3) << "stderr: " << ReadFile(dir / "stderr.txt");
+  // Standard output leaves as UTF-8 with the host's line ends.
+  EXPECT_NE(ReadFile(dir / "stdout.txt").find("test program started, caf\xc3\xa9\n"), std::string::npos)
+      << ReadFile(dir / "stdout.txt");
+  fs::remove_all(dir);
+}
+
+TEST(WindowFrontend, ClosingTheWindowEndsTheProgramThroughItsExit) {
+  xtest::Display x;
+  std::string error;
+  ASSERT_TRUE(x.Start(error)) << error;
+  fs::path dir = FreshDir("close");
+  {
+    std::ofstream script(dir / "close.scn");
+    script << "until text \"ZEBROLUX TEST PROGRAM\" within 30s\n"
+              "dump shown.txt\n"
+              "wait 60s\n";
+  }
+  Child child;
+  child.pid = StartProgram(dir, x.Name(), {"--video=window", "--speed=real", "--script=close.scn"});
+  ASSERT_GT(child.pid, 0);
+  unsigned long window = x.FindWindow("zeb-test-program", 20000);
+  ASSERT_NE(window, 0u) << ReadFile(dir / "stderr.txt");
+  ASSERT_TRUE(WaitForFile(dir / "shown.txt", 30000)) << ReadFile(dir / "stderr.txt");
+  EXPECT_TRUE(x.RequestClose(window));
+  // Not the program's own Esc (3), not a failed script (70): the host's quit, status 0.
+  EXPECT_EQ(child.Wait(20000), 0) << ReadFile(dir / "stderr.txt");
+  fs::remove_all(dir);
+}
+
+TEST(WindowFrontend, WithoutADisplayOpenFailsWithSdlsReason) {
+  const char* saved = std::getenv("DISPLAY");
+  std::string saved_display = saved ? saved : "";
+  setenv("DISPLAY", ":249", 1);  // no server there
+  auto window = frontends::MakeWindowFrontend(frontends::Options{});
+  ASSERT_NE(window, nullptr);
+  std::string error;
+  EXPECT_FALSE(window->Open(error));
+  EXPECT_FALSE(error.empty());
+  window.reset();
+  if (saved) setenv("DISPLAY", saved_display.c_str(), 1);
+  else unsetenv("DISPLAY");
+}
+
+}  // namespace

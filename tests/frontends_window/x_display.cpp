@@ -1,0 +1,252 @@
+#include "x_display.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// Types and constants only; every call goes through the pointers loaded below.
+#include <X11/Xlib.h>
+
+namespace xtest {
+namespace {
+
+struct Api {
+  decltype(&XOpenDisplay) OpenDisplay = nullptr;
+  decltype(&XCloseDisplay) CloseDisplay = nullptr;
+  decltype(&XDefaultRootWindow) RootWindowOf = nullptr;
+  decltype(&XQueryTree) QueryTree = nullptr;
+  decltype(&XFetchName) FetchName = nullptr;
+  decltype(&XFree) Free = nullptr;
+  decltype(&XGetWindowAttributes) GetWindowAttributes = nullptr;
+  decltype(&XGetImage) GetImage = nullptr;
+  decltype(&XStringToKeysym) StringToKeysym = nullptr;
+  decltype(&XKeysymToKeycode) KeysymToKeycode = nullptr;
+  decltype(&XSetInputFocus) SetInputFocus = nullptr;
+  decltype(&XWarpPointer) WarpPointer = nullptr;
+  decltype(&XSync) Sync = nullptr;
+  decltype(&XChangeKeyboardMapping) ChangeKeyboardMapping = nullptr;
+  decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
+  decltype(&XInternAtom) InternAtom = nullptr;
+  decltype(&XSendEvent) SendEvent = nullptr;
+  int (*TestFakeKeyEvent)(::Display*, unsigned int, Bool, unsigned long) = nullptr;
+};
+Api api;
+
+int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
+
+template <typename F>
+bool Bind(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+::Display* D(void* d) { return static_cast<::Display*>(d); }
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+bool Display::Load(std::string& error) {
+  if (!x11_) x11_ = dlopen("libX11.so.6", RTLD_NOW);
+  if (!xtst_) xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+  if (!x11_ || !xtst_) {
+    error = std::string("cannot load libX11/libXtst: ") + dlerror();
+    return false;
+  }
+  bool ok = Bind(x11_, "XOpenDisplay", api.OpenDisplay) && Bind(x11_, "XCloseDisplay", api.CloseDisplay) &&
+            Bind(x11_, "XDefaultRootWindow", api.RootWindowOf) && Bind(x11_, "XQueryTree", api.QueryTree) &&
+            Bind(x11_, "XFetchName", api.FetchName) && Bind(x11_, "XFree", api.Free) &&
+            Bind(x11_, "XGetWindowAttributes", api.GetWindowAttributes) && Bind(x11_, "XGetImage", api.GetImage) &&
+            Bind(x11_, "XStringToKeysym", api.StringToKeysym) &&
+            Bind(x11_, "XKeysymToKeycode", api.KeysymToKeycode) &&
+            Bind(x11_, "XSetInputFocus", api.SetInputFocus) && Bind(x11_, "XWarpPointer", api.WarpPointer) &&
+            Bind(x11_, "XSync", api.Sync) && Bind(x11_, "XChangeKeyboardMapping", api.ChangeKeyboardMapping) &&
+            Bind(x11_, "XSetErrorHandler", api.SetErrorHandler) && Bind(x11_, "XInternAtom", api.InternAtom) &&
+            Bind(x11_, "XSendEvent", api.SendEvent) &&
+            Bind(xtst_, "XTestFakeKeyEvent", api.TestFakeKeyEvent);
+  if (!ok) error = "libX11 or libXtst lacks a function the test needs";
+  return ok;
+}
+
+bool Display::Start(std::string& error) {
+  if (!OnPath("Xvfb")) {
+    error = "Xvfb is not installed: the window tests need the Debian package xvfb (the README installs it)";
+    return false;
+  }
+  if (!Load(error)) return false;
+  api.SetErrorHandler(IgnoreErrors);
+  for (int n = 90 + getpid() % 50; n < 250; ++n) {
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    struct stat st;
+    if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
+    name_ = ":" + std::to_string(n);
+    server_ = fork();
+    if (server_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 200; ++i) {
+      int status = 0;
+      if (waitpid(server_, &status, WNOHANG) == server_) {
+        server_ = -1;
+        break;  // lost a race for this number, or it cannot start at all; try the next
+      }
+      display_ = api.OpenDisplay(name_.c_str());
+      if (display_) return true;
+      Sleep(50);
+    }
+    if (server_ > 0) {
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+  }
+  error = "Xvfb did not start on any free display number";
+  return false;
+}
+
+Display::~Display() {
+  if (display_) api.CloseDisplay(D(display_));
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+}
+
+unsigned long Display::FindWindow(const std::string& title, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Window root = api.RootWindowOf(D(display_)), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (api.QueryTree(D(display_), root, &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (api.FetchName(D(display_), children[i], &name) && name) {
+          if (title == name && api.GetWindowAttributes(D(display_), children[i], &attributes) &&
+              attributes.map_state == IsViewable)
+            found = children[i];
+          api.Free(name);
+        }
+      }
+      if (children) api.Free(children);
+    }
+    if (found) return found;
+    Sleep(50);
+  }
+  return 0;
+}
+
+bool Display::WindowSize(unsigned long window, int& width, int& height) {
+  XWindowAttributes attributes{};
+  if (!api.GetWindowAttributes(D(display_), window, &attributes)) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+std::optional<Image> Display::Grab(unsigned long window) {
+  int width = 0, height = 0;
+  if (!WindowSize(window, width, height)) return std::nullopt;
+  XImage* image = api.GetImage(D(display_), window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  Image out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.pixels[size_t(y) * width + x] = uint32_t(image->f.get_pixel(image, x, y)) & 0xFFFFFF;
+  image->f.destroy_image(image);
+  return out;
+}
+
+bool Display::RequestClose(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = api.InternAtom(D(display_), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(api.InternAtom(D(display_), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  bool sent = api.SendEvent(D(display_), window, False, NoEventMask, &event) != 0;
+  api.Sync(D(display_), False);
+  return sent;
+}
+
+void Display::Focus(unsigned long window) {
+  int width = 0, height = 0;
+  WindowSize(window, width, height);
+  api.WarpPointer(D(display_), 0, window, 0, 0, 0, 0, width / 2, height / 2);
+  api.SetInputFocus(D(display_), window, RevertToParent, CurrentTime);
+  api.Sync(D(display_), False);
+}
+
+int Display::KeycodeOf(const std::string& keysym) {
+  KeySym sym = api.StringToKeysym(keysym.c_str());
+  return sym == NoSymbol ? 0 : api.KeysymToKeycode(D(display_), sym);
+}
+
+bool Display::TapCode(int keycode, bool shift) {
+  if (keycode == 0) return false;
+  int shift_code = KeycodeOf("Shift_L");
+  auto press = [&](int code, bool down) {
+    api.TestFakeKeyEvent(D(display_), unsigned(code), down ? True : False, 0);
+    api.Sync(D(display_), False);
+  };
+  if (shift) press(shift_code, true);
+  press(keycode, true);
+  Sleep(40);
+  press(keycode, false);
+  if (shift) press(shift_code, false);
+  Sleep(40);
+  return true;
+}
+
+bool Display::Press(const std::string& keysym, bool down) {
+  int code = KeycodeOf(keysym);
+  if (code == 0) return false;
+  api.TestFakeKeyEvent(D(display_), unsigned(code), down ? True : False, 0);
+  api.Sync(D(display_), False);
+  return true;
+}
+
+bool Display::Tap(const std::string& keysym, bool shift) { return TapCode(KeycodeOf(keysym), shift); }
+
+int Display::Remap(const std::string& key_keysym, const std::string& new_keysym) {
+  int code = KeycodeOf(key_keysym);
+  KeySym replacement = api.StringToKeysym(new_keysym.c_str());
+  if (code == 0 || replacement == NoSymbol) return 0;
+  KeySym both[2] = {replacement, replacement};
+  api.ChangeKeyboardMapping(D(display_), code, 2, both, 1);
+  api.Sync(D(display_), False);
+  return code;
+}
+
+}  // namespace xtest

@@ -1,0 +1,55 @@
+// A private X server (Xvfb) for window tests, and the few Xlib and XTest calls the tests make on it. The
+// libraries are loaded at run time so that only these tests depend on them.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xtest {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+class Display {
+ public:
+  Display() = default;
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // Starts Xvfb on a free display number; false with a message when it cannot.
+  bool Start(std::string& error);
+  const std::string& Name() const { return name_; }
+
+  // The top-level window with this title, once it is mapped (0 when none within the time).
+  unsigned long FindWindow(const std::string& title, int timeout_ms);
+  bool WindowSize(unsigned long window, int& width, int& height);
+  std::optional<Image> Grab(unsigned long window);
+  // Asks the window to close, as a window manager's close button does.
+  bool RequestClose(unsigned long window);
+  // Gives the window the keyboard, then presses and releases keys by keysym name ("h", "Escape").
+  void Focus(unsigned long window);
+  bool Tap(const std::string& keysym, bool shift = false);
+  bool TapCode(int keycode, bool shift = false);
+  bool Press(const std::string& keysym, bool down);
+  int KeycodeOf(const std::string& keysym);
+  // Makes the key that normally types `key_keysym` type `new_keysym` instead, as another layout would;
+  // returns that key's code (0 when it cannot).
+  int Remap(const std::string& key_keysym, const std::string& new_keysym);
+
+ private:
+  bool Load(std::string& error);
+  pid_t server_ = -1;
+  std::string name_;
+  void* x11_ = nullptr;
+  void* xtst_ = nullptr;
+  void* display_ = nullptr;
+};
+
+}  // namespace xtest
