@@ -15,6 +15,12 @@ constexpr uint8_t kScrambleKey = 0xA7;
 constexpr uint8_t kSettingsMask = 0x3C;
 constexpr uint32_t kEffectLengthMask = 0x5AC3E19Bu;
 
+// The data bank begins with these bytes. The engine looks for them where BankBase says the bank starts,
+// so a file cut short, or an issue whose bank has come loose from its engine, is refused before anything
+// is read from the wrong place.
+constexpr char kBankSignature[] = "ZEBROLUX-BANK\r\n\x1A";
+constexpr size_t kBankSignatureSize = sizeof(kBankSignature) - 1;
+
 constexpr size_t kMenuRecordSize = 1311;
 constexpr size_t kSectionTableSize = 255;
 constexpr int kMaxItems = 32;

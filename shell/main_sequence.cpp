@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "bank/bank.h"
 #include "bank/stage.h"
 #include "display/display.h"
@@ -33,6 +35,12 @@ void OpenProgramFile() {
   uint32_t size = 0;
   if (!pc::rt::FileSize(ProgramFile, &size) || size < IssueTable.BankSize) Fatal("File Read Error");
   BankBase = int32_t(size - IssueTable.BankSize);
+  // A file cut short moves BankBase off the bank's first byte; refuse it before reading anything there.
+  if (IssueTable.BankSize < bank::kBankSignatureSize) Fatal("File Read Error");
+  SeekBank(0);
+  ReadBank(WorkBuffer, uint16_t(bank::kBankSignatureSize));
+  if (std::memcmp(pc::Ptr(WorkBuffer), bank::kBankSignature, bank::kBankSignatureSize) != 0)
+    Fatal("File Read Error");
 }
 
 void DiscardKeys() {

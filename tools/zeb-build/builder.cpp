@@ -1,0 +1,106 @@
+#include "tools/zeb-build/builder.h"
+
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bank/issue_layout.h"
+#include "tools/zeb-build/layout.h"
+#include "tools/zeb-build/manifest.h"
+
+namespace zebbuild {
+namespace {
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  std::string s = buffer.str();
+  out.assign(s.begin(), s.end());
+  return true;
+}
+
+// Written beside the target and renamed over it, so a failed build never leaves half an issue.
+bool WriteExecutable(const std::string& path, const std::vector<uint8_t>& bytes, Problems& problems) {
+  std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (out) out.flush();
+    if (!out) {
+      problems.Error({path, 0, 0}, std::string("cannot write the issue (") + std::strerror(errno) +
+                                       "): check that the folder exists and is writable");
+      out.close();
+      std::filesystem::remove(temporary);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::permissions(temporary,
+                               std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec,
+                               ec);
+  if (!ec) std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    problems.Error({path, 0, 0}, "cannot put the issue in place (" + ec.message() + ")");
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name,
+              const std::vector<uint8_t>& table, const std::vector<uint8_t>& bank, std::vector<uint8_t>& out,
+              Problems& problems) {
+  if (table.size() > bank::kIssueTableCapacity) {
+    problems.Error({engine_name, 0, 0}, "the issue table (" + std::to_string(table.size()) +
+                                            " bytes) is larger than the engine's place for it (" +
+                                            std::to_string(bank::kIssueTableCapacity) + " bytes)");
+    return false;
+  }
+  size_t at = bank::FindIssueTableSlot(engine.data(), engine.size());
+  if (at >= engine.size()) {
+    problems.Error({engine_name, 0, 0}, std::string("is not a Zebrolux engine: it has no issue table marker \"") +
+                                            bank::kIssueTableMarker + "\" with room for the table behind it "
+                                            "(give the zebrolux-engine this repository builds)");
+    return false;
+  }
+  if (std::any_of(engine.begin() + long(at), engine.begin() + long(at + bank::kIssueTableCapacity),
+                  [](uint8_t b) { return b != 0; })) {
+    problems.Error({engine_name, 0, 0}, "already carries an issue table: it is an issue, not the bare engine "
+                                        "(give the zebrolux-engine this repository builds)");
+    return false;
+  }
+  out = engine;
+  std::copy(table.begin(), table.end(), out.begin() + long(at));
+  out.insert(out.end(), bank.begin(), bank.end());
+  return true;
+}
+
+int Build(const BuildOptions& options, Problems& problems) {
+  std::optional<Issue> issue = ReadManifest(options.manifest, problems);
+  std::vector<uint8_t> engine;
+  if (!ReadFile(options.engine, engine)) {
+    problems.Error({options.engine, 0, 0}, std::string("cannot read the engine (") + std::strerror(errno) +
+                                               "): give --engine the path of zebrolux-engine");
+  }
+  if (!issue || problems.Failed()) return 1;
+
+  LaidOut laid = LayOut(*issue, problems);
+  std::vector<uint8_t> table(bank::IssueTableSize());
+  if (table.size() <= bank::kIssueTableCapacity) bank::EncodeIssueTable(laid.table, table.data());
+  std::vector<uint8_t> file;
+  if (!Assemble(engine, options.engine, table, laid.bank, file, problems) || problems.Failed()) return 1;
+  if (options.check_only) return 0;
+  return WriteExecutable(options.output, file, problems) ? 0 : 1;
+}
+
+}  // namespace zebbuild

@@ -1,0 +1,294 @@
+#include "tools/zeb-build/layout.h"
+
+#include <limits>
+#include <map>
+#include <string>
+
+#include "tools/zeb-build/stored_forms.h"
+
+namespace zebbuild {
+namespace {
+
+constexpr uint8_t kDefaultSettings[7] = {12, 12, 0, 0, 0, 7, 0};
+
+class BankWriter {
+ public:
+  bank::BankItem Put(const Blob& blob, StoredForm form, const std::string& key = std::string()) {
+    if (!blob.present || blob.bytes.empty()) return {};
+    std::string identity = blob.identity.empty() || form == StoredForm::Keyed
+                               ? std::string()
+                               : blob.identity + "|" + std::to_string(int(form));
+    if (!identity.empty()) {
+      auto found = shared_.find(identity);
+      if (found != shared_.end()) return found->second;
+    }
+    std::vector<uint8_t> stored = blob.bytes;
+    if (!blob.verbatim) {
+      if (form == StoredForm::Scrambled) Scramble(stored);
+      if (form == StoredForm::Keyed) EncipherKeyed(stored, key);
+    }
+    bank::BankItem item{Here(), uint32_t(stored.size())};
+    Append(stored);
+    if (!identity.empty()) shared_[identity] = item;
+    return item;
+  }
+  bank::BankItem PutScrambled(std::vector<uint8_t> bytes) {
+    Scramble(bytes);
+    bank::BankItem item{Here(), uint32_t(bytes.size())};
+    Append(bytes);
+    return item;
+  }
+  uint32_t Reserve(size_t n) {
+    uint32_t at = Here();
+    bytes_.resize(bytes_.size() + n);
+    return at;
+  }
+  void Patch(uint32_t at, const uint8_t* p, size_t n) { std::copy(p, p + n, bytes_.begin() + at); }
+  void Append(const std::vector<uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
+  void Append32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+  }
+  uint32_t Here() const { return uint32_t(bytes_.size()); }
+  size_t Size() const { return bytes_.size(); }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::map<std::string, bank::BankItem> shared_;
+};
+
+class Layout {
+ public:
+  Layout(const Issue& issue, Problems& problems) : issue_(issue), problems_(problems) {}
+
+  LaidOut Run() {
+    LaidOut out;
+    bank::IssueTable& t = out.table;
+    // The signature comes first, which also keeps every item off offset 0, which means "none".
+    w_.Append(std::vector<uint8_t>(bank::kBankSignature, bank::kBankSignature + bank::kBankSignatureSize));
+    t.RootMenu = LayMenu(issue_.root);
+    t.IssueName = issue_.name;
+    t.TitleText = issue_.title;
+    t.IdleTicks = issue_.idle_ticks;
+
+    t.OpeningText = w_.Put(issue_.opening_text, StoredForm::Scrambled);
+    t.ClosingText = w_.Put(issue_.closing_text, StoredForm::Scrambled);
+    t.ExitText = w_.Put(issue_.exit_text, StoredForm::Scrambled);
+    t.EndScrollerText = w_.Put(issue_.end_scroller, StoredForm::Scrambled);
+
+    for (size_t i = 0; i < issue_.sections.size(); ++i) {
+      const SectionModel& s = issue_.sections[i];
+      if (!s.present) continue;
+      bank::BankItem text = SectionText(int(i) + 1);
+      t.SectionOffset[i] = text.offset;
+      bank::SectionTable& table = t.Sections[i];
+      table.Title = s.title;
+      for (size_t e = 0; e < s.entries.size() && e < table.Entries.size(); ++e) {
+        table.Entries[e].Name = s.entries[e].name;
+        table.Entries[e].Offset = s.entries[e].offset;
+      }
+      table.TextSize = text.size;
+    }
+
+    t.SoundEffectTableOffset = LayEffects(t);
+
+    t.OptionsDefaultsOffset = w_.Here();
+    std::array<uint8_t, 7> settings, defaults;
+    if (issue_.has_settings) {
+      settings = issue_.settings;
+      defaults = issue_.defaults;
+    } else {
+      std::copy(std::begin(kDefaultSettings), std::end(kDefaultSettings), settings.begin());
+      defaults = settings;
+    }
+    w_.Append(std::vector<uint8_t>(settings.begin(), settings.end()));
+    std::array<uint8_t, 7> stored_defaults = EncodeDefaults(defaults);
+    w_.Append(std::vector<uint8_t>(stored_defaults.begin(), stored_defaults.end()));
+
+    t.IntroPictureA = w_.Put(issue_.intro_picture_a, StoredForm::Plain);
+    t.IntroPictureB = w_.Put(issue_.intro_picture_b, StoredForm::Plain);
+    t.TitlePicture = w_.Put(issue_.title_picture, StoredForm::Plain);
+    t.ClosingPicture = w_.Put(issue_.closing_picture, StoredForm::Plain);
+    t.ReaderFormPicture = w_.Put(issue_.reader_form_picture, StoredForm::Plain);
+    for (size_t g = 0; g < issue_.game_pictures.size() && g < t.GamePictureOffset.size(); ++g) {
+      bank::BankItem p = w_.Put(issue_.game_pictures[g], StoredForm::Plain);
+      t.GamePictureOffset[g] = p.offset;
+      t.GamePictureSize[g] = p.size;
+    }
+
+    // Fonts lie one after the other, so every slot is written even where two are alike.
+    t.FontTableOffset = w_.Here();
+    for (const Blob& font : issue_.fonts) w_.Append(font.bytes);
+
+    t.TuneDataOffset = w_.Here();
+    t.TuneCount = uint16_t(issue_.tunes.size());
+    for (size_t k = 0; k < issue_.tunes.size() && k < t.Tunes.size(); ++k) {
+      const TuneModel& tune = issue_.tunes[k];
+      t.Tunes[k].Display = tune.display;
+      t.Tunes[k].Kind = tune.kind;
+      t.Tunes[k].Offset = w_.Here() - t.TuneDataOffset;
+      t.Tunes[k].Size = uint32_t(tune.data.bytes.size());
+      w_.Append(tune.data.bytes);
+    }
+    t.TuneNumbers = issue_.tune_numbers;
+
+    if (w_.Size() > std::numeric_limits<uint32_t>::max()) {
+      problems_.Error({issue_.root.where.file, 0, 0}, "the data bank would be larger than 4 GB");
+    }
+    t.BankSize = uint32_t(w_.Size());
+    out.bank = w_.Take();
+    return out;
+  }
+
+ private:
+  bank::MenuRecord LayMenu(const Menu& m) {
+    bank::MenuRecord r;
+    r.LeftCount = uint16_t(m.left.size());
+    r.RightCount = uint16_t(m.right.size());
+    r.FirstRow = m.first_row;
+    r.LeftX = m.left_x;
+    r.LeftWidth = m.left_width;
+    r.RightX = m.right_x;
+    r.RightWidth = m.right_width;
+    r.ExportFlag = m.export_flag;
+    bank::BankItem screen = w_.Put(m.screen, StoredForm::Scrambled);
+    r.Offset[0] = screen.offset;
+    r.Size[0] = screen.size;
+    bank::BankItem ticker = w_.Put(m.ticker, StoredForm::Plain);
+    r.TickerOffset = ticker.offset;
+    r.TickerSize = ticker.size;
+
+    std::vector<const Item*> items;
+    for (const Item& item : m.left) items.push_back(&item);
+    for (const Item& item : m.right) items.push_back(&item);
+    for (size_t i = 0; i < items.size() && i < size_t(bank::kMaxItems); ++i) LayItem(*items[i], i, r);
+    return r;
+  }
+
+  void LayItem(const Item& item, size_t i, bank::MenuRecord& r) {
+    size_t n = i + 1;
+    r.ItemKind[i] = uint16_t(item.kind);
+    r.TriggerRow[i] = item.trigger_row;
+    r.SoundBefore[i] = w_.Put(item.sound_before, StoredForm::Plain).offset;
+    r.SoundAfter[i] = w_.Put(item.sound_after, StoredForm::Plain).offset;
+    r.TriggerSound[i] = w_.Put(item.trigger_sound, StoredForm::Plain).offset;
+    bank::BankItem before = w_.Put(item.picture_before, StoredForm::Plain);
+    bank::BankItem after = w_.Put(item.picture_after, StoredForm::Plain);
+    r.PictureBeforeOffset[i] = before.offset;
+    r.PictureBeforeSize[i] = before.size;
+    r.PictureAfterOffset[i] = after.offset;
+    r.PictureAfterSize[i] = after.size;
+
+    bank::BankItem data;
+    switch (item.kind) {
+      case KindMenu:
+        if (item.menu) data = SubMenu(*item.menu);
+        break;
+      case KindLockedMenu:
+        if (item.menu) {
+          // The record sits right behind the password: the browser reads it at offset + size.
+          data = w_.PutScrambled(std::vector<uint8_t>(item.password.begin(), item.password.end()));
+          SubMenu(*item.menu);
+        }
+        break;
+      case KindGame:
+        data = w_.PutScrambled(std::vector<uint8_t>(item.password.begin(), item.password.end()));
+        break;
+      case KindSectionArticle:
+        if (item.data.present) {
+          data = PutSectioned(item.data, item.section);
+        } else if (item.section >= 1 && item.section <= 4) {
+          if (!issue_.sections[item.section - 1].present || !issue_.sections[item.section - 1].text.present) {
+            problems_.Error(item.where, "section " + std::to_string(item.section) +
+                                            " has no text: give the item its own file or the section one");
+          } else {
+            data = SectionText(item.section);
+          }
+        }
+        break;
+      case KindKeyedArticle:
+        data = w_.Put(item.data, StoredForm::Keyed, item.key);
+        break;
+      case KindSearch:
+      case KindExit:
+      case KindExitOld:
+        break;
+      default:
+        data = w_.Put(item.data, StoredForm::Scrambled);
+        break;
+    }
+    r.Offset[n] = data.offset;
+    r.Size[n] = data.size;
+  }
+
+  bank::BankItem SubMenu(const Menu& menu) {
+    uint32_t at = w_.Reserve(bank::kMenuRecordSize);
+    bank::MenuRecord record = LayMenu(menu);
+    std::vector<uint8_t> bytes(bank::kMenuRecordSize);
+    bank::EncodeMenuRecord(record, bytes.data());
+    Scramble(bytes);
+    w_.Patch(at, bytes.data(), bytes.size());
+    return {at, uint32_t(bank::kMenuRecordSize)};
+  }
+
+  // A section's text, followed by its number as a section article's is, so such items can share it.
+  bank::BankItem SectionText(int section) {
+    auto found = sections_.find(section);
+    if (found != sections_.end()) return found->second;
+    const SectionModel& s = issue_.sections[section - 1];
+    bank::BankItem item;
+    if (s.text.present) item = PutSectioned(s.text, section);
+    sections_[section] = item;
+    return item;
+  }
+
+  // A character/attribute text and one byte behind it, the section number; stored bytes bring their own.
+  bank::BankItem PutSectioned(const Blob& text, int number) {
+    bank::BankItem item{w_.Here(), 0};
+    if (text.verbatim) {
+      w_.Append(text.bytes);
+      item.size = text.bytes.empty() ? 0 : uint32_t(text.bytes.size() - 1);
+    } else {
+      std::vector<uint8_t> bytes = text.bytes;
+      bytes.push_back(uint8_t(number));
+      Scramble(bytes);
+      w_.Append(bytes);
+      item.size = uint32_t(text.bytes.size());
+    }
+    return item;
+  }
+
+  uint32_t LayEffects(bank::IssueTable& t) {
+    // Without an effects area the engine leaves the digital sound off altogether.
+    if (!issue_.has_effects) {
+      t.EffectsXmsKb = issue_.effects_xms_kb;
+      return 0;
+    }
+    uint32_t start = w_.Here();
+    if (issue_.effects_area.present) {
+      w_.Append(issue_.effects_area.bytes);
+      t.EffectsXmsKb = issue_.effects_xms_kb;
+      return start;
+    }
+    uint64_t total = 0;
+    for (const Blob& sample : issue_.effect_samples) {
+      uint32_t length = sample.present ? uint32_t(sample.bytes.size()) : 0;
+      w_.Append32(EncodeEffectLength(length, w_.Here() - start));
+      if (length > 0) w_.Append(sample.bytes);
+      total += length;
+    }
+    t.EffectsXmsKb = issue_.effects_xms_given ? issue_.effects_xms_kb : uint16_t((total + 1023) / 1024);
+    return start;
+  }
+
+  const Issue& issue_;
+  Problems& problems_;
+  BankWriter w_;
+  std::map<int, bank::BankItem> sections_;
+};
+
+}  // namespace
+
+LaidOut LayOut(const Issue& issue, Problems& problems) { return Layout(issue, problems).Run(); }
+
+}  // namespace zebbuild

@@ -1,0 +1,331 @@
+// Menus and their items.
+#include <algorithm>
+#include <cctype>
+
+#include "tools/zeb-build/manifest.h"
+#include "tools/zeb-build/screen_import.h"
+
+namespace zebbuild {
+namespace {
+
+constexpr int kMaxItems = 32;
+constexpr int kMaxLeftTwoColumn = 9;   // keys 1..9
+constexpr int kMaxRight = 23;          // keys A..W
+constexpr int kScreenRows = 25;
+constexpr size_t kMaxPassword = 24;    // the box takes 24 characters and compares 24
+constexpr size_t kMaxFormBytes = 65535;
+constexpr size_t kVotingHeaderBytes = 228, kQuizHeaderBytes = 124;
+
+struct KindName {
+  const char* name;
+  int code;
+};
+constexpr KindName kKinds[] = {
+    {"menu", KindMenu}, {"article", KindArticle}, {"plain_article", KindPlainArticle},
+    {"section_article", KindSectionArticle}, {"search", KindSearch}, {"voting_form", KindVotingForm},
+    {"quiz", KindQuiz}, {"program", KindProgram}, {"game", KindGame}, {"locked_menu", KindLockedMenu},
+    {"application_form", KindApplicationForm}, {"reader_form", KindReaderForm},
+    {"keyed_article", KindKeyedArticle}, {"exit", KindExit},
+};
+
+std::string KindLabel(int kind) {
+  for (const KindName& k : kKinds) {
+    if (k.code == kind) return k.name;
+  }
+  return kind == KindExitOld ? "exit" : "kind " + std::to_string(kind);
+}
+
+bool NeedsFile(int kind) {
+  switch (kind) {
+    case KindArticle: case KindPlainArticle: case KindVotingForm: case KindQuiz: case KindProgram:
+    case KindApplicationForm: case KindReaderForm: case KindKeyedArticle: return true;
+    default: return false;
+  }
+}
+bool TakesFile(int kind) { return NeedsFile(kind) || kind == KindSectionArticle; }
+
+std::optional<int> ReadKind(Fields& f) {
+  const toml::node* node = f.Get("kind");
+  if (!node) {
+    f.Error(nullptr, f.What() + " needs a kind (article, menu, ... or a number 0..13, 127)");
+    return std::nullopt;
+  }
+  if (node->is_integer()) {
+    int64_t v = node->as_integer()->get();
+    if ((v >= 0 && v <= 13) || v == 127) return int(v);
+    f.Error(node, "item kind " + std::to_string(v) + " is out of range: kinds are 0 to 13 and 127");
+    return std::nullopt;
+  }
+  if (node->is_string()) {
+    const std::string& name = node->as_string()->get();
+    for (const KindName& k : kKinds) {
+      if (name == k.name) return k.code;
+    }
+    f.Error(node, "unknown item kind \"" + name +
+                      "\": use menu, article, plain_article, section_article, search, voting_form, quiz, "
+                      "program, game, locked_menu, application_form, reader_form, keyed_article, exit "
+                      "or a number 0..13, 127");
+    return std::nullopt;
+  }
+  f.Error(node, "kind must be a name in quotes or a number");
+  return std::nullopt;
+}
+
+void ReadItem(Context& ctx, const toml::table& table, const std::string& what, Item& item) {
+  Fields f(ctx, table, what,
+           {"label", "kind", "file", "format", "rows", "attribute", "password", "key", "section", "menu",
+            "picture_before", "picture_after", "sound_before", "sound_after", "trigger_sound", "trigger_row"});
+  item.where = f.AtTable();
+  if (auto label = f.Text("label", 80, "label")) item.label = *label;
+  std::optional<int> kind = ReadKind(f);
+  item.kind = kind.value_or(-1);
+  std::string kind_text = kind ? KindLabel(*kind) : "item";
+
+  for (const char* key : {"picture_before", "picture_after"}) {
+    if (const toml::node* n = f.Get(key)) {
+      Blob& b = std::string_view(key) == "picture_before" ? item.picture_before : item.picture_after;
+      b = LoadSource(ctx, *n, Content::Picture, what + " " + key);
+    }
+  }
+  for (const char* key : {"sound_before", "sound_after", "trigger_sound"}) {
+    if (const toml::node* n = f.Get(key)) {
+      std::string_view k = key;
+      Blob& b = k == "sound_before" ? item.sound_before : k == "sound_after" ? item.sound_after : item.trigger_sound;
+      b = LoadSource(ctx, *n, Content::Stored, what + " " + key);
+    }
+  }
+  item.trigger_row = uint16_t(f.Int("trigger_row", 0, 65535, 0));
+  if (!kind) return;
+
+  // Keys that mean nothing for this kind are mistakes, not decoration.
+  auto refuse = [&](const char* key, const char* use) {
+    if (f.Has(key)) f.Error(key, std::string(key) + " has no meaning for " + what + " (" + kind_text + "): " + use);
+  };
+  if (!TakesFile(item.kind)) {
+    for (const char* key : {"file", "format", "rows", "attribute"}) refuse(key, "remove it");
+  }
+  if (item.kind != KindGame && item.kind != KindLockedMenu) refuse("password", "remove it");
+  if (item.kind != KindKeyedArticle) refuse("key", "remove it");
+  if (item.kind != KindSectionArticle) refuse("section", "remove it");
+  if (item.kind != KindMenu && item.kind != KindLockedMenu) refuse("menu", "give kind = \"menu\" for a sub-menu");
+
+  if (TakesFile(item.kind) && (f.Has("file") || NeedsFile(item.kind))) {
+    Content content = item.kind == KindPlainArticle ? Content::Chars
+                      : item.kind == KindProgram    ? Content::Bytes
+                                                    : Content::Screen;
+    item.data = LoadSourceFields(f, content);
+    if (item.data.present && item.data.bytes.empty()) {
+      f.Error("file", "'" + f.Get("file")->value_or(std::string()) + "' is empty: " + what + " needs content");
+    }
+  }
+
+  if (item.kind == KindGame || item.kind == KindLockedMenu) {
+    if (auto password = f.Text("password", kMaxPassword, "password")) {
+      item.password = *password;
+      if (item.password.empty()) f.Error("password", "the password is empty: give the word to type");
+      bool lower = std::any_of(item.password.begin(), item.password.end(),
+                               [](char c) { return c >= 'a' && c <= 'z'; });
+      if (std::any_of(item.password.begin(), item.password.end(), [](char c) { return uint8_t(c) < 0x20; })) {
+        f.Error("password", "the password has a control character, which the reader cannot type");
+      }
+      if (lower && item.kind == KindLockedMenu) {
+        f.Error("password", "the password has lower-case letters, but the password box upper-cases what the "
+                            "reader types, so it could never be matched: write it in capitals");
+      }
+    } else if (!f.Has("password")) {
+      f.Error(nullptr, what + " (" + kind_text + ") needs a password = \"...\"");
+    }
+  }
+  if (item.kind == KindKeyedArticle) {
+    if (auto key = f.Text("key", kMaxPassword, "key")) {
+      item.key = *key;
+      if (item.key.empty()) f.Error("key", "the key is empty: an empty typed key leaves the article unopened");
+      if (std::any_of(item.key.begin(), item.key.end(), [](char c) { return uint8_t(c) < 0x20; })) {
+        f.Error("key", "the key has a control character, which the reader cannot type");
+      }
+    } else if (!f.Has("key")) {
+      f.Error(nullptr, what + " (keyed_article) needs the key = \"...\" it is enciphered under");
+    }
+  }
+  if (item.kind == KindSectionArticle) {
+    if (auto section = f.Int("section", 1, 4)) {
+      item.section = int(*section);
+    } else if (!f.Has("section")) {
+      f.Error(nullptr, what + " (section_article) needs section = 1..4");
+    }
+  }
+  if (item.kind == KindMenu || item.kind == KindLockedMenu) {
+    if (const toml::table* sub = f.Table("menu")) {
+      item.menu = std::make_unique<Menu>();
+      ReadMenu(ctx, *sub, what + " menu", *item.menu);
+    } else if (!f.Has("menu")) {
+      f.Error(nullptr, what + " (" + kind_text +
+                           ") needs its menu: give the item a table menu = { ... } (see docs/issue-format.md)");
+    }
+  }
+
+  if (item.data.present) {
+    size_t size = item.data.bytes.size();
+    Where at = item.data.where;
+    bool viewed = item.kind == KindArticle || item.kind == KindPlainArticle ||
+                  item.kind == KindSectionArticle || item.kind == KindKeyedArticle;
+    if (viewed && !item.data.verbatim && StagedBytes(size, item.kind == KindPlainArticle) > kStageBytes) {
+      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes and would take " +
+                                 std::to_string(StagedBytes(size, item.kind == KindPlainArticle)) +
+                                 " bytes of the " + std::to_string(kStageBytes) +
+                                 "-byte text stage: split it into two articles");
+    }
+    bool form = item.kind == KindVotingForm || item.kind == KindQuiz || item.kind == KindApplicationForm ||
+                item.kind == KindReaderForm;
+    if (form && size > kMaxFormBytes) {
+      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes; forms and quizzes are read in one "
+                                    "piece of at most 65535 bytes: shorten it");
+    }
+    if ((item.kind == KindApplicationForm || item.kind == KindReaderForm) && size % kRowBytes != 0) {
+      ctx.problems.Warning(at, what + " is " + std::to_string(size) + " bytes, not whole rows of 160: the form "
+                                      "shows " + std::to_string(size / kRowBytes) + " rows and drops the rest");
+    }
+    if (item.kind == KindVotingForm && size < kVotingHeaderBytes) {
+      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the voting form's " +
+                                 std::to_string(kVotingHeaderBytes) + "-byte header");
+    }
+    if (item.kind == KindQuiz && size < kQuizHeaderBytes) {
+      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the quiz's " +
+                                 std::to_string(kQuizHeaderBytes) + "-byte header");
+    }
+  }
+}
+
+void ReadItems(Context& ctx, Fields& f, const char* side, const std::string& what, std::vector<Item>& items) {
+  const toml::array* list = f.Array(side);
+  if (!list) return;
+  int n = 0;
+  for (const toml::node& node : *list) {
+    ++n;
+    std::string item_what = what + " " + side + " item " + std::to_string(n);
+    if (!node.is_table()) {
+      ctx.problems.Error(WhereOf(ctx, node), item_what + " must be a table: write it as [[..." + side + "]]");
+      continue;
+    }
+    items.emplace_back();
+    ReadItem(ctx, *node.as_table(), item_what, items.back());
+  }
+}
+
+}  // namespace
+
+uint64_t StagedBytes(uint64_t size, bool character_only) {
+  return (character_only ? 2 * size : size + (size & 1)) + kRowBytes;
+}
+
+void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, Menu& menu) {
+  Fields f(ctx, table, what,
+           {"first_row", "left_x", "left_width", "right_x", "right_width", "screen", "ticker", "export_flag",
+            "left", "right"});
+  menu.where = f.AtTable();
+  ReadItems(ctx, f, "left", what, menu.left);
+  ReadItems(ctx, f, "right", what, menu.right);
+  int left = int(menu.left.size()), right = int(menu.right.size());
+
+  auto required = [&](const char* key, int64_t min, int64_t max) -> int {
+    if (!f.Has(key)) {
+      f.Error(nullptr, what + " needs " + key);
+      return 0;
+    }
+    return int(f.Int(key, min, max, 0));
+  };
+  menu.first_row = uint16_t(required("first_row", 2, kScreenRows));
+  menu.left_x = uint16_t(required("left_x", 1, 80));
+  menu.left_width = uint16_t(required("left_width", 5, 80));
+  bool right_needed = right > 0;
+  menu.right_x = uint16_t(right_needed ? required("right_x", 1, 80) : f.Int("right_x", 0, 80, 0));
+  menu.right_width = uint16_t(right_needed ? required("right_width", 5, 80) : f.Int("right_width", 0, 80, 0));
+  menu.export_flag = uint8_t(f.Int("export_flag", 0, 255, 0));
+
+  if (const toml::node* ticker = f.Get("ticker")) {
+    if (const toml::array* messages = ticker->as_array()) {
+      menu.ticker.present = true;
+      menu.ticker.where = WhereOf(ctx, *ticker);
+      for (const toml::node& m : *messages) {
+        if (!m.is_string()) {
+          ctx.problems.Error(WhereOf(ctx, m), "a ticker message must be a string");
+          continue;
+        }
+        std::optional<std::string> text = ToCp437(ctx, m, m.as_string()->get());
+        if (!text) continue;
+        if (text->empty() || text->size() > 255) {
+          ctx.problems.Error(WhereOf(ctx, m), "a ticker message holds 1 to 255 characters, this one has " +
+                                                  std::to_string(text->size()) +
+                                                  (text->empty() ? ": an empty one would end the list" : ""));
+          continue;
+        }
+        menu.ticker.bytes.push_back(uint8_t(text->size()));
+        menu.ticker.bytes.insert(menu.ticker.bytes.end(), text->begin(), text->end());
+      }
+      menu.ticker.bytes.push_back(0);
+    } else {
+      menu.ticker = LoadSource(ctx, *ticker, Content::Bytes, what + " ticker");
+    }
+  }
+
+  // What the browser's keys and rows can reach.
+  if (left == 0) f.Error(nullptr, what + " has no items: give at least one [[...left]] item");
+  if (left + right > kMaxItems) {
+    f.Error(nullptr, what + " has " + std::to_string(left + right) + " items; a menu holds at most 32");
+  }
+  if (right > 0 && left > kMaxLeftTwoColumn) {
+    f.Error("left", what + " has " + std::to_string(left) +
+                        " items in its left column; beside a right column it holds at most 9 (keys 1..9)");
+  }
+  if (right > kMaxRight) {
+    f.Error("right", what + " has " + std::to_string(right) +
+                         " items in its right column; it holds at most 23 (keys A..W)");
+  }
+  int last_screen_row = menu.ticker.present ? kScreenRows - 1 : kScreenRows;
+  int last_item_row = menu.first_row + std::max(left, right) - 1;
+  if (menu.first_row > 0 && last_item_row > last_screen_row) {
+    f.Error("first_row", what + "'s items run from row " + std::to_string(menu.first_row) + " to row " +
+                             std::to_string(last_item_row) + ", past row " + std::to_string(last_screen_row) +
+                             (menu.ticker.present ? " (row 25 is the ticker's)" : "") +
+                             ": start them higher or use fewer items");
+  }
+  auto column_fits = [&](const char* x_key, int x, int width) {
+    if (x > 0 && width > 0 && x + width - 1 > 80) {
+      f.Error(x_key, what + ": a column at x " + std::to_string(x) + " with width " + std::to_string(width) +
+                         " runs past column 80");
+    }
+  };
+  column_fits("left_x", menu.left_x, menu.left_width);
+  column_fits("right_x", menu.right_x, menu.right_width);
+  if (right > 0 && menu.left_x > 0 && menu.right_x > 0 && menu.right_x < menu.left_x + menu.left_width) {
+    f.Error("right_x", what + ": the right column (x " + std::to_string(menu.right_x) +
+                           ") overlaps the left one (columns " + std::to_string(menu.left_x) + " to " +
+                           std::to_string(menu.left_x + menu.left_width - 1) + ")");
+  }
+
+  if (const toml::node* screen = f.Get("screen")) {
+    menu.screen = LoadSource(ctx, *screen, Content::Screen, what + " screen");
+    if (menu.screen.present && !menu.screen.verbatim) {
+      size_t rows = menu.screen.bytes.size() / kRowBytes;
+      if (menu.screen.bytes.size() % kRowBytes != 0) {
+        ctx.problems.Error(menu.screen.where, what + "'s screen is not whole rows of 160 bytes");
+      }
+      // Row 25 belongs to the ticker when there is one; the design may still show it.
+      if (menu.ticker.present && rows == size_t(kScreenRows)) {
+        menu.screen.bytes.resize(size_t(kScreenRows - 1) * kRowBytes);
+        rows = kScreenRows - 1;
+      }
+      if (rows > size_t(last_screen_row)) {
+        ctx.problems.Error(menu.screen.where, what + "'s screen has " + std::to_string(rows) +
+                                                  " rows; a menu screen shows " + std::to_string(last_screen_row));
+      } else if (int(rows) < last_item_row) {
+        ctx.problems.Error(menu.screen.where, what + "'s screen has " + std::to_string(rows) +
+                                                  " rows, but its items reach row " + std::to_string(last_item_row));
+      }
+    }
+  } else {
+    f.Error(nullptr, what + " needs its screen = \"....ans\"");
+  }
+}
+
+}  // namespace zebbuild

@@ -1,0 +1,46 @@
+#include "tools/zeb-build/problems.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace zebbuild {
+
+std::string Format(const Where& where, const std::string& text) {
+  std::string out = where.file;
+  if (where.line > 0) {
+    out += ":" + std::to_string(where.line);
+    if (where.column > 0) out += ":" + std::to_string(where.column);
+  }
+  return out + ": " + text;
+}
+
+void Problems::Add(const Where& where, const std::string& line) {
+  lines_.push_back(line);
+  places_.push_back(where);
+}
+
+void Problems::Error(const Where& where, const std::string& text) {
+  Add(where, Format(where, text));
+  ++errors_;
+}
+
+void Problems::Warning(const Where& where, const std::string& text) { Add(where, Format(where, "warning: " + text)); }
+
+std::string Problems::Text() const {
+  std::vector<std::string> files;
+  for (const Where& w : places_) {
+    if (std::find(files.begin(), files.end(), w.file) == files.end()) files.push_back(w.file);
+  }
+  std::vector<size_t> order(lines_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto rank = [&](size_t i) {
+    size_t file = size_t(std::find(files.begin(), files.end(), places_[i].file) - files.begin());
+    return std::tuple(file, places_[i].line, places_[i].column);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
+  std::string out;
+  for (size_t i : order) out += lines_[i] + "\n";
+  return out;
+}
+
+}  // namespace zebbuild
