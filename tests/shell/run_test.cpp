@@ -10,6 +10,7 @@
 #include "bank/bank.h"
 #include "pc/clock.h"
 #include "pc/interrupts.h"
+#include "pc/keyboard/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/runtime/runtime.h"
@@ -39,6 +40,15 @@ void AdoptIssueTable(const std::string& issue) {
   ReloadIssueTable();
 }
 
+// The reader leaves whatever screen is up: Esc, once a second.
+void PressEscEverySecond() {
+  pc::Schedule(pc::Now() + pc::TicksFromMs(1000), [] {
+    pc::keyboard::Down(pc::keyboard::Key{0x01, false});
+    pc::Schedule(pc::Now() + pc::TicksFromMs(30), [] { pc::keyboard::Up(pc::keyboard::Key{0x01, false}); });
+    PressEscEverySecond();
+  });
+}
+
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,6 +62,9 @@ class ProgramRun : public ::testing::Test {
     info.args = {"/nointro"};
     pc::Boot(config, info);
     pc::SetSpeed(pc::Speed::kFast);
+    PressEscEverySecond();
+    // A run that never ends fails the test instead of hanging it.
+    pc::Schedule(pc::TicksFromMs(10 * 60 * 1000), [] { pc::RequestQuit(99); });
     boot_timer_ = pc::GetVector(0x08).target_type().hash_code();
     return pc::rt::RunProgram(ZebMain);
   }
