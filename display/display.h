@@ -76,3 +76,8 @@ void CopyBoxMasked(uint16_t source, uint16_t destination, int16_t x1, int16_t y1
 
 // The clipping FillBox and the box copies share: false when nothing is left to draw.
 bool ClipBox(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
+
+// The unchained 320x240 mode with the colour-cube palette, its planes cleared; and the clear of all
+// four planes (256 KB) through the map mask.
+void SetModeX();
+void ClearPlanes();

@@ -20,6 +20,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/scenario/runner.h"
 #include "frontends/scenario/script.h"
+#include "pc/audio/mixer.h"
 #include "pc/clock.h"
 #include "pc/cp437/cp437.h"
 #include "pc/host.h"
@@ -286,10 +287,6 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   Video video = o.video ? *o.video : HaveDisplay() ? Video::kWindow : OnTerminal() ? Video::kTerminal : Video::kNone;
   pc::Speed speed = o.speed ? *o.speed : (video == Video::kNone || runner) ? pc::Speed::kFast : pc::Speed::kReal;
   o.frontend.audio = o.audio ? *o.audio : (video != Video::kNone && o.wav_path.empty());
-  if (!o.wav_path.empty()) {
-    std::fprintf(stderr, "%s: --audio=%s: writing the sound to a file is not available yet; no file is written\n",
-                 name.c_str(), o.wav_path.c_str());
-  }
 
   pc::BootInfo info;
   info.program_path = ExecutablePath(argc > 0 ? argv[0] : nullptr);
@@ -298,6 +295,14 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   info.start = o.clock ? *o.clock : speed == pc::Speed::kFast ? kFixedStart : HostNow();
 
   pc::Boot(o.machine, info);
+  if (!o.wav_path.empty()) {
+    std::string error;
+    if (!pc::audio::StartWav(o.wav_path, error)) {
+      std::fprintf(stderr, "%s: --audio=%s: %s\n", name.c_str(), o.wav_path.c_str(), error.c_str());
+      pc::Shutdown();
+      return kUsageStatus;
+    }
+  }
   Video got = video;
   std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.frontend, name, got);
   if (!frontend) {
@@ -337,6 +342,7 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   running_script = nullptr;
   running_main = nullptr;
   std::fflush(stdout);
+  pc::audio::StopWav();
   frontend->Close();
   if (!held_report.text.empty()) std::fputs(held_report.text.c_str(), stderr);
   pc::host::ClearHooks();

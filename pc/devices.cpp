@@ -8,6 +8,7 @@
 #include "pc/mouse/mouse.h"
 #include "pc/vga/vga.h"
 #include "pc/xms/xms.h"
+#include "pc/opl/opl.h"
 // DEVICE-INCLUDES (one line each; keep this marker)
 
 namespace pc {
@@ -24,6 +25,7 @@ const std::vector<Device>& DeviceList() {
       {"mouse", mouse::Init, mouse::Shutdown},
       {"dos", dos::Init, dos::Shutdown},
       {"xms", xms::Init, xms::Shutdown},
+      {"opl", opl::Init, opl::Shutdown},
       // DEVICE-LIST (one line each; keep this marker)
   };
   return list;

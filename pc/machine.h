@@ -21,7 +21,9 @@ struct MachineConfig {
   uint32_t dosmem_kb = 640;
   bool mouse = true;
   bool adlib = true;
-  std::string blaster = "A220 I5 D1 T4";  // empty: no Sound Blaster and no BLASTER variable
+  // Empty: no Sound Blaster and no BLASTER variable. The machine has no digital sound card yet, so it
+  // does not claim one; "A220 I5 D1 T4" describes the usual card.
+  std::string blaster;
   std::string printer = "LPT1.TXT";       // where LPT1's lines go, appended; a host path
 };
 

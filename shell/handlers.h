@@ -7,7 +7,8 @@ void InstallTimerHandler();     // saves the current INT 08h vector first
 void InstallKeyboardHandler();  // chains to the INT 09h vector saved at start-up
 void SaveKeyboardVector();
 void RestoreKeyboardVector();
-void RestoreTimerVector();  // puts back what InstallTimerHandler found
+// Puts back what InstallTimerHandler found (the tune player's exit restores the machine's own).
+void RestoreTimerVector();
 
 // The handlers' bodies, for callers that drive them without an interrupt.
 void TimerTick();

@@ -3,6 +3,7 @@
 #include "bank/bank.h"
 #include "bank/stage.h"
 #include "display/display.h"
+#include "export/text_version.h"
 #include "pc/console/console.h"
 #include "pc/cpu.h"
 #include "pc/runtime/runtime.h"
@@ -11,7 +12,16 @@
 #include "shell/handlers.h"
 #include "shell/memory_report.h"
 #include "shell/shell.h"
+#include "pictures/pictures.h"
+#include "sound/adlib.h"
+#include "sound/music.h"
+#include "sound/sound_system.h"
+#include "browser/browser.h"
+#include "browser/mouse.h"
 #include "viewer/scroll.h"
+#include "viewer/settings.h"
+#include "viewer/text_rows.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -26,6 +36,9 @@ void StartUp() {
   pc::con::Init();
   DisplayInit();
   ReadCommandLine();
+  ResetSoundSettings();
+  PrinterInit();
+  OptionsInit();
   XmsInit();
   ShellInit();
 }
@@ -57,11 +70,12 @@ void FadeOutTextScreen() {
   } while (FadeLevel != 2);
 }
 
-// What the browser's display preparation does, as far as its parts exist.
-void PrepareText() {
-  BuildTextPalette();
-  HideCursor();
-  ResetScroll();
+// The opening and closing texts are shown in the viewer, like an article with no section.
+void ShowIssueText(const bank::BankItem& text) {
+  if (text.size == 0) return;
+  SeekBank(text.offset);
+  ReadTextScreen(WorkBuffer, text.size);
+  ViewArticle(WorkBuffer, text.size, nullptr, 0);
 }
 
 }  // namespace
@@ -69,23 +83,47 @@ void PrepareText() {
 void ZebMain() {
   StartUp();
 
+  InstallTunePlayer();
   InstallTimerHandler();
   KeyHeld.fill(false);
   InstallKeyboardHandler();
   if (!VgaPresent()) Fatal("VGA Required");
   OpenProgramFile();
+  if (SwitchTxtFile) {
+    WriteTextVersion();
+    pc::rt::Halt(0);
+  }
 
   AllocateTextStage();
+  SoundInit();
   WriteMemoryAvailable();
   ScreenRestored = false;
   FadeOutTextScreen();
+  LoadSettings();
+  if (SwitchDefault) RestoreDefaults();
+  PlayOpeningTune();
+  MouseInit();
+  if (!SwitchNoIntro) {
+    PlaySoundEffect(1);
+    if (!SwitchNoGif) ShowPicture(IssueTable.TitlePicture.offset, IssueTable.TitlePicture.size);
+  }
 
   SetTextMode();
-  PrepareText();
+  PrepareTextDisplay();
+  ShowIssueText(IssueTable.OpeningText);
+  PlayCurrentTune();
+  BrowseMenu(IssueTable.RootMenu, NewVisitTable());
+  PlayClosingTune();
+  if (LoadPicture(IssueTable.ClosingPicture.offset, IssueTable.ClosingPicture.size)) {
+    PlaySoundEffect(2);
+    ViewPicture();
+  }
 
   SetTextMode();
-  PrepareText();
+  PrepareTextDisplay();
+  ShowIssueText(IssueTable.ClosingText);
   if (IssueTable.EndScrollerText.size != 0) RunEndScroller();
+  SaveSettings();
 
   ShowExitScreen();
   ScreenRestored = true;

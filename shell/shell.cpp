@@ -38,7 +38,6 @@ void ShellExit() {
   if (!ScreenRestored) SetTextMode();
   if (!FatalMessage.empty()) pc::rt::WriteLn(FatalMessage);
   RestoreKeyboardVector();
-  RestoreTimerVector();
 }
 
 uint32_t ReadBiosTicks() {

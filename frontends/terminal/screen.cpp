@@ -159,7 +159,8 @@ Screen Fit(const Screen& content, int columns, int rows) {
   s.text = content.text;
   // A terminal shorter than the screen follows the cursor down rather than hide the line it is on.
   int top = 0;
-  if (content.rows > rows && content.cursor_row >= rows) top = std::min(content.rows - rows, content.cursor_row - rows + 1);
+  if (content.rows > rows && content.cursor_row >= rows)
+    top = std::min(content.rows - rows, content.cursor_row - rows + 1);
   for (int y = 0; y < std::min(rows, content.rows - top); ++y)
     for (int x = 0; x < std::min(columns, content.columns); ++x) s.At(x, y) = content.At(x, y + top);
   s.cursor_column = content.cursor_column;

@@ -72,6 +72,10 @@ class TerminalFrontend final : public Frontend {
 };
 
 bool TerminalFrontend::Open(std::string& error) {
+  if (!isatty(STDOUT_FILENO)) {
+    error = "standard output is not a terminal";
+    return false;
+  }
   if (!terminal::EnterTerminal(error)) return false;
   open_ = true;
   shown_ = terminal::Screen{};

@@ -11,17 +11,23 @@ namespace {
 constexpr pc::keyboard::Key kNationalKey{0x56, false};
 }  // namespace
 
-void KeyFeed::KeyDown(pc::keyboard::Key key, bool shift) {
-  Flush(std::nullopt);
+void KeyFeed::KeyDown(pc::keyboard::Key key, bool shift, bool may_type, uint64_t now_ms) {
+  Release(std::nullopt);
+  if (!may_type) {
+    down_(key, std::nullopt);
+    return;
+  }
   pending_ = true;
+  pending_released_ = false;
   pending_key_ = key;
   pending_shift_ = shift;
+  pending_since_ms_ = now_ms;
 }
 
 void KeyFeed::Text(std::string_view utf8) {
   std::optional<std::string> cp437 = pc::cp437::FromUtf8(utf8);
   if (!cp437 || cp437->empty()) {
-    Flush(std::nullopt);
+    Release(std::nullopt);
     return;
   }
   size_t first = 0;
@@ -29,7 +35,7 @@ void KeyFeed::Text(std::string_view utf8) {
     uint8_t ch = uint8_t((*cp437)[0]);
     auto us = pc::keyboard::StrokeForChar(ch);
     bool as_us_layout = us && us->key == pending_key_ && us->shift == pending_shift_;
-    Flush(as_us_layout ? std::nullopt : std::optional<uint8_t>(ch));
+    Release(as_us_layout ? std::nullopt : std::optional<uint8_t>(ch));
     first = 1;
   }
   // Text with no press of its own (an input method, a dead key followed by one it cannot combine with).
@@ -37,16 +43,23 @@ void KeyFeed::Text(std::string_view utf8) {
 }
 
 void KeyFeed::KeyUp(pc::keyboard::Key key) {
-  Flush(std::nullopt);
+  if (pending_ && !pending_released_ && key == pending_key_) {
+    pending_released_ = true;  // a quick tap: the text may still be on its way
+    return;
+  }
+  Release(std::nullopt);
   up_(key);
 }
 
-void KeyFeed::EndBatch() { Flush(std::nullopt); }
+void KeyFeed::EndBatch(uint64_t now_ms) {
+  if (pending_ && now_ms - pending_since_ms_ >= kTextWaitMs) Release(std::nullopt);
+}
 
-void KeyFeed::Flush(std::optional<uint8_t> typed) {
+void KeyFeed::Release(std::optional<uint8_t> typed) {
   if (!pending_) return;
   pending_ = false;
   down_(pending_key_, typed);
+  if (pending_released_) up_(pending_key_);
 }
 
 void KeyFeed::TypeAlone(uint8_t ch) {

@@ -14,23 +14,32 @@ class KeyFeed {
  public:
   using DownSink = std::function<void(pc::keyboard::Key, std::optional<uint8_t> typed)>;
   using UpSink = std::function<void(pc::keyboard::Key)>;
+  // How long a press may wait for its text (an input method sends it a little later).
+  static constexpr uint64_t kTextWaitMs = 25;
+
   KeyFeed(DownSink down, UpSink up) : down_(std::move(down)), up_(std::move(up)) {}
 
-  // A press is held back until the text it produced arrives (or the batch of host events ends).
-  void KeyDown(pc::keyboard::Key key, bool shift);
+  // may_type: the key can make text (the host's layout gives it a character and no Ctrl is held). Such
+  // a press is held back until its text arrives or kTextWaitMs pass; any other goes through at once.
+  void KeyDown(pc::keyboard::Key key, bool shift, bool may_type, uint64_t now_ms);
   void Text(std::string_view utf8);
   void KeyUp(pc::keyboard::Key key);
-  void EndBatch();
+  // The end of one batch of host events: a held-back press whose time is up goes without text.
+  void EndBatch(uint64_t now_ms);
+  // Everything held back goes now (the window lost the keyboard, the Pause key).
+  void Flush() { Release(std::nullopt); }
 
  private:
-  void Flush(std::optional<uint8_t> typed);
+  void Release(std::optional<uint8_t> typed);
   void TypeAlone(uint8_t ch);
 
   DownSink down_;
   UpSink up_;
   bool pending_ = false;
+  bool pending_released_ = false;  // let go before its text came
   pc::keyboard::Key pending_key_{};
   bool pending_shift_ = false;
+  uint64_t pending_since_ms_ = 0;
 };
 
 }  // namespace frontends::window

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,15 @@ struct Handle {
 };
 std::array<Handle, kMaxHandles> handles;
 uint16_t psp = 0;
+
+// A file opened for writing that must not be written in place: the handle writes a complete copy
+// beside it, which replaces the original by a rename when the handle is closed. A running program's
+// own executable is such a file (the host refuses to write to it while it runs), and a copy never
+// leaves a half-written file behind when the machine stops in the middle.
+struct Replacement {
+  std::string original, copy;  // empty when the handle writes in place
+};
+std::array<Replacement, kMaxHandles> replacements;
 
 void MirrorJobFileTable(int handle) {
   if (psp == 0) return;
@@ -156,6 +166,66 @@ void ConsoleWrite(const Handle& h, const uint8_t* bytes, size_t count) {
   }
 }
 
+// ---- writing by replacement ----
+
+bool SameFile(const struct stat& a, const std::string& other_path) {
+  struct stat b;
+  return !other_path.empty() && stat(other_path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool CopyAll(int from, int to) {
+  char block[65536];
+  for (;;) {
+    ssize_t n = read(from, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(to, block + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
+
+// The copy is made in the file's own directory (a rename cannot cross file systems) under a name of
+// its own, created exclusively. A directory that takes no new file makes the open fail, as a
+// read-only medium would.
+int OpenReplacement(const std::string& path, const struct stat& st, Replacement* out) {
+  std::string pattern = path + ".zeb-XXXXXX";
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = source >= 0 && CopyAll(source, fd) && fchmod(fd, st.st_mode & 07777) == 0 &&
+            lseek(fd, 0, SEEK_SET) == 0;
+  if (source >= 0) close(source);
+  if (!ok) {
+    close(fd);
+    unlink(pattern.c_str());
+    return -1;
+  }
+  out->original = path;
+  out->copy = pattern;
+  return fd;
+}
+
+// Puts the copy in the original's place once everything written has reached the disk.
+bool FinishReplacement(int fd, Replacement& r) {
+  bool ok = fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(r.copy.c_str(), r.original.c_str()) == 0;
+  if (!ok) unlink(r.copy.c_str());
+  r = Replacement{};
+  return ok;
+}
+
+bool CloseFile(int slot) {
+  Handle& h = handles[slot];
+  if (!replacements[slot].copy.empty()) return FinishReplacement(h.fd, replacements[slot]);
+  return close(h.fd) == 0;
+}
+
 // ---- the functions ----
 
 void Give(Regs& r, int slot, Handle h) {
@@ -209,9 +279,37 @@ void OpenOrCreate(Regs& r, bool create) {
     if (!exists) return Fail(r, FromErrno(errno, Error::kFileNotFound));
     if (access_mode != kAccessRead && ReadOnly(st)) return Fail(r, Error::kAccessDenied);
     int flags = access_mode == kAccessRead ? O_RDONLY : access_mode == kAccessWrite ? O_WRONLY : O_RDWR;
-    fd = open(path.c_str(), flags | O_CLOEXEC);
+    bool replace = access_mode != kAccessRead && S_ISREG(st.st_mode) && SameFile(st, Info().program_path);
+    fd = replace ? -1 : open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 && (replace || errno == ETXTBSY)) {
+      fd = OpenReplacement(path, st, &replacements[slot]);
+      if (fd < 0) return Fail(r, Error::kAccessDenied);
+    }
     if (fd < 0) return Fail(r, FromErrno(errno, Error::kFileNotFound));
   }
+  h.kind = Kind::kFile;
+  h.fd = fd;
+  Give(r, slot, h);
+}
+
+// 5Bh, create a new file: fails when anything is there under the name, a symbolic link included, so
+// nothing already present (another user's file, a link to one) is ever written through. What it makes
+// is the creator's alone: the program's scratch files are nobody else's business.
+void CreateNew(Regs& r) {
+  std::string name;
+  if (!names::ReadAsciz(r.ds, r.dx, &name)) return Fail(r, Error::kPathNotFound);
+  if (names::DeviceOf(name) != names::Device::kNone) return Fail(r, Error::kAccessDenied);
+  if (name.empty()) return Fail(r, Error::kPathNotFound);
+  if (r.cx & (kAttrVolume | kAttrDirectory)) return Fail(r, Error::kAccessDenied);
+  int slot = FreeSlot();
+  if (slot < 0) return Fail(r, Error::kTooManyOpenFiles);
+  uint16_t path_error = 0;
+  std::string path = names::HostPath(name, &path_error);
+  if (path_error) return Fail(r, Error::kPathNotFound);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(r, errno == EEXIST ? Error::kAccessDenied : FromErrno(errno, Error::kPathNotFound));
+  if (r.cx & kAttrReadOnly) fchmod(fd, 0400);
+  Handle h;
   h.kind = Kind::kFile;
   h.fd = fd;
   Give(r, slot, h);
@@ -220,7 +318,7 @@ void OpenOrCreate(Regs& r, bool create) {
 void CloseHandle(Regs& r) {
   Handle* h = Lookup(r.bx);
   if (!h) return Fail(r, Error::kInvalidHandle);
-  bool ok = h->kind != Kind::kFile || close(h->fd) == 0;
+  bool ok = h->kind != Kind::kFile || CloseFile(r.bx);
   *h = Handle{};
   MirrorJobFileTable(r.bx);
   if (!ok) return Fail(r, Error::kAccessDenied);
@@ -306,6 +404,9 @@ void Attributes(Regs& r) {
     return Succeed(r);
   }
   if (r.cx & (kAttrVolume | kAttrDirectory)) return Fail(r, Error::kAccessDenied);
+  // DOS has no links: a change made through one would land on a file the program never named.
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return Fail(r, Error::kAccessDenied);
   // Hidden, system and archive have no host meaning; they are taken and forgotten.
   mode_t mode = (r.cx & kAttrReadOnly) ? (st.st_mode & ~mode_t(0222)) : (st.st_mode | S_IWUSR);
   if (chmod(path.c_str(), mode & 07777) != 0) return Fail(r, Error::kAccessDenied);
@@ -390,9 +491,10 @@ void ResetHandles(uint16_t program_psp) {
 }
 
 void CloseAllHandles() {
-  for (Handle& h : handles) {
-    if (h.kind == Kind::kFile && h.fd >= 0) close(h.fd);
-    h = Handle{};
+  // As DOS does when a program ends: every file is closed, and what was written stays.
+  for (int i = 0; i < kMaxHandles; ++i) {
+    if (handles[i].kind == Kind::kFile && handles[i].fd >= 0) CloseFile(i);
+    handles[i] = Handle{};
   }
   psp = 0;
 }
@@ -408,6 +510,7 @@ void HandleService(Regs& r) {
     case 0x42: return SeekHandle(r);
     case 0x43: return Attributes(r);
     case 0x44: return DeviceInformation(r);
+    case 0x5B: return CreateNew(r);
     default: return Fail(r, Error::kInvalidFunction);
   }
 }

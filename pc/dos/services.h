@@ -25,7 +25,7 @@ enum class Error : uint16_t {
 void Fail(Regs& r, Error error);
 void Succeed(Regs& r);
 
-// Handles: 3Ch..44h.
+// Handles: 3Ch..44h and 5Bh.
 void ResetHandles(uint16_t psp);
 void CloseAllHandles();
 void HandleService(Regs& r);

@@ -1,5 +1,5 @@
 // The video BIOS, INT 10h: modes 3 and 13h, the cursor, character output in text and in mode 13h (with
-// the ROM 8x8 font), palette and font services, the display combination.
+// the ROM 8x8 font), palette and font services, the display combination; AH=4Fh is the VESA extension's.
 #include <cstring>
 
 #include "pc/interrupts.h"
@@ -388,6 +388,9 @@ void VideoInterrupt(Regs& r) {
         r.cl = 0x09;
       }
       break;
+    case 0x4F:
+      VesaService(r);
+      break;
     case 0x1A:
       // An EGA's BIOS has no display combination function and leaves AL as it was.
       if (Config().video != Adapter::kEga && (r.al == 0x00 || r.al == 0x01)) {
@@ -430,6 +433,7 @@ void InstallVideoBios() {
   // The equipment word's initial video mode: 80x25 colour, or monochrome.
   uint16_t equipment = Bda16(kBdaEquipment);
   SetBda16(kBdaEquipment, uint16_t((equipment & ~0x30) | (MonoAdapter() ? 0x30 : 0x20)));
+  if (Config().vesa) WriteVesaRom();
   SetVector(0x10, VideoInterrupt);
 }
 

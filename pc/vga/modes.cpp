@@ -38,6 +38,18 @@ constexpr ModeTable kModes[] = {
      {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF}},
 };
 
+// VESA mode 101h: 640x480 with 256 colours, a byte a pixel in 640-byte lines through the 64 KiB window.
+// The standard registers carry the 480-line timing (525 lines, 60 Hz) and the mode-13h style pixel path.
+constexpr ModeTable kVesa640x480 = {
+    0x00,
+    0xE3,
+    {0x03, 0x01, 0x0F, 0x00, 0x0E},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x50, 0x40, 0xE7, 0x04, 0xA3, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+     0x41, 0x00, 0x0F, 0x00, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF}};
+
 // The 64 colours of the EGA, as the text mode's DAC holds them: each component is 21 * (2 * primary bit
 // + secondary bit), primaries in bits 2, 1, 0 and secondaries in bits 5, 4, 3 for red, green, blue.
 void LoadEgaPalette(std::array<uint8_t, 768>& dac) {
@@ -116,12 +128,8 @@ void LoadFont(const uint8_t* glyphs, int first, int count, int bytes_per_char, i
   }
 }
 
-bool SetMode(uint8_t mode, bool clear) {
-  const ModeTable* table = nullptr;
-  for (const ModeTable& m : kModes) {
-    if (m.number == mode) table = &m;
-  }
-  if (!table) return false;
+namespace {
+void ApplyMode(const ModeTable* table, bool clear) {
   State& s = S();
   // The BIOS programs the registers with the palette blanked, then shows it again.
   s.misc = table->misc;
@@ -149,7 +157,33 @@ bool SetMode(uint8_t mode, bool clear) {
       for (uint32_t off = 0; off < 0x8000; off += 2) Poke16(kTextVideoSeg, uint16_t(off), 0x0720);
     }
   }
+}
+}  // namespace
+
+bool SetMode(uint8_t mode, bool clear) {
+  const ModeTable* table = nullptr;
+  for (const ModeTable& m : kModes) {
+    if (m.number == mode) table = &m;
+  }
+  if (!table) return false;
+  FoldWindow();
+  ApplyMode(table, clear);
+  S().vesa_mode = false;
+  LayWindow();
+  RetimeBeam();
   return true;
+}
+
+void SetVesaMode(bool clear) {
+  State& s = S();
+  FoldWindow();
+  ApplyMode(&kVesa640x480, clear);
+  if (clear) s.vesa_memory.fill(0);
+  s.vesa_mode = true;
+  s.vesa_window = 0;
+  s.laid = Layout::kChained;  // the window is laid out afresh from bank 0
+  LayWindow();
+  RetimeBeam();
 }
 
 }  // namespace pc::vga::detail

@@ -110,6 +110,18 @@ void WriteAttr(uint8_t value) {
   s.attr_flip_data = !s.attr_flip_data;
 }
 
+// The map mask, the memory mode, the read map and the graphics/text switch decide where the CPU's
+// window writes land: what was written under the old value is folded in first.
+void WriteRouting(uint8_t& reg, uint8_t value, bool routes_window) {
+  if (!routes_window || reg == value) {
+    reg = value;
+    return;
+  }
+  FoldWindow();
+  reg = value;
+  LayWindow();
+}
+
 uint8_t InGeneral(uint16_t port) {
   State& s = S();
   switch (port) {
@@ -153,7 +165,9 @@ void OutGeneral(uint16_t port, uint8_t value) {
       s.seq_index = value & 0x07;
       break;
     case kSeqDataPort:
-      if (s.seq_index < kSeqCount) s.seq[s.seq_index] = value & kSeqMask[s.seq_index];
+      if (s.seq_index < kSeqCount) {
+        WriteRouting(s.seq[s.seq_index], value & kSeqMask[s.seq_index], s.seq_index == 2 || s.seq_index == 4);
+      }
       break;
     case kDacMaskPort:
       s.dac.pixel_mask = value;
@@ -175,7 +189,9 @@ void OutGeneral(uint16_t port, uint8_t value) {
       s.gc_index = value & 0x0F;
       break;
     case kGcDataPort:
-      if (s.gc_index < kGcCount) s.gc[s.gc_index] = value & kGcMask[s.gc_index];
+      if (s.gc_index < kGcCount) {
+        WriteRouting(s.gc[s.gc_index], value & kGcMask[s.gc_index], s.gc_index == 4 || s.gc_index == 6);
+      }
       break;
     default:
       break;
@@ -194,6 +210,9 @@ void WriteCrtc(uint8_t index, uint8_t value) {
     return;
   }
   s.crtc[index] = value;
+  if (index == 0x06 || index == kOverflow || index == 0x10 || index == kVRetraceEnd || index == kVDisplayEnd) {
+    RetimeBeam();
+  }
 }
 
 void RegisterAdapterPorts() {

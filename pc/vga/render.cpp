@@ -130,6 +130,16 @@ void RenderGraphics(Frame& out) {
   }
 }
 
+// Mode 101h: 480 lines of 640 bytes from the start of the frame buffer.
+void RenderVesa(Frame& out) {
+  const State& s = S();
+  constexpr int kWidth = 640, kHeight = 480;
+  out.width = kWidth;
+  out.height = kHeight;
+  out.pixels.resize(size_t(kWidth) * kHeight);
+  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = DacColour(s.vesa_memory[i]);
+}
+
 bool IsText() { return !GraphicsMode(); }
 constexpr int kTextRows = 25, kTextColumns = 80;
 
@@ -143,13 +153,22 @@ uint32_t RowAddressOfScreenRow(int row) {
 using namespace detail;
 
 DisplayMode CurrentMode() {
-  if (!GraphicsMode()) return DisplayMode::kText;
-  return Chain4() ? DisplayMode::kMode13h : DisplayMode::kModeX;
+  switch (WindowLayout()) {
+    case Layout::kText: return DisplayMode::kText;
+    case Layout::kBanked: return DisplayMode::kVesa;
+    case Layout::kChained: return DisplayMode::kMode13h;
+    case Layout::kPlanar: break;
+  }
+  return DisplayMode::kModeX;
 }
 
 void Render(Frame& out) {
+  // What the CPU wrote into the window since the last register change reaches the memory first.
+  FoldWindow();
   if (IsText()) {
     RenderText(out);
+  } else if (S().laid == Layout::kBanked) {
+    RenderVesa(out);
   } else {
     RenderGraphics(out);
   }

@@ -4,8 +4,11 @@
 //
 // Text mode 3 and mode 13h share one timing: a 25.175 MHz dot clock, 800 dots a line (640 shown,
 // then the horizontal blanking), 449 lines a frame: 400 shown, 12 of front porch, 2 of vertical
-// retrace, 35 of back porch. That is 31.78 us a line and 70.09 frames a second. Positions are whole
-// dots counted from the origin; all arithmetic is integer, so no drift accumulates over a long run.
+// retrace, 35 of back porch. That is 31.78 us a line and 70.09 frames a second. The 480-line modes keep
+// the line and take their vertical timing from the CRTC as well: the unchained mode's values give 527
+// lines of which 480 are shown, 59.7 frames a second. Positions are whole dots counted from the origin
+// (set again when the vertical timing changes, as a monitor resynchronises); all arithmetic is integer,
+// so no drift accumulates over a long run.
 #include "pc/host.h"
 #include "pc/vga/vga_state.h"
 
@@ -20,8 +23,24 @@ struct Timing {
   uint32_t shown_lines;
   uint32_t retrace_line;
   uint32_t retrace_lines;
+  friend bool operator==(const Timing&, const Timing&) = default;
 };
 constexpr Timing kTiming70Hz = {25175000, 800, 640, 449, 400, 412, 2};
+
+// The vertical timing the CRTC describes: total (register 06h, plus 2), display end, retrace start and
+// the retrace end's low four bits. A half-programmed set of values (as while a program rewrites them
+// one by one) that has no room for the retrace keeps the timing as it was.
+Timing TimingFromRegisters(const Timing& was) {
+  const State& s = S();
+  uint8_t overflow = s.crtc[kOverflow];
+  uint32_t total = (s.crtc[0x06] | (overflow & 1) << 8 | ((overflow >> 5) & 1) << 9) + 2;
+  uint32_t retrace = s.crtc[0x10] | ((overflow >> 2) & 1) << 8 | ((overflow >> 7) & 1) << 9;
+  uint32_t retrace_lines = ((s.crtc[kVRetraceEnd] & 0x0F) - retrace) & 0x0F;
+  if (retrace_lines == 0) retrace_lines = 16;
+  uint32_t shown = uint32_t(DisplayedLines());
+  if (shown > retrace || retrace + retrace_lines > total) return was;
+  return {was.dot_hz, was.dots_per_line, was.shown_dots, total, shown, retrace, retrace_lines};
+}
 
 struct Beam {
   Timing timing = kTiming70Hz;
@@ -30,6 +49,7 @@ struct Beam {
   uint64_t next_frame = 0;  // the frame whose retrace the event waits for
   EventId retrace_event = 0;
   EventId display_event = 0;
+  bool running = false;
 } beam;
 
 uint64_t FrameDots() { return uint64_t(beam.timing.dots_per_line) * beam.timing.lines; }
@@ -71,7 +91,9 @@ void ArmRetrace() { beam.retrace_event = Schedule(TickOfDot(RetraceDot(beam.next
 
 void StartTiming() {
   beam = Beam{};
+  beam.timing = TimingFromRegisters(kTiming70Hz);
   beam.origin = Now();
+  beam.running = true;
   S().shown_dac = S().dac.rgb;
   ArmRetrace();
 }
@@ -80,6 +102,20 @@ void StopTiming() {
   Cancel(beam.retrace_event);
   Cancel(beam.display_event);
   beam.retrace_event = beam.display_event = 0;
+  beam.running = false;
+}
+
+void RetimeBeam() {
+  if (!beam.running) return;
+  Timing timing = TimingFromRegisters(beam.timing);
+  if (timing == beam.timing) return;
+  Cancel(beam.retrace_event);
+  Cancel(beam.display_event);
+  beam.display_event = 0;
+  beam.timing = timing;
+  beam.origin = Now();
+  beam.next_frame = 0;
+  ArmRetrace();
 }
 
 uint8_t InputStatus() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pc/clock.h"
+#include "pc/interrupts.h"
 
 namespace pc::vga::detail {
 
@@ -42,6 +43,16 @@ struct Dac {
   uint8_t pixel_mask = 0xFF;
 };
 
+// How the CPU window at A000h relates to video memory. Chained: the window is the memory the display
+// reads. Planar: the window holds the bytes of one plane (window_plane); what the CPU writes there is
+// folded into the planes the map mask selects. Banked: the window shows one 64 KiB bank of the VESA
+// frame buffer.
+enum class Layout : uint8_t { kText, kChained, kPlanar, kBanked };
+
+constexpr uint32_t kWindowBytes = 0x10000;
+constexpr uint32_t kVesaMemoryBytes = 8 * kWindowBytes;  // 512 KiB, enough for 640x480 at a byte a pixel
+constexpr uint16_t kVesaMode640x480 = 0x101;
+
 struct State {
   uint8_t misc = 0x67;
   uint8_t seq_index = 0;
@@ -59,6 +70,13 @@ struct State {
   // the address space is the memory the display reads; the planes hold what the CPU does not see
   // directly (the character generator in plane 2) and will carry the unchained mode.
   std::array<std::array<uint8_t, 65536>, 4> planes{};
+  // The window as last laid out (planes.cpp), and the VESA side of the card.
+  Layout laid = Layout::kText;
+  int window_plane = 0;
+  uint16_t window_bank = 0;
+  bool vesa_mode = false;     // mode 101h set through the VESA BIOS; any standard mode set ends it
+  uint16_t vesa_window = 0;   // window A's position in 64 KiB units
+  std::array<uint8_t, kVesaMemoryBytes> vesa_memory{};
 };
 
 State& S();
@@ -100,6 +118,15 @@ Ticks NextStatusChange();    // when bit 0 or bit 3 next changes
 Ticks NextPollTime();        // where a status read moves the clock: that change, or a line on
 uint64_t Frames();
 
+// The CPU window (planes.cpp): fold what the CPU wrote into video memory before a register that decides
+// where writes go changes, then lay the window out again for the new register values.
+Layout WindowLayout();  // as the registers say now
+void FoldWindow();
+void LayWindow();
+
+// The beam follows the vertical timing the CRTC registers describe (timing.cpp).
+void RetimeBeam();
+
 // Ports (registers.cpp).
 void RegisterAdapterPorts();
 void UnregisterAdapterPorts();
@@ -110,10 +137,15 @@ bool MonoAdapter();  // the machine has a VGA with a monochrome display
 // Modes and fonts (modes.cpp).
 void CopyRomFonts();
 bool SetMode(uint8_t mode, bool clear);  // false: not a mode this card's BIOS offers
+void SetVesaMode(bool clear);            // mode 101h
 void LoadFont(const uint8_t* glyphs, int first, int count, int bytes_per_char, int block);
 
 // The video BIOS (bios_video.cpp).
 void InstallVideoBios();
 void BiosSetMode(uint8_t al);  // INT 10h AH=00h
+
+// The VESA BIOS extension, INT 10h AH=4Fh (vesa.cpp).
+void VesaService(pc::Regs& r);
+void WriteVesaRom();  // the information block's OEM name and mode list
 
 }  // namespace pc::vga::detail

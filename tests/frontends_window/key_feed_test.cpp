@@ -43,23 +43,50 @@ TEST(KeyFeed, TypedCharacterTravelsWithItsKeyOnlyWhenTheLayoutDiffers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder r;
-    r.feed.KeyDown(c.key, c.shift);
+    r.feed.KeyDown(c.key, c.shift, true, 1000);
+    r.feed.EndBatch(1000);
     EXPECT_TRUE(r.log.empty()) << "a press waits for its text";
     if (c.text) r.feed.Text(c.text);
-    r.feed.EndBatch();
+    r.feed.EndBatch(1000 + KeyFeed::kTextWaitMs);
     EXPECT_EQ(r.log, c.expected);
   }
 }
 
 TEST(KeyFeed, OrderIsKeptAroundHeldBackPresses) {
+  constexpr Key kF1{0x3B, false}, kUp{0x48, true};
   Recorder r;
-  r.feed.KeyDown(kA, false);
-  r.feed.KeyDown(kQ, false);  // the first had no text of its own
+  r.feed.KeyDown(kA, false, true, 0);
+  r.feed.KeyDown(kQ, false, true, 1);  // the first had no text of its own
   r.feed.Text("q");
   r.feed.KeyUp(kA);
-  r.feed.KeyDown(kE, false);
-  r.feed.KeyUp(kE);  // released before its text: goes down first, then up
-  EXPECT_EQ(r.log, (std::vector<std::string>{"down 30", "down 16", "up 30", "down 18", "up 18"}));
+  r.feed.KeyDown(kE, false, true, 2);
+  r.feed.KeyDown(kF1, false, false, 3);  // a key that makes no text goes at once, behind the held one
+  r.feed.KeyUp(kF1);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"down 30", "down 16", "up 30", "down 18", "down 59", "up 59"}));
+
+  // A quick tap whose text comes a little later (an input method): one press, with the text, then the
+  // release; not the key's US character and the text both.
+  Recorder late;
+  late.feed.KeyDown(kQ, false, true, 100);
+  late.feed.KeyUp(kQ);
+  late.feed.EndBatch(105);
+  EXPECT_TRUE(late.log.empty());
+  late.feed.Text("@");
+  EXPECT_EQ(late.log, (std::vector<std::string>{"down 16 64", "up 16"}));
+
+  // A text key whose text never comes goes when its time is up, release and all.
+  Recorder never;
+  never.feed.KeyDown(kA, false, true, 100);
+  never.feed.KeyUp(kA);
+  never.feed.EndBatch(100 + KeyFeed::kTextWaitMs - 1);
+  EXPECT_TRUE(never.log.empty());
+  never.feed.EndBatch(100 + KeyFeed::kTextWaitMs);
+  EXPECT_EQ(never.log, (std::vector<std::string>{"down 30", "up 30"}));
+
+  // Keys without text are not delayed at all.
+  Recorder plain;
+  plain.feed.KeyDown(kUp, false, false, 0);
+  EXPECT_EQ(plain.log, (std::vector<std::string>{"down 72"}));
 }
 
 TEST(KeyFeed, TextWithoutAPressIsTypedOnAKeyOfItsOwn) {

@@ -35,7 +35,13 @@ class PtyRun {
     winsize size{};
     size.ws_col = 100;
     size.ws_row = 30;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    // The modes a new terminal starts with, taken before the program can change them.
+    int probe_master = -1, probe_slave = -1;
+    if (openpty(&probe_master, &probe_slave, nullptr, nullptr, &size) != 0) return false;
+    tcgetattr(probe_slave, &initial_);
+    close(probe_slave);
+    close(probe_master);
+    pid_ = forkpty(&master_, nullptr, &initial_, &size);
     if (pid_ < 0) return false;
     if (pid_ == 0) {
       std::vector<char*> argv;
@@ -46,7 +52,6 @@ class PtyRun {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    tcgetattr(master_, &initial_);
     return true;
   }
 
@@ -115,6 +120,7 @@ TEST(TerminalFrontend, DrawsTypesAndLeavesTheScreenBehind) {
   // White on blue, in true colour, and code page 437 made UTF-8.
   EXPECT_NE(out.find("\x1b[0;38;2;255;255;255;48;2;0;0;170mZEBROLUX TEST PROGRAM"), std::string::npos);
   EXPECT_TRUE(run.ReadUntil("Esc ends. \xc3\xa9", 5000));
+  ASSERT_EQ(run.InitialModes().c_lflag & (ECHO | ICANON | ISIG), tcflag_t(ECHO | ICANON | ISIG));
   termios raw = run.Modes();
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw input while running";
 

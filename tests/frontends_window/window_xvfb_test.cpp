@@ -43,7 +43,8 @@ std::optional<xtest::Image> ReadPng(const fs::path& path) {
   xtest::Image out;
   out.width = int(image.width);
   out.height = int(image.height);
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) out.pixels.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    out.pixels.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
   return out;
 }
 
@@ -58,6 +59,19 @@ bool WaitForFile(const fs::path& path, int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// A screenshot once it is there and written to the end.
+std::optional<xtest::Image> WaitForPng(const fs::path& path, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < deadline) {
+    if (auto image = ReadPng(path)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // and presented since
+      return image;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
 }
 
 bool Close(uint32_t a, uint32_t b, int tolerance) {
@@ -134,6 +148,7 @@ pid_t StartProgram(const fs::path& dir, const std::string& display, const std::v
     dup2(err, 2);
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // sound is played (and drained) with no card to hear it
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -184,10 +199,10 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   EXPECT_EQ(width, 720);
   EXPECT_EQ(height, 540);
 
-  ASSERT_TRUE(WaitForFile(dir / "shown.png", 30000)) << ReadFile(dir / "stderr.txt");
+  auto frame = WaitForPng(dir / "shown.png", 30000);
+  ASSERT_TRUE(frame) << ReadFile(dir / "stderr.txt");
   auto shown = x.Grab(window);
-  auto frame = ReadPng(dir / "shown.png");
-  ASSERT_TRUE(shown && frame);
+  ASSERT_TRUE(shown);
   ASSERT_EQ(shown->width, 720);
   ASSERT_EQ(shown->height, 540);
   ExpectWindowShowsFrame(*shown, *frame);
@@ -202,23 +217,50 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   EXPECT_GT(CountColour(*shown, 0, 19 * 22 + 2, 720, 19 * 22 + 18, kBlue), 720 * 16 * 99 / 100);
 
   x.Focus(window);
+  x.WatchRoot();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(x.Tap("h"));
   EXPECT_TRUE(x.Tap("i"));
   EXPECT_TRUE(x.Tap("1", true));
   EXPECT_TRUE(x.TapCode(q_key));
-  ASSERT_TRUE(WaitForFile(dir / "typed.png", 30000)) << ReadFile(dir / "stderr.txt");
+  auto typed_frame = WaitForPng(dir / "typed.png", 30000);
+  ASSERT_TRUE(typed_frame) << ReadFile(dir / "stderr.txt");
   auto typed = x.Grab(window);
-  auto typed_frame = ReadPng(dir / "typed.png");
-  ASSERT_TRUE(typed && typed_frame);
+  ASSERT_TRUE(typed);
   ExpectWindowShowsFrame(*typed, *typed_frame);
 
-  // Alt+Enter (there and back) is the window's own; the program sees the Alt but never the Enter.
-  for (int i = 0; i < 2; ++i) {
+  // Alt+Enter asks for the desktop's full screen and back; the picture stays at a whole scale, centred
+  // with black bars; the program sees the Alt but never the Enter.
+  auto alt_enter = [&] {
     EXPECT_TRUE(x.Press("Alt_L", true));
     EXPECT_TRUE(x.Tap("Return"));
     EXPECT_TRUE(x.Press("Alt_L", false));
+  };
+  alt_enter();
+  EXPECT_EQ(x.NextFullscreenRequest(window, 5000), std::optional<bool>(true));
+  x.MoveResize(window, 0, 0, 1280, 1024);  // what a window manager does for it
+  std::optional<xtest::Image> full;
+  for (int i = 0; i < 100; ++i) {  // until the program has drawn at the new size
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    full = x.Grab(window);
+    if (full && full->width == 1280 && CountColour(*full, 0, 0, 1280, 242, 0x000000) == 1280 * 242 &&
+        CountColour(*full, 280, 242, 1000, 782, kBlue) > 720 * 540 / 2)
+      break;
   }
+  ASSERT_TRUE(full);
+  ASSERT_EQ(full->width, 1280);
+  ASSERT_EQ(full->height, 1024);
+  xtest::Image middle;
+  middle.width = 720;
+  middle.height = 540;
+  for (int y = 0; y < 540; ++y)
+    for (int x0 = 0; x0 < 720; ++x0) middle.pixels.push_back(full->At(280 + x0, 242 + y));
+  ExpectWindowShowsFrame(middle, *typed_frame);
+  EXPECT_EQ(CountColour(*full, 0, 0, 1280, 242, 0x000000), 1280 * 242);
+  EXPECT_EQ(CountColour(*full, 0, 242, 280, 782, 0x000000), 280 * 540);
+  EXPECT_EQ(CountColour(*full, 1000, 242, 1280, 782, 0x000000), 280 * 540);
+  alt_enter();
+  EXPECT_EQ(x.NextFullscreenRequest(window, 5000), std::optional<bool>(false));
   EXPECT_TRUE(x.Tap("z"));
   ASSERT_TRUE(WaitForFile(dir / "typed.txt", 30000)) << ReadFile(dir / "stderr.txt");
   std::string rows = ReadFile(dir / "typed.txt");
@@ -232,27 +274,39 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   fs::remove_all(dir);
 }
 
-TEST(WindowFrontend, ClosingTheWindowEndsTheProgramThroughItsExit) {
+TEST(WindowFrontend, ClosingTheWindowOrAStopSignalEndsTheProgramThroughItsExit) {
   xtest::Display x;
   std::string error;
   ASSERT_TRUE(x.Start(error)) << error;
-  fs::path dir = FreshDir("close");
-  {
-    std::ofstream script(dir / "close.scn");
-    script << "until text \"ZEBROLUX TEST PROGRAM\" within 30s\n"
-              "dump shown.txt\n"
-              "wait 60s\n";
+  struct Case {
+    const char* name;
+    int signal;  // 0: the window's close button
+    int status;
+  };
+  // Not the program's own Esc (3), not a failed script (70): the host's quit.
+  for (Case c : {Case{"close button", 0, 0}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                 Case{"SIGINT", SIGINT, 128 + SIGINT}}) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = FreshDir("close");
+    {
+      std::ofstream script(dir / "close.scn");
+      script << "until text \"ZEBROLUX TEST PROGRAM\" within 30s\n"
+                "dump shown.txt\n"
+                "wait 60s\n";
+    }
+    Child child;
+    child.pid = StartProgram(dir, x.Name(), {"--video=window", "--speed=real", "--script=close.scn"});
+    ASSERT_GT(child.pid, 0);
+    unsigned long window = x.FindWindow("zeb-test-program", 20000);
+    ASSERT_NE(window, 0u) << ReadFile(dir / "stderr.txt");
+    ASSERT_TRUE(WaitForFile(dir / "shown.txt", 30000)) << ReadFile(dir / "stderr.txt");
+    if (c.signal)
+      kill(child.pid, c.signal);
+    else
+      EXPECT_TRUE(x.RequestClose(window));
+    EXPECT_EQ(child.Wait(20000), c.status) << ReadFile(dir / "stderr.txt");
+    fs::remove_all(dir);
   }
-  Child child;
-  child.pid = StartProgram(dir, x.Name(), {"--video=window", "--speed=real", "--script=close.scn"});
-  ASSERT_GT(child.pid, 0);
-  unsigned long window = x.FindWindow("zeb-test-program", 20000);
-  ASSERT_NE(window, 0u) << ReadFile(dir / "stderr.txt");
-  ASSERT_TRUE(WaitForFile(dir / "shown.txt", 30000)) << ReadFile(dir / "stderr.txt");
-  EXPECT_TRUE(x.RequestClose(window));
-  // Not the program's own Esc (3), not a failed script (70): the host's quit, status 0.
-  EXPECT_EQ(child.Wait(20000), 0) << ReadFile(dir / "stderr.txt");
-  fs::remove_all(dir);
 }
 
 TEST(WindowFrontend, WithoutADisplayOpenFailsWithSdlsReason) {
@@ -263,7 +317,7 @@ TEST(WindowFrontend, WithoutADisplayOpenFailsWithSdlsReason) {
   ASSERT_NE(window, nullptr);
   std::string error;
   EXPECT_FALSE(window->Open(error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_NE(error.find("x11"), std::string::npos) << error;
   window.reset();
   if (saved) setenv("DISPLAY", saved_display.c_str(), 1);
   else unsetenv("DISPLAY");

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +35,10 @@ struct Api {
   decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
   decltype(&XInternAtom) InternAtom = nullptr;
   decltype(&XSendEvent) SendEvent = nullptr;
+  decltype(&XSelectInput) SelectInput = nullptr;
+  decltype(&XPending) Pending = nullptr;
+  decltype(&XNextEvent) NextEvent = nullptr;
+  decltype(&XMoveResizeWindow) MoveResizeWindow = nullptr;
   int (*TestFakeKeyEvent)(::Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
 Api api;
@@ -83,7 +87,9 @@ bool Display::Load(std::string& error) {
             Bind(x11_, "XSetInputFocus", api.SetInputFocus) && Bind(x11_, "XWarpPointer", api.WarpPointer) &&
             Bind(x11_, "XSync", api.Sync) && Bind(x11_, "XChangeKeyboardMapping", api.ChangeKeyboardMapping) &&
             Bind(x11_, "XSetErrorHandler", api.SetErrorHandler) && Bind(x11_, "XInternAtom", api.InternAtom) &&
-            Bind(x11_, "XSendEvent", api.SendEvent) &&
+            Bind(x11_, "XSendEvent", api.SendEvent) && Bind(x11_, "XSelectInput", api.SelectInput) &&
+            Bind(x11_, "XPending", api.Pending) && Bind(x11_, "XNextEvent", api.NextEvent) &&
+            Bind(x11_, "XMoveResizeWindow", api.MoveResizeWindow) &&
             Bind(xtst_, "XTestFakeKeyEvent", api.TestFakeKeyEvent);
   if (!ok) error = "libX11 or libXtst lacks a function the test needs";
   return ok;
@@ -96,38 +102,43 @@ bool Display::Start(std::string& error) {
   }
   if (!Load(error)) return false;
   api.SetErrorHandler(IgnoreErrors);
-  for (int n = 90 + getpid() % 50; n < 250; ++n) {
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    struct stat st;
-    if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-    name_ = ":" + std::to_string(n);
-    server_ = fork();
-    if (server_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      int status = 0;
-      if (waitpid(server_, &status, WNOHANG) == server_) {
-        server_ = -1;
-        break;  // lost a race for this number, or it cannot start at all; try the next
-      }
-      display_ = api.OpenDisplay(name_.c_str());
-      if (display_) return true;
-      Sleep(50);
-    }
-    if (server_ > 0) {
-      kill(server_, SIGKILL);
-      waitpid(server_, nullptr, 0);
-      server_ = -1;
-    }
+  // Xvfb picks a free display number itself and tells it through a pipe, so that tests running side by
+  // side never meet on one server.
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    error = "cannot make a pipe for Xvfb";
+    return false;
   }
-  error = "Xvfb did not start on any free display number";
+  server_ = fork();
+  if (server_ == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(pipe_fds[0]);
+    std::string fd = std::to_string(pipe_fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string number;
+  for (;;) {
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    char c;
+    if (read(pipe_fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(pipe_fds[0]);
+  if (!number.empty()) {
+    name_ = ":" + number;
+    for (int i = 0; i < 100 && !display_; ++i) {
+      display_ = api.OpenDisplay(name_.c_str());
+      if (!display_) Sleep(50);
+    }
+    if (display_) return true;
+  }
+  error = number.empty() ? "Xvfb did not start" : "cannot connect to Xvfb on " + name_;
   return false;
 }
 
@@ -182,9 +193,38 @@ std::optional<Image> Display::Grab(unsigned long window) {
   out.height = height;
   out.pixels.resize(size_t(width) * height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) out.pixels[size_t(y) * width + x] = uint32_t(image->f.get_pixel(image, x, y)) & 0xFFFFFF;
+    for (int x = 0; x < width; ++x)
+      out.pixels[size_t(y) * width + x] = uint32_t(image->f.get_pixel(image, x, y)) & 0xFFFFFF;
   image->f.destroy_image(image);
   return out;
+}
+
+void Display::WatchRoot() {
+  api.SelectInput(D(display_), api.RootWindowOf(D(display_)), SubstructureNotifyMask);
+  api.Sync(D(display_), False);
+}
+
+std::optional<bool> Display::NextFullscreenRequest(unsigned long window, int timeout_ms) {
+  Atom state = api.InternAtom(D(display_), "_NET_WM_STATE", False);
+  Atom fullscreen = api.InternAtom(D(display_), "_NET_WM_STATE_FULLSCREEN", False);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (api.Pending(D(display_)) > 0) {
+      XEvent event{};
+      api.NextEvent(D(display_), &event);
+      if (event.type != ClientMessage || event.xclient.window != window || event.xclient.message_type != state)
+        continue;
+      if (Atom(event.xclient.data.l[1]) != fullscreen && Atom(event.xclient.data.l[2]) != fullscreen) continue;
+      return event.xclient.data.l[0] != 0;  // 0 remove, 1 add (2, toggle, is not what a program should send)
+    }
+    Sleep(20);
+  }
+  return std::nullopt;
+}
+
+void Display::MoveResize(unsigned long window, int x, int y, int width, int height) {
+  api.MoveResizeWindow(D(display_), window, x, y, unsigned(width), unsigned(height));
+  api.Sync(D(display_), False);
 }
 
 bool Display::RequestClose(unsigned long window) {

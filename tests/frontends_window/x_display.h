@@ -31,6 +31,11 @@ class Display {
   unsigned long FindWindow(const std::string& title, int timeout_ms);
   bool WindowSize(unsigned long window, int& width, int& height);
   std::optional<Image> Grab(unsigned long window);
+  // Plays the window manager's part for full screen: WatchRoot before the requests come; the next one
+  // for this window is true to enter full screen and false to leave it (nullopt when none came in time).
+  void WatchRoot();
+  std::optional<bool> NextFullscreenRequest(unsigned long window, int timeout_ms);
+  void MoveResize(unsigned long window, int x, int y, int width, int height);
   // Asks the window to close, as a window manager's close button does.
   bool RequestClose(unsigned long window);
   // Gives the window the keyboard, then presses and releases keys by keysym name ("h", "Escape").

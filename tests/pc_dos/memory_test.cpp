@@ -44,6 +44,7 @@ class DosMemory : public DosFixture {
   void SetUp() override {
     DosFixture::SetUp();
     // 52 bytes of environment (BLASTER, the count word and this path): four paragraphs.
+    config_.blaster = "A220 I5 D1 T4";
     info_.program_path = "/magazines/zebrolux/ZEB-29";
   }
 };

@@ -13,6 +13,7 @@
 #include "pc/fonts/fonts.h"
 #include "pc/memory.h"
 #include "tests/zeb_build/build_fixture.h"
+#include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/stored_forms.h"
 
 namespace zebbuild {
@@ -145,8 +146,10 @@ class BuiltIssue : public testing::Test {
  protected:
   BuiltIssue() : folder_("full") {
     folder_.Write("bye.txt", "Goodbye.\n");
-    folder_.Write("p.gif", "GIF89a picture one");
-    folder_.Write("q.gif", "GIF87a picture two");
+    picture_one_ = ConvertToEngineGif(std::vector<uint8_t>(320 * 200 * 4, 0x40), 320, 200);
+    picture_two_ = ConvertToEngineGif(std::vector<uint8_t>(320 * 200 * 4, 0xC0), 320, 200);
+    folder_.Write("p.gif", std::string(picture_one_.begin(), picture_one_.end()));
+    folder_.Write("q.gif", std::string(picture_two_.begin(), picture_two_.end()));
     folder_.Write("fx1.raw", std::string(100, '\x10'));
     folder_.Write("fx3.raw", std::string(1500, '\x20'));
     folder_.Write("t1.bin", "tune one bytes");
@@ -155,6 +158,8 @@ class BuiltIssue : public testing::Test {
     folder_.Write("prog.exe", "MZ a program");
     folder_.Write("quiz.dat", std::string(200, 'q'));
   }
+
+  std::vector<uint8_t> picture_one_, picture_two_;
 
   void BuildIt() {
     Problems problems;
@@ -252,14 +257,16 @@ TEST_F(BuiltIssue, TheTableHoldsTheManifestsValues) {
   std::string sample = "stored sample";
   EXPECT_EQ(Plain(root.SoundBefore[0], 13), std::vector<uint8_t>(sample.begin(), sample.end()));
   EXPECT_EQ(root.PictureAfterOffset[0], t.TitlePicture.offset);
-  EXPECT_EQ(root.PictureAfterSize[0], 18u);
+  EXPECT_EQ(root.PictureAfterSize[0], picture_one_.size());
   EXPECT_EQ(root.PictureBeforeSize[0], 0u);
   EXPECT_EQ(t.IntroPictureB.offset, t.TitlePicture.offset);
   EXPECT_EQ(t.IntroPictureA.size, 0u);
   EXPECT_EQ(t.ReaderFormPicture.size, 0u);
-  EXPECT_EQ(t.GamePictureOffset[0], t.TitlePicture.offset);
-  EXPECT_EQ(t.GamePictureOffset[1], t.ClosingPicture.offset);
-  EXPECT_EQ(t.GamePictureSize[1], 18u);
+  // The game's backdrops are made again in the upper 128 colours, so they are stored apart.
+  EXPECT_NE(t.GamePictureOffset[0], t.TitlePicture.offset);
+  EXPECT_NE(t.GamePictureOffset[1], t.ClosingPicture.offset);
+  EXPECT_GT(t.GamePictureSize[1], 0u);
+  EXPECT_EQ(Plain(t.GamePictureOffset[1], 6), (std::vector<uint8_t>{'G', 'I', 'F', '8', '7', 'a'}));
   EXPECT_EQ(t.GamePictureSize[2], 0u);
   EXPECT_EQ(Plain(t.ClosingPicture.offset, 6), (std::vector<uint8_t>{'G', 'I', 'F', '8', '7', 'a'}));
 

@@ -160,6 +160,16 @@ TEST(BinImport, RowsOf160BytesAndSauceWidth) {
   EXPECT_EQ(Char(n, 0, 39), 0x41);
   EXPECT_EQ(Char(n, 0, 40), ' ');
 
+  // 1Ah is an ordinary character or attribute inside a binary screen.
+  std::string with_eof_byte = row;
+  with_eof_byte[10] = '\x1a';
+  with_eof_byte[11] = '\x1a';
+  Problems p4;
+  TextScreen e = ImportBin(with_eof_byte + row, "e.bin", p4);
+  ASSERT_EQ(e.Rows(), 2) << p4.Text();
+  EXPECT_EQ(Char(e, 0, 5), 0x1A);
+  EXPECT_EQ(Attr(e, 0, 5), 0x1A);
+
   Problems p3;
   ImportBin(std::string(161, 'x'), "odd.bin", p3);
   EXPECT_NE(p3.Text().find("odd.bin: holds 161 bytes, not whole rows of 160"), std::string::npos) << p3.Text();

@@ -139,7 +139,7 @@ int LineOf(std::string_view bytes, size_t at) {
 
 }  // namespace
 
-std::string_view StripSauce(std::string_view bytes, Sauce* sauce) {
+std::string_view StripSauce(std::string_view bytes, Sauce* sauce, bool binary) {
   *sauce = Sauce{};
   std::string_view art = bytes;
   if (bytes.size() >= kSauceSize && bytes.substr(bytes.size() - kSauceSize, 7) == "SAUCE00") {
@@ -162,6 +162,10 @@ std::string_view StripSauce(std::string_view bytes, Sauce* sauce) {
         art.substr(art.size() - comment_size, 5) == "COMNT") {
       art.remove_suffix(comment_size);
     }
+  }
+  if (binary) {
+    if (sauce->present && !art.empty() && art.back() == '\x1a') art.remove_suffix(1);
+    return art;
   }
   // Everything behind the end-of-file byte is the drawing program's, never the art's.
   size_t eof = art.find('\x1a');

@@ -1,17 +1,19 @@
-// zeb-build [--check] --engine ENGINE --output FILE MANIFEST.toml
+// zeb-build [--check] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "tools/zeb-build/builder.h"
+#include "tools/zeb-build/search_folders.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zeb-build [--check] --engine ENGINE --output FILE MANIFEST.toml\n"
+    "usage: zeb-build [--check] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml\n"
     "  --engine ENGINE  the zebrolux-engine image the issue is built on\n"
     "  --output FILE    the issue executable to write (not needed with --check)\n"
-    "  --check          check the manifest and every file it names, write nothing\n";
+    "  --check          check the manifest and every file it names, write nothing\n"
+    "  --search DIR     look there for files not found beside the manifest (may be repeated)\n";
 
 }  // namespace
 
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
       options.check_only = true;
     } else if (arg == "--engine" || arg == "--output") {
       if (!value(arg == "--engine" ? options.engine : options.output)) return 2;
+    } else if (arg == "--search") {
+      std::string folder;
+      if (!value(folder)) return 2;
+      zebbuild::SearchFolders().emplace_back(folder);
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;

@@ -3,7 +3,9 @@
 #include "tools/zeb-build/manifest.h"
 
 #include "pc/fonts/fonts.h"
+#include "tools/zeb-build/font_import.h"
 #include "tools/zeb-build/screen_import.h"
+#include "tools/zeb-build/tune_import.h"
 
 namespace zebbuild {
 namespace {
@@ -73,7 +75,7 @@ void ReadIssue(Context& ctx, const toml::table& table, Issue& issue) {
     }
     for (const toml::node& node : *games) {
       if (issue.game_pictures.size() == kMaxGamePictures) break;
-      issue.game_pictures.push_back(LoadSource(ctx, node, Content::Picture, "game picture"));
+      issue.game_pictures.push_back(LoadSource(ctx, node, Content::GamePicture, "game picture"));
     }
   }
 }
@@ -140,6 +142,19 @@ void RomFonts(Issue& issue) {
   }
 }
 
+// A font drawn as glyph pictures: a ".font" file.
+std::string GlyphFontName(const toml::node& node) {
+  if (const auto* name = node.as_string()) return name->get();
+  if (const auto* t = node.as_table()) {
+    if (const auto* file = t->get_as<std::string>("file")) return file->get();
+  }
+  return {};
+}
+bool IsGlyphFontName(const toml::node& node) {
+  std::string name = GlyphFontName(node);
+  return name.size() > 5 && name.compare(name.size() - 5, 5, ".font") == 0;
+}
+
 void ReadFonts(Context& ctx, const toml::table& table, Issue& issue) {
   Fields f(ctx, table, "[fonts]", {"rom", "files"});
   std::optional<bool> rom = f.Bool("rom");
@@ -151,6 +166,11 @@ void ReadFonts(Context& ctx, const toml::table& table, Issue& issue) {
     }
     for (const toml::node& node : *files) {
       Blob font = LoadSource(ctx, node, Content::Bytes, "font");
+      if (font.present && IsGlyphFontName(node)) {
+        std::string text(font.bytes.begin(), font.bytes.end());
+        font.bytes = ImportGlyphFont(text, GlyphFontName(node), ctx.problems);
+        if (font.bytes.empty()) continue;
+      }
       if (font.present && font.bytes.size() != kFontBytes) {
         ctx.problems.Error(font.where, "a font is 4096 bytes (256 characters of 16 rows), this one is " +
                                            std::to_string(font.bytes.size()));
@@ -162,6 +182,31 @@ void ReadFonts(Context& ctx, const toml::table& table, Issue& issue) {
   } else {
     f.Error(nullptr, "[fonts] needs rom = true or files = [12 fonts]");
   }
+}
+
+// The options menu shows a tune as "title (c) author".
+void ReadTuneTitle(Fields& tf, TuneModel& tune) {
+  std::optional<std::string> title = tf.Text("title", 30, "the tune's title");
+  std::optional<std::string> author = tf.Text("author", 30, "the tune's author");
+  if (!tf.Has("title") && !tf.Has("author")) return;
+  if (tf.Has("display")) return tf.Error("title", "give either display or title and author, not both");
+  if (!title || !author) return tf.Error(nullptr, "a tune's title and author come together (\"title (c) author\")");
+  std::string display = *title + " (c) " + *author;
+  if (display.size() > 30)
+    return tf.Error("title", "\"" + display + "\" is " + std::to_string(display.size()) +
+                                 " characters; the options menu shows 30");
+  tune.display = display;
+}
+
+// A tune source (*.tune) is compiled; any other file is taken as a stored tune as it stands.
+void CompileTuneSource(Fields& tf, TuneModel& tune) {
+  const toml::node* file = tf.Get("file");
+  const toml::node* format = tf.Get("format");
+  if (!tune.data.present || !file || !file->is_string() || format) return;
+  const std::string& name = file->as_string()->get();
+  if (!IsTuneSourceName(name)) return;
+  std::string text(tune.data.bytes.begin(), tune.data.bytes.end());
+  tune.data.bytes = ImportTune(text, name, tf.Ctx().problems);
 }
 
 void ReadMusic(Context& ctx, const toml::table& table, Issue& issue) {
@@ -176,10 +221,11 @@ void ReadMusic(Context& ctx, const toml::table& table, Issue& issue) {
         ctx.problems.Error(WhereOf(ctx, node), "a tune must be a table: write it as [[music.tunes]]");
         continue;
       }
-      Fields tf(ctx, *node.as_table(), "[[music.tunes]]", {"display", "kind", "file", "format"});
+      Fields tf(ctx, *node.as_table(), "[[music.tunes]]", {"display", "title", "author", "kind", "file", "format"});
       TuneModel tune;
       tune.where = tf.AtTable();
       if (auto display = tf.Text("display", 30, "the tune's display text")) tune.display = *display;
+      ReadTuneTitle(tf, tune);
       if (const toml::node* kind = tf.Get("kind")) {
         std::string k = kind->value_or(std::string());
         if (k == "adlib") tune.kind = 1;
@@ -187,6 +233,7 @@ void ReadMusic(Context& ctx, const toml::table& table, Issue& issue) {
         else tf.Error(kind, "kind is \"adlib\" or \"module\"");
       }
       tune.data = LoadSourceFields(tf, Content::Bytes);
+      CompileTuneSource(tf, tune);
       issue.tunes.push_back(std::move(tune));
     }
   }

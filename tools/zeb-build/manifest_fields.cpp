@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "pc/cp437/cp437.h"
+#include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/screen_import.h"
+#include "tools/zeb-build/search_folders.h"
 
 namespace zebbuild {
 namespace {
@@ -72,7 +74,7 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
 Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_view what) {
   Blob blob;
   blob.where = WhereOf(ctx, *given.file);
-  std::filesystem::path path = (ctx.folder / given.name).lexically_normal();
+  std::filesystem::path path = ResolveSource(ctx.folder, given.name);
   std::string format = given.format.empty() ? ExtensionFormat(path) : given.format;
   // Only text screens are imported by their file's ending; anything else is bytes, whatever it is called.
   if (given.format.empty() && content != Content::Screen && content != Content::Chars) {
@@ -135,8 +137,10 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
     return blob;
   }
   if (!text_format) {
-    if (content == Content::Picture && bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0) {
-      ctx.problems.Error(blob.where, "'" + given.name + "' is not a GIF file: pictures are shown from GIF files");
+    if (content == Content::Picture || content == Content::GamePicture) {
+      int first = content == Content::GamePicture ? 128 : 0;
+      if (!ImportPicture(bytes, given.name, blob.where, ctx.problems, blob.bytes, first)) blob.present = false;
+      return blob;
     }
     blob.bytes.assign(bytes.begin(), bytes.end());
     return blob;

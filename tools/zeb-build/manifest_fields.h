@@ -62,7 +62,8 @@ enum class Content {
   Screen,   // a character/attribute text: .ans, .bin and .txt are imported
   Chars,    // a character-only text: as Screen, keeping the characters
   Bytes,    // the file's bytes are the item's content
-  Picture,  // a GIF file, stored as it is
+  Picture,  // a GIF or PNG file, in the form the engine shows (picture_import.h)
+  GamePicture,  // as Picture, in the upper 128 colours only
   Stored,   // the bytes are already in their stored form
 };
 

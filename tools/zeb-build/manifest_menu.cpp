@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/zeb-build/form_import.h"
 #include "tools/zeb-build/manifest.h"
+#include "tools/zeb-build/quiz_import.h"
 #include "tools/zeb-build/screen_import.h"
 
 namespace zebbuild {
@@ -113,7 +115,9 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
     Content content = item.kind == KindPlainArticle ? Content::Chars
                       : item.kind == KindProgram    ? Content::Bytes
                                                     : Content::Screen;
-    item.data = LoadSourceFields(f, content);
+    bool described = (item.kind == KindQuiz || item.kind == KindVotingForm) && IsDescription(f);
+    if (described) item.data = item.kind == KindQuiz ? ImportQuiz(f) : ImportVoting(f);
+    else item.data = LoadSourceFields(f, content);
     if (item.data.present && item.data.bytes.empty()) {
       f.Error("file", "'" + f.Get("file")->value_or(std::string()) + "' is empty: " + what + " needs content");
     }
@@ -189,6 +193,7 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
       ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the voting form's " +
                                  std::to_string(kVotingHeaderBytes) + "-byte header");
     }
+    CheckFormScreen(item.kind, item.data, what, ctx.problems);
     if (item.kind == KindQuiz && size < kQuizHeaderBytes) {
       ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the quiz's " +
                                  std::to_string(kQuizHeaderBytes) + "-byte header");

@@ -31,7 +31,9 @@ struct Sauce {
 };
 
 // Returns the art without the record, its comments and the end-of-file byte.
-std::string_view StripSauce(std::string_view bytes, Sauce* sauce);
+// A stream of text art ends at its first end-of-file byte; a binary screen may hold 1Ah anywhere, so only
+// the one byte in front of a SAUCE record is dropped there.
+std::string_view StripSauce(std::string_view bytes, Sauce* sauce, bool binary = false);
 
 // ANSI art: ESC[ colour and attribute codes, cursor moves, CR/LF, wrap at the art's width.
 TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems& problems);

@@ -43,7 +43,7 @@ int Utf8Column(std::string_view line, size_t byte_index) {
 
 TextScreen ImportBin(std::string_view bytes, const std::string& file, Problems& problems) {
   Sauce sauce;
-  std::string_view raw = StripSauce(bytes, &sauce);
+  std::string_view raw = StripSauce(bytes, &sauce, true);
   int width = sauce.width > 0 ? sauce.width : kColumns;
   TextScreen screen;
   if (width > kColumns) {

@@ -1,0 +1,53 @@
+// How many times faster than real time the FM chip synthesises nine busy channels: every channel
+// sounding a modulated note with feedback, tremolo and vibrato, with notes struck again now and then so
+// the envelopes keep moving. The goal is at least 200 times real time on one core.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "pc/opl/synth.h"
+
+namespace {
+
+void StrikeAll(pc::opl::Synth& s, int round) {
+  static const uint16_t kFnums[9] = {363, 408, 458, 514, 577, 647, 686, 432, 544};
+  for (int c = 0; c < 9; ++c) {
+    uint8_t mod = uint8_t(c % 3 + (c / 3) * 8);
+    s.Write(uint8_t(0xB0 + c), 0);
+    s.Write(uint8_t(0x20 + mod), 0xE1);
+    s.Write(uint8_t(0x23 + mod), 0xE2);
+    s.Write(uint8_t(0x40 + mod), 0x10);
+    s.Write(uint8_t(0x43 + mod), 0x00);
+    s.Write(uint8_t(0x60 + mod), 0xA4);
+    s.Write(uint8_t(0x63 + mod), 0xB3);
+    s.Write(uint8_t(0x80 + mod), 0x45);
+    s.Write(uint8_t(0x83 + mod), 0x36);
+    s.Write(uint8_t(0xE0 + mod), uint8_t(c & 3));
+    s.Write(uint8_t(0xE3 + mod), uint8_t((c + round) & 3));
+    s.Write(uint8_t(0xC0 + c), uint8_t(((c & 7) << 1) | (c == 4)));
+    uint16_t fnum = kFnums[(c + round) % 9];
+    s.Write(uint8_t(0xA0 + c), uint8_t(fnum));
+    s.Write(uint8_t(0xB0 + c), uint8_t(0x20 | ((2 + c % 5) << 2) | (fnum >> 8)));
+  }
+}
+
+void BM_OplNineBusyChannels(benchmark::State& state) {
+  pc::opl::Synth s;
+  s.Write(0x01, 0x20);
+  s.Write(0xBD, 0xC0);
+  std::vector<int16_t> out(pc::opl::kSampleHz / 10);  // a tenth of a second at a time
+  int round = 0;
+  uint64_t samples = 0;
+  for (auto _ : state) {
+    StrikeAll(s, round++);
+    s.Generate(out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+    samples += out.size();
+  }
+  // Seconds of sound made per second of work: the factor faster than real time.
+  double sound_s = double(samples) / pc::opl::kSampleHz;
+  state.counters["times_real_time"] = benchmark::Counter(sound_s, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OplNineBusyChannels)->Unit(benchmark::kMillisecond);
+
+}  // namespace

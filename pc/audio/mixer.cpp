@@ -1,0 +1,207 @@
+#include "pc/audio/mixer.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "pc/audio/ring.h"
+#include "pc/audio/wav_writer.h"
+
+namespace pc::audio {
+namespace {
+
+// The mixer's own pace when no device writes: often enough that the ring never runs dry.
+constexpr Ticks kMixPeriod = TicksFromMs(5);
+// What the reader hears lags the machine by this much; the ring holds a good deal more.
+constexpr size_t kRingLatency = kOutputHz * 40 / 1000;
+constexpr size_t kRingCapacity = kOutputHz / 2;
+constexpr size_t kMixChunk = 1024;
+
+struct Stream {
+  uint32_t rate_hz = 0;
+  std::function<void(Ticks)> render_up_to;
+  uint64_t first_index = 0;  // the index of samples[0]
+  std::vector<int16_t> samples;
+};
+
+struct Mixer {
+  std::map<StreamId, Stream> streams;
+  StreamId next_id = 1;
+  bool running = false;
+  EventId event = 0;
+  uint64_t next_output = 0;  // the index of the next host sample
+  uint64_t delivered = 0;
+  WavWriter wav;
+  bool ring_on = false;
+  // The sound cards' outputs are AC coupled: a level that stands still (a chip left with its frequency at 0)
+  // dies away instead of sitting in the output as an offset. A one-pole high-pass near 7 Hz, in Q16.
+  int64_t coupling = 0;
+  int32_t last_in = 0;
+};
+constexpr int kCouplingShift = 10;
+
+int32_t Couple(Mixer& m, int32_t in) {
+  m.coupling += int64_t(in - m.last_in) * 65536;
+  m.last_in = in;
+  m.coupling -= m.coupling / (1 << kCouplingShift);  // towards 0 from either side, so it settles on 0
+  return int32_t(m.coupling / 65536);
+}
+Mixer& M() {
+  static Mixer mixer;
+  return mixer;
+}
+SampleRing& Ring() {
+  static SampleRing ring(kRingCapacity, kRingLatency);
+  return ring;
+}
+
+uint64_t SourcePositionQ16(uint64_t output_index, uint32_t rate_hz) {
+  return uint64_t((unsigned __int128)output_index * rate_hz * 65536 / kOutputHz);
+}
+
+void Tick();
+void Arm() { M().event = Schedule(Now() + kMixPeriod, Tick); }
+void Tick() {
+  M().event = 0;
+  MixUpToNow();
+  Arm();
+}
+
+void EnsureRunning() {
+  Mixer& m = M();
+  if (m.running) return;
+  m.running = true;
+  m.next_output = StreamIndexAt(kOutputHz, Now());
+  m.coupling = 0;
+  m.last_in = 0;
+  Arm();
+}
+
+void StopIfIdle() {
+  Mixer& m = M();
+  if (!m.running || !m.streams.empty() || m.wav.IsOpen() || m.ring_on) return;
+  Cancel(m.event);
+  m.event = 0;
+  m.running = false;
+}
+
+void Deliver(const int16_t* samples, size_t count) {
+  Mixer& m = M();
+  if (m.wav.IsOpen()) m.wav.Append(samples, count);
+  if (m.ring_on) Ring().Write(samples, count);
+  m.delivered += count;
+}
+
+}  // namespace
+
+uint64_t StreamIndexAt(uint32_t rate_hz, Ticks t) {
+  return uint64_t(((unsigned __int128)t * rate_hz + kPitHz - 1) / kPitHz);
+}
+
+StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to) {
+  Mixer& m = M();
+  EnsureRunning();
+  StreamId id = m.next_id++;
+  Stream& s = m.streams[id];
+  s.rate_hz = rate_hz;
+  s.render_up_to = std::move(render_up_to);
+  s.first_index = StreamIndexAt(rate_hz, Now());
+  return id;
+}
+
+void CloseStream(StreamId stream) {
+  MixUpToNow();
+  M().streams.erase(stream);
+  StopIfIdle();
+}
+
+void Push(StreamId stream, const int16_t* samples, size_t count) {
+  auto it = M().streams.find(stream);
+  if (it == M().streams.end()) return;
+  it->second.samples.insert(it->second.samples.end(), samples, samples + count);
+}
+
+void MixUpToNow() {
+  Mixer& m = M();
+  if (!m.running) return;
+  Ticks now = Now();
+  for (auto& [id, s] : m.streams) s.render_up_to(now);
+  uint64_t end = StreamIndexAt(kOutputHz, now);
+  if (!m.wav.IsOpen() && !m.ring_on) m.next_output = std::max(m.next_output, end);  // nobody listens
+  int16_t chunk[kMixChunk];
+  while (m.next_output < end) {
+    size_t n = size_t(std::min<uint64_t>(kMixChunk, end - m.next_output));
+    // A host sample needs the two source samples around its moment; stop before one that is not there.
+    for (auto& [id, s] : m.streams) {
+      uint64_t have = s.first_index + s.samples.size();
+      for (size_t i = 0; i < n; ++i) {
+        uint64_t pos = SourcePositionQ16(m.next_output + i, s.rate_hz) >> 16;
+        if (pos >= s.first_index && pos + 1 >= have) {
+          n = i;
+          break;
+        }
+      }
+    }
+    if (n == 0) break;
+    for (size_t i = 0; i < n; ++i) {
+      int32_t sum = 0;
+      for (auto& [id, s] : m.streams) {
+        uint64_t q = SourcePositionQ16(m.next_output + i, s.rate_hz);
+        uint64_t pos = q >> 16;
+        if (pos < s.first_index) continue;
+        int32_t a = s.samples[size_t(pos - s.first_index)];
+        int32_t b = s.samples[size_t(pos - s.first_index + 1)];
+        sum += a + int32_t(((b - a) * int64_t(q & 0xFFFF)) >> 16);
+      }
+      chunk[i] = int16_t(std::clamp(Couple(m, sum), -32768, 32767));
+    }
+    m.next_output += n;
+    Deliver(chunk, n);
+  }
+  // Keep only what the next host sample still needs.
+  for (auto& [id, s] : m.streams) {
+    uint64_t keep_from = SourcePositionQ16(m.next_output, s.rate_hz) >> 16;
+    if (keep_from > s.first_index) {
+      size_t drop = size_t(std::min<uint64_t>(keep_from - s.first_index, s.samples.size()));
+      s.samples.erase(s.samples.begin(), s.samples.begin() + ptrdiff_t(drop));
+      s.first_index += drop;
+    }
+  }
+}
+
+uint64_t MixedSamples() { return M().delivered; }
+
+bool StartWav(const std::string& path, std::string& error) {
+  Mixer& m = M();
+  // The file begins now: what was owed before goes where it went so far.
+  MixUpToNow();
+  if (m.wav.IsOpen()) m.wav.Finish();
+  if (!m.wav.Open(path, kOutputHz, error)) return false;
+  EnsureRunning();
+  return true;
+}
+
+void StopWav() {
+  Mixer& m = M();
+  if (!m.wav.IsOpen()) return;
+  MixUpToNow();
+  m.wav.Finish();
+  StopIfIdle();
+}
+
+void EnableRing(bool on) {
+  Mixer& m = M();
+  if (on == m.ring_on) return;
+  m.ring_on = on;
+  if (on) {
+    Ring().Clear();
+    EnsureRunning();
+  } else {
+    StopIfIdle();
+  }
+}
+
+void DrainRing(int16_t* out, size_t count) { Ring().Read(out, count); }
+
+}  // namespace pc::audio

@@ -1,0 +1,312 @@
+#include "pc/opl/synth.h"
+
+#include <algorithm>
+
+#include "pc/opl/tables.h"
+
+namespace pc::opl {
+namespace {
+
+// Operator slots as the register groups 20h..F5h number them: slot -> channel, and whether it is the
+// channel's carrier. Slots 6, 7, 14, 15 and above 21 are holes in the register map.
+struct Slot {
+  int8_t channel;
+  bool carrier;
+};
+constexpr std::array<Slot, 32> kSlots = {{
+    {0, false}, {1, false}, {2, false}, {0, true},  {1, true},  {2, true},  {-1, false}, {-1, false},
+    {3, false}, {4, false}, {5, false}, {3, true},  {4, true},  {5, true},  {-1, false}, {-1, false},
+    {6, false}, {7, false}, {8, false}, {6, true},  {7, true},  {8, true},  {-1, false}, {-1, false},
+    {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false},
+}};
+
+// Vibrato moves the frequency number by up to its top three bits (1/128 of it), in eight steps of 1024
+// samples (6.1 Hz): about 14 cents deep, 7 cents shallow.
+constexpr std::array<int8_t, 8> kVibratoShape = {0, 1, 2, 1, 0, -1, -2, -1};
+constexpr int kVibratoShift = 10;
+
+// Tremolo: a triangle of 210 steps of 64 samples (3.7 Hz), up to 4.8 dB deep or 1 dB shallow.
+constexpr uint32_t kTremoloSteps = 210;
+constexpr int kTremoloStepShift = 6;
+
+int SustainUnits(uint8_t sustain_level) { return (sustain_level == 15 ? 31 : sustain_level) << 4; }
+
+int EffectiveRate(uint8_t rate, uint8_t key_code_rate) {
+  return rate == 0 ? 0 : std::min(63, rate * 4 + key_code_rate);
+}
+
+}  // namespace
+
+Synth::Synth() { Reset(); }
+
+void Synth::Reset() {
+  regs_.fill(0);
+  ops_.fill(Operator{});
+  channels_.fill(Channel{});
+  waveform_select_ = note_select_ = deep_tremolo_ = deep_vibrato_ = false;
+  sample_counter_ = 0;
+  vibrato_shape_ = 0;
+  tremolo_ = 0;
+  exponent_ = ExponentTable().data();
+  for (int c = 0; c < kChannels; ++c) UpdateChannel(c);
+  UpdateWaves();
+}
+
+void Synth::UpdateWaves() {
+  for (Operator& op : ops_) op.wave = WaveTable(waveform_select_ ? op.waveform : 0).data();
+}
+
+void Synth::Write(uint8_t reg, uint8_t value) {
+  regs_[reg] = value;
+  if (reg == 0x01) {
+    waveform_select_ = (value & 0x20) != 0;
+    UpdateWaves();
+  } else if (reg == 0x08) {
+    note_select_ = (value & 0x40) != 0;
+    for (int c = 0; c < kChannels; ++c) UpdateChannel(c);
+  } else if (reg == 0xBD) {
+    deep_tremolo_ = (value & 0x80) != 0;
+    deep_vibrato_ = (value & 0x40) != 0;
+    for (int c = 0; c < kChannels; ++c) UpdateChannel(c);
+  } else if (reg >= 0xA0 && reg <= 0xA8) {
+    Channel& ch = channels_[reg - 0xA0];
+    ch.fnum = uint16_t((ch.fnum & 0x300) | value);
+    UpdateChannel(reg - 0xA0);
+  } else if (reg >= 0xB0 && reg <= 0xB8) {
+    int c = reg - 0xB0;
+    Channel& ch = channels_[c];
+    ch.fnum = uint16_t((ch.fnum & 0xFF) | ((value & 3) << 8));
+    ch.block = (value >> 2) & 7;
+    bool key = (value & 0x20) != 0;
+    UpdateChannel(c);
+    if (key && !ch.key_on) {
+      KeyOn(ops_[OperatorIndex(c, false)]);
+      KeyOn(ops_[OperatorIndex(c, true)]);
+    } else if (!key && ch.key_on) {
+      KeyOff(ops_[OperatorIndex(c, false)]);
+      KeyOff(ops_[OperatorIndex(c, true)]);
+    }
+    ch.key_on = key;
+  } else if (reg >= 0xC0 && reg <= 0xC8) {
+    Channel& ch = channels_[reg - 0xC0];
+    ch.feedback = (value >> 1) & 7;
+    ch.additive = (value & 1) != 0;
+  } else {
+    uint8_t group = reg & 0xE0;
+    uint8_t slot = reg & 0x1F;
+    if (group == 0x00 || group == 0xA0 || group == 0xC0) return;
+    const Slot& s = kSlots[slot];
+    if (s.channel < 0) return;
+    WriteOperator(OperatorIndex(s.channel, s.carrier), group, value);
+    UpdateOperator(s.channel, s.carrier);
+  }
+}
+
+void Synth::WriteOperator(int op_index, uint8_t group, uint8_t value) {
+  Operator& op = ops_[op_index];
+  switch (group) {
+    case 0x20:
+      op.tremolo = value & 0x80;
+      op.vibrato = value & 0x40;
+      op.sustained = value & 0x20;
+      op.key_scale_rate = value & 0x10;
+      op.multiplier = value & 0x0F;
+      break;
+    case 0x40:
+      op.key_scale_level = value >> 6;
+      op.total_level = value & 0x3F;
+      break;
+    case 0x60:
+      op.attack = value >> 4;
+      op.decay = value & 0x0F;
+      break;
+    case 0x80:
+      op.sustain_level = value >> 4;
+      op.release = value & 0x0F;
+      break;
+    case 0xE0:
+      op.waveform = value & 3;
+      op.wave = WaveTable(waveform_select_ ? op.waveform : 0).data();
+      break;
+  }
+}
+
+void Synth::UpdateChannel(int channel) {
+  UpdateOperator(channel, false);
+  UpdateOperator(channel, true);
+}
+
+uint32_t Synth::PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const {
+  uint32_t fnum = uint32_t(std::clamp(int(ch.fnum) + vibrato_offset, 0, 1023));
+  return (fnum << ch.block) * kMultiplierX2[op.multiplier];
+}
+
+void Synth::ApplyVibrato(Operator& op, const Channel& ch) {
+  if (!op.vibrato || vibrato_shape_ == 0) {
+    op.phase_step_now = op.phase_step;
+    return;
+  }
+  int depth = (ch.fnum >> 7) * (vibrato_shape_ < 0 ? -vibrato_shape_ : vibrato_shape_);
+  depth >>= deep_vibrato_ ? 1 : 2;
+  op.phase_step_now = PhaseStep(op, ch, vibrato_shape_ < 0 ? -depth : depth);
+}
+
+void Synth::UpdateOperator(int channel, bool carrier) {
+  Operator& op = ops_[OperatorIndex(channel, carrier)];
+  const Channel& ch = channels_[channel];
+  op.phase_step = PhaseStep(op, ch, 0);
+  ApplyVibrato(op, ch);
+
+  int key_code = ch.block * 2 + ((ch.fnum >> (note_select_ ? 8 : 9)) & 1);
+  op.key_code_rate = uint8_t(op.key_scale_rate ? key_code : key_code >> 2);
+
+  int ksl = 0;
+  if (op.key_scale_level != 0) {
+    ksl = KeyScaleLevelTable()[ch.fnum >> 6] - 8 * (7 - ch.block);
+    if (ksl < 0) ksl = 0;
+    ksl *= 4;  // to envelope units: 6 dB an octave
+    static constexpr int kShift[4] = {0, 1, 2, 0};  // 3 dB, 1.5 dB, 6 dB an octave
+    ksl >>= kShift[op.key_scale_level];
+  }
+  op.fixed_attenuation = uint16_t(op.total_level * 4 + ksl);
+  UpdateEnvelopeStep(op);
+}
+
+void Synth::UpdateEnvelopeStep(Operator& op) {
+  int rate = 0;
+  switch (op.stage) {
+    case EnvelopeStage::kAttack: rate = EffectiveRate(op.attack, op.key_code_rate); break;
+    case EnvelopeStage::kDecay: rate = EffectiveRate(op.decay, op.key_code_rate); break;
+    case EnvelopeStage::kSustain: rate = op.sustained ? 0 : EffectiveRate(op.release, op.key_code_rate); break;
+    case EnvelopeStage::kRelease: rate = EffectiveRate(op.release, op.key_code_rate); break;
+    case EnvelopeStage::kOff: rate = 0; break;
+  }
+  op.envelope_step = EnvelopeIncrement(rate);
+}
+
+void Synth::KeyOn(Operator& op) {
+  op.phase = 0;
+  op.envelope_accumulator = 0;
+  op.stage = EnvelopeStage::kAttack;
+  // The fastest attack rates jump to full level at once.
+  if (EffectiveRate(op.attack, op.key_code_rate) >= 60) {
+    op.envelope = 0;
+    op.stage = EnvelopeStage::kDecay;
+  }
+  UpdateEnvelopeStep(op);
+}
+
+void Synth::KeyOff(Operator& op) {
+  if (op.stage == EnvelopeStage::kOff) return;
+  op.stage = EnvelopeStage::kRelease;
+  UpdateEnvelopeStep(op);
+}
+
+void Synth::StepEnvelope(Operator& op) {
+  switch (op.stage) {
+    case EnvelopeStage::kAttack:
+      // The attack closes a fixed fraction of the remaining distance each step: an exponential rise.
+      op.envelope = uint16_t(std::max(0, int(op.envelope) - (op.envelope >> 3) - 1));
+      if (op.envelope == 0) {
+        op.stage = EnvelopeStage::kDecay;
+        UpdateEnvelopeStep(op);
+      }
+      break;
+    case EnvelopeStage::kDecay:
+      if (op.envelope >= SustainUnits(op.sustain_level)) {
+        op.stage = EnvelopeStage::kSustain;
+        UpdateEnvelopeStep(op);
+        break;
+      }
+      ++op.envelope;
+      break;
+    case EnvelopeStage::kSustain:
+      if (op.sustained) break;
+      [[fallthrough]];
+    case EnvelopeStage::kRelease:
+      if (++op.envelope >= kEnvelopeMax) {
+        op.envelope = kEnvelopeMax;
+        op.stage = EnvelopeStage::kOff;
+        UpdateEnvelopeStep(op);
+      }
+      break;
+    case EnvelopeStage::kOff:
+      break;
+  }
+}
+
+inline void Synth::Advance(Operator& op) {
+  op.phase = (op.phase + op.phase_step_now) & 0x1FFFFF;
+  if (op.envelope_step) {
+    op.envelope_accumulator += op.envelope_step;
+    while (op.envelope_accumulator >= kEnvelopeThreshold) {
+      op.envelope_accumulator -= kEnvelopeThreshold;
+      StepEnvelope(op);
+    }
+  }
+}
+
+inline int32_t Synth::OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo) {
+  uint16_t w = op.wave[((op.phase >> 11) + uint32_t(phase_offset)) & 1023];
+  uint32_t attenuation = uint32_t(op.envelope) + op.fixed_attenuation + (op.tremolo ? tremolo : 0);
+  if (attenuation >= kEnvelopeMax) return 0;
+  uint32_t log = (w & 0x7FFF) + (attenuation << 3);
+  if ((log >> 8) >= 13) return 0;
+  int32_t value = exponent_[log & 0xFF] >> (log >> 8);
+  return (w & kWaveNegative) ? -value : value;
+}
+
+void Synth::Generate(int16_t* out, size_t count) {
+  // Channel by channel over blocks that end where the vibrato steps, so each channel's state stays at
+  // hand through a block; the result is the same as sample by sample.
+  constexpr size_t kBlock = 256;
+  std::array<int32_t, kBlock> mix;
+  std::array<uint16_t, kBlock> tremolo;
+  while (count > 0) {
+    uint32_t counter = sample_counter_;
+    if ((counter & ((1u << kVibratoShift) - 1)) == 0) {
+      vibrato_shape_ = kVibratoShape[(counter >> kVibratoShift) & 7];
+      for (int c = 0; c < kChannels; ++c) {
+        ApplyVibrato(ops_[c * 2], channels_[c]);
+        ApplyVibrato(ops_[c * 2 + 1], channels_[c]);
+      }
+    }
+    size_t to_vibrato = (1u << kVibratoShift) - (counter & ((1u << kVibratoShift) - 1));
+    size_t n = std::min({count, kBlock, to_vibrato});
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t at = counter + uint32_t(i);
+      if (i == 0 || (at & ((1u << kTremoloStepShift) - 1)) == 0) {
+        uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
+        uint32_t triangle = step < kTremoloSteps / 2 ? step : kTremoloSteps - 1 - step;
+        tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
+      }
+      tremolo[i] = tremolo_;
+    }
+    std::fill_n(mix.begin(), n, 0);
+    for (int c = 0; c < kChannels; ++c) {
+      Operator& mod = ops_[c * 2];
+      Operator& car = ops_[c * 2 + 1];
+      const Channel& ch = channels_[c];
+      for (size_t i = 0; i < n; ++i) {
+        if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) {
+          mod.out = mod.previous_out = 0;
+          break;
+        }
+        int32_t feedback = ch.feedback ? (mod.out + mod.previous_out) >> (9 - ch.feedback) : 0;
+        int32_t m = OperatorOutput(mod, feedback, tremolo[i]);
+        mod.previous_out = mod.out;
+        mod.out = m;
+        int32_t k = OperatorOutput(car, ch.additive ? 0 : m, tremolo[i]);
+        mix[i] += ch.additive ? m + k : k;
+        Advance(mod);
+        Advance(car);
+      }
+    }
+    for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
+    sample_counter_ += uint32_t(n);
+    out += n;
+    count -= n;
+  }
+}
+
+}  // namespace pc::opl

@@ -1,0 +1,91 @@
+// The OPL2's sound generation: nine two-operator channels computed sample by sample at 49716 Hz, the way
+// the chip does it — a phase counter per operator, a log-sine table, an exponent table, attenuations added
+// in the log domain, envelopes stepped in whole units. Integers only, so a run is the same on every host.
+// Rhythm mode (register BDh bit 5) is not generated: the program never turns it on.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace pc::opl {
+
+constexpr uint32_t kSampleHz = 49716;
+constexpr int kChannels = 9;
+constexpr int kOperators = 18;
+
+// Attenuations are counted in envelope units of 0.1875 dB; 511 is silence.
+constexpr int kEnvelopeMax = 511;
+
+enum class EnvelopeStage : uint8_t { kAttack, kDecay, kSustain, kRelease, kOff };
+
+struct Operator {
+  // Register 20h: tremolo, vibrato, sustained (EG type), key scale rate, multiplier.
+  bool tremolo = false, vibrato = false, sustained = false, key_scale_rate = false;
+  uint8_t multiplier = 0;
+  // 40h: key scale level (0..3) and total level (0..63).
+  uint8_t key_scale_level = 0, total_level = 0;
+  // 60h, 80h: the four rates and the sustain level.
+  uint8_t attack = 0, decay = 0, sustain_level = 0, release = 0;
+  uint8_t waveform = 0;  // E0h
+
+  uint32_t phase = 0;  // 21 bits: 10 of table index, 11 of fraction
+  uint32_t phase_step = 0;      // without vibrato
+  uint32_t phase_step_now = 0;  // with the vibrato of the moment
+  const uint16_t* wave = nullptr;
+  EnvelopeStage stage = EnvelopeStage::kOff;
+  uint16_t envelope = kEnvelopeMax;
+  uint32_t envelope_step = 0;   // added to the accumulator each sample
+  uint32_t envelope_accumulator = 0;
+  uint16_t fixed_attenuation = 0;  // total level + key scale level, envelope units
+  uint8_t key_code_rate = 0;       // what the key scale rate adds to every rate
+  int32_t out = 0, previous_out = 0;
+};
+
+struct Channel {
+  uint16_t fnum = 0;  // 10 bits: A0h and B0h bits 0..1
+  uint8_t block = 0;
+  bool key_on = false;
+  uint8_t feedback = 0;
+  bool additive = false;
+};
+
+class Synth {
+ public:
+  Synth();
+  void Reset();
+  void Write(uint8_t reg, uint8_t value);
+  uint8_t Register(uint8_t reg) const { return regs_[reg]; }
+  // Appends count samples of the mixed nine channels.
+  void Generate(int16_t* out, size_t count);
+
+  const Operator& Op(int channel, bool carrier) const { return ops_[OperatorIndex(channel, carrier)]; }
+  const Channel& Chan(int channel) const { return channels_[channel]; }
+
+ private:
+  static int OperatorIndex(int channel, bool carrier) { return channel * 2 + (carrier ? 1 : 0); }
+  void WriteOperator(int op_index, uint8_t group, uint8_t value);
+  void UpdateChannel(int channel);
+  void UpdateOperator(int channel, bool carrier);
+  void UpdateEnvelopeStep(Operator& op);
+  void KeyOn(Operator& op);
+  void KeyOff(Operator& op);
+  void StepEnvelope(Operator& op);
+  void Advance(Operator& op);
+  int32_t OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo);
+  uint32_t PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const;
+  void ApplyVibrato(Operator& op, const Channel& ch);
+  void UpdateWaves();
+
+  std::array<uint8_t, 256> regs_{};
+  std::array<Operator, kOperators> ops_{};
+  std::array<Channel, kChannels> channels_{};
+  bool waveform_select_ = false;
+  bool note_select_ = false;
+  bool deep_tremolo_ = false, deep_vibrato_ = false;
+  uint32_t sample_counter_ = 0;
+  int vibrato_shape_ = 0;
+  uint16_t tremolo_ = 0;
+  const uint16_t* exponent_ = nullptr;
+};
+
+}  // namespace pc::opl

@@ -1,0 +1,338 @@
+// Whole runs of the built sample issue under the headless front end, each on its own copy in a
+// temporary folder: the menus with keys and the mouse, the marks, the locks, the program item, and the
+// options that outlive the run.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBuiltIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class IssueBrowse : public ::testing::Test {
+ public:
+  struct Shot;
+
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zeb-browse-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    issue_ = dir_ / "ZEB-29";
+    fs::copy_file(kBuiltIssue, issue_);
+    fs::permissions(issue_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    if (!HasFailure()) fs::remove_all(dir_, ec);
+  }
+
+  RunResult Start(const std::string& script, std::vector<std::string> args = {"/nointro"}) {
+    fs::path script_file = dir_ / "scenario.txt";
+    std::ofstream(script_file) << script;
+    fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+      fs::current_path(dir_);
+      std::freopen(out.c_str(), "wb", stdout);
+      std::freopen(err.c_str(), "wb", stderr);
+      std::vector<std::string> all = {issue_.string(), "--video=none", "--speed=fast",
+                                      "--script=" + script_file.string()};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(issue_.c_str(), argv.data());
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    RunResult run;
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.out = Slurp(out);
+    run.err = Slurp(err);
+    return run;
+  }
+
+ public:
+  // The picture the run left, 720x400 in text mode, as RGB.
+  struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    // Whether any pixel of the 9x16 text cell (1-based) has exactly this colour.
+    bool CellHas(int column, int row, uint8_t r, uint8_t g, uint8_t b) const {
+      for (int y = (row - 1) * 16; y < row * 16; ++y) {
+        for (int x = (column - 1) * 9; x < column * 9; ++x) {
+          const uint8_t* p = &rgb[size_t((y * width + x) * 3)];
+          if (p[0] == r && p[1] == g && p[2] == b) return true;
+        }
+      }
+      return false;
+    }
+    bool CellLit(int column, int row) const {
+      for (int y = (row - 1) * 16; y < row * 16; ++y) {
+        for (int x = (column - 1) * 9; x < column * 9; ++x) {
+          const uint8_t* p = &rgb[size_t((y * width + x) * 3)];
+          if (p[0] || p[1] || p[2]) return true;
+        }
+      }
+      return false;
+    }
+  };
+ protected:
+  Shot Picture(const std::string& name) {
+    Shot shot;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::string path = (dir_ / name).string();
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
+    image.format = PNG_FORMAT_RGB;
+    shot.width = int(image.width);
+    shot.height = int(image.height);
+    shot.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr)) shot.rgb.clear();
+    return shot;
+  }
+  std::string Dump(const std::string& name) { return Slurp(dir_ / name); }
+
+  fs::path dir_, issue_;
+};
+
+// The white of attribute 15 at brightness 7 (the palette as stored).
+bool Highlighted(const IssueBrowse::Shot& s, int column, int row) { return s.CellHas(column, row, 255, 255, 255); }
+
+constexpr const char* kMenuUp = "until text \"Press F1 for Options\" within 10s\nwait 2s\n";
+
+TEST_F(IssueBrowse, StatusLineClockAndTheHighlightsWrapRules) {
+  // The Extras menu (right item G): six items in one column at column 24 from row 10, titles from 28.
+  RunResult run = Start(std::string(kMenuUp) +
+                        "expect text \"[00:00:0\"\n"
+                        "dump first.txt\n"
+                        "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
+                        "key Up\nwait 300ms\nscreenshot up.png\n"          // 1 -> 6
+                        "key Down\nwait 300ms\nscreenshot down.png\n"      // 6 -> 1
+                        "key Right Left 7\nwait 300ms\nscreenshot ignored.png\n"  // nothing moves
+                        "key PgDn\nwait 300ms\nscreenshot pgdn.png\n"      // 1 -> 6
+                        "key 3\nwait 300ms\nscreenshot three.png\n"
+                        "key PgUp\nwait 300ms\nscreenshot pgup.png\n"      // 3 -> 1
+                        "key End\nkey Home\nwait 300ms\nscreenshot home.png\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string first = Dump("first.txt");
+  EXPECT_EQ(first.rfind("  Press F1 for Options", 0), 0u) << first;
+  struct Case {
+    const char* shot;
+    int row;
+  };
+  const Case cases[] = {{"up.png", 15},   {"down.png", 10}, {"ignored.png", 10}, {"pgdn.png", 15},
+                        {"three.png", 12}, {"pgup.png", 10}, {"home.png", 10}};
+  for (const Case& c : cases) {
+    Shot shot = Picture(c.shot);
+    ASSERT_EQ(shot.width, 720) << c.shot;
+    for (int row = 10; row <= 15; ++row) {
+      EXPECT_EQ(Highlighted(shot, 29, row), row == c.row) << c.shot << " row " << row;
+    }
+  }
+}
+
+TEST_F(IssueBrowse, EscIsIgnoredWhileTheMenuFadesIn) {
+  RunResult run = Start("until text \"Press F1 for Options\" within 10s\n"
+                  "key Esc\n"
+                  "wait 2s\n"
+                  "expect text \"CONTENTS\"\n"
+                  "key Esc\n"
+                  "wait 2s\n"
+                  "expect no text \"CONTENTS\"\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(IssueBrowse, VisitedMarksStayAfterLeavingAndEnteringAMenuAgain) {
+  // Reviews (left item 3) holds Starfall and Tunnel Demo; its items stand at column 24 from row 11.
+  RunResult run = Start(std::string(kMenuUp) +
+                  "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
+                  "screenshot before.png\n"
+                  "key 2 Enter\nuntil text \"[F1]=Options\" within 5s\nwait 1s\nkey Esc\n"
+                  "until text \"R E V I E W S\" within 5s\nwait 2s\n"
+                  "screenshot returned.png\n"
+                  "key Esc\nuntil text \"CONTENTS\" within 5s\nwait 2s\n"
+                  "screenshot root.png\n"
+                  "key Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
+                  "screenshot again.png\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Shot before = Picture("before.png"), returned = Picture("returned.png"), root = Picture("root.png"),
+       again = Picture("again.png");
+  EXPECT_FALSE(before.CellLit(26, 12));
+  EXPECT_TRUE(returned.CellLit(26, 12));
+  EXPECT_FALSE(returned.CellLit(26, 11));
+  EXPECT_TRUE(root.CellLit(9, 14));  // the Reviews item itself, once it was left
+  EXPECT_TRUE(again.CellLit(26, 12));
+  EXPECT_TRUE(Highlighted(again, 28, 11));  // a menu entered anew starts on its first item
+}
+
+TEST_F(IssueBrowse, TheMouseMovesOpensAndLeaves) {
+  RunResult run = Start(std::string(kMenuUp) +
+                  "click left 60 18\n"  // right item 7: Extras
+                  "until text \"E X T R A S\" within 5s\nwait 2s\n"
+                  "click right 40 5\n"
+                  "until text \"CONTENTS\" within 5s\nwait 2s\n"
+                  "screenshot back.png\n"
+                  "click left 30 1\n"
+                  "until text \"OPTIONS\" within 5s\nwait 1s\n"
+                  "click right 40 10\n"
+                  "until text \"CONTENTS\" within 5s\nwait 2s\n"
+                  "click right 40 10\nwait 3s\n"
+                  "expect no text \"CONTENTS\"\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Shot back = Picture("back.png");
+  EXPECT_TRUE(Highlighted(back, 57, 18));  // the highlight stayed where the click put it
+  EXPECT_TRUE(back.CellLit(54, 18));      // and the item carries its mark
+}
+
+TEST_F(IssueBrowse, LockedCornerRefusesAWrongPasswordAndOpensForTheRightOne) {
+  RunResult run = Start(std::string(kMenuUp) +
+                  "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
+                  "key 4 Enter\nuntil text \"Enter Password\" within 5s\n"
+                  "expect text \"( Hint : Beat 3 levels of Tetris )\"\n"
+                  "type \"stripez\"\nexpect text \"STRIPEZ\"\nkey Enter\n"
+                  "until text \"E X T R A S\" within 5s\nwait 2s\n"
+                  "key Enter\nuntil text \"Enter Password\" within 5s\n"
+                  "type \"stripes\"\nkey Enter\n"
+                  "until text \"S E C R E T\" within 5s\nwait 2s\n"
+                  "key 3 Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
+                  "key 5 Enter\nuntil text \"Enter Password\" within 5s\n"
+                  "expect no text \"Hint\"\n"
+                  "type \"Zebra\"\nexpect text \"Zebra\"\nkey Enter\n"
+                  "until text \"If you can read this, you found the key.\" within 5s\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(IssueBrowse, TheProgramItemRunsAndLeavesNoFileBehind) {
+  // A link left in the scratch file's place is removed, never written through.
+  fs::path target = dir_ / "precious.txt";
+  std::ofstream(target) << "keep me";
+  fs::create_symlink(target, dir_ / "zeb-temp.exe");
+  RunResult run = Start(std::string(kMenuUp) +
+                  "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
+                  "key 2 Enter\nwait 2s\nuntil text \"E X T R A S\" within 10s\nwait 1s\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Zebrolux demo program: hello from inside issue 29."), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "zeb-temp.exe")));
+  EXPECT_EQ(Slurp(target), "keep me");
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find("zeb-temp"), std::string::npos) << entry.path();
+  }
+}
+
+constexpr const char* kBrightnessUp =
+    "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
+    "key 6 Right Right\nwait 500ms\nkey Esc\n"
+    "until text \"CONTENTS\" within 5s\nwait 2s\nkey Esc\nwait 3s\n";
+constexpr const char* kShowOptions =
+    "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\ndump options.txt\n";
+
+std::string BrightnessRow(const std::string& dump) {
+  size_t at = dump.find("Brightness");
+  return at == std::string::npos ? "" : dump.substr(at, dump.find(']', at) + 1 - at);
+}
+const std::string kBrightness7 = "Brightness [███████········]";
+const std::string kBrightness9 = "Brightness [█████████······]";
+
+TEST_F(IssueBrowse, TheBrightnessSurvivesARestartAndDefaultPutsItBack) {
+  RunResult first = Start(std::string(kMenuUp) + kShowOptions + "key Esc\nwait 2s\n" + kBrightnessUp);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness7);
+  EXPECT_TRUE(fs::status(issue_).permissions() == (fs::perms::owner_all | fs::perms::group_read |
+                                                    fs::perms::group_exec));
+
+  RunResult second = Start(std::string(kMenuUp) + kShowOptions);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness9);
+
+  RunResult restored = Start(std::string(kMenuUp) + kShowOptions, {"/nointro", "/default"});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness7);
+  RunResult after = Start(std::string(kMenuUp) + kShowOptions);
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness7);
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".zeb-"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(IssueBrowse, AReadOnlyIssueKeepsWorkingAndKeepsItsValues) {
+  fs::permissions(issue_, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string before = Slurp(issue_);
+  RunResult changed = Start(std::string(kMenuUp) +
+                      "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
+                      "key 6 Right Right\nwait 500ms\nkey Esc\n"
+                      "until text \"CONTENTS\" within 5s\nwait 2s\n" + kShowOptions);
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness9);  // in effect for this run
+  EXPECT_EQ(Slurp(issue_), before);
+  RunResult again = Start(std::string(kMenuUp) + kShowOptions);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness7);
+}
+
+std::string RowOf(const std::string& dump, const std::string& label) {
+  size_t at = dump.find(label);
+  if (at == std::string::npos) return "";
+  size_t end = dump.find('\n', at);
+  return dump.substr(at, end - at);
+}
+
+TEST_F(IssueBrowse, TheOptionsEntriesChangeTheirValuesAndGreyWhatDoesNotApply) {
+  RunResult run = Start(std::string(kMenuUp) + "key F1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
+                        "screenshot browser.png\n"
+                        "key 4 Right 5 Enter 7 Right\nwait 500ms\n"
+                        "key 1 Right Right Right Right Enter\nwait 500ms\n"  // 12 -> 16 -> 0
+                        "key Up\nwait 300ms\nscreenshot up.png\n"  // from 1 to the last entry, 11
+                        "dump changed.txt\n"
+                        "key Enter\nuntil text \"CONTENTS\" within 5s\nwait 2s\n"
+                        "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
+                        "key 1 Enter\nuntil text \"[F1]=Options\" within 5s\nwait 1s\n"
+                        "key F1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
+                        "screenshot viewer.png\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string changed = Dump("changed.txt");
+  EXPECT_NE(RowOf(changed, "Rotate Music").find("[off/ON]"), std::string::npos) << changed;
+  EXPECT_NE(RowOf(changed, "Mouse Support").find("[off/ON]"), std::string::npos) << changed;
+  EXPECT_NE(RowOf(changed, "Text Font").find("Thin"), std::string::npos) << changed;  // Standard, then Thin
+  EXPECT_NE(RowOf(changed, "Music Vol").find("[················]"), std::string::npos) << changed;
+  // Grey entries: 8 and 9 from the browser, 10 from an article; the labels' brown elsewhere.
+  auto grey = [](const Shot& s, int row) { return s.CellHas(30, row, 85, 85, 85) && !s.CellHas(30, row, 170, 85, 0); };
+  Shot browser = Picture("browser.png"), viewer = Picture("viewer.png"), up = Picture("up.png");
+  EXPECT_TRUE(grey(browser, 16));
+  EXPECT_TRUE(grey(browser, 17));
+  EXPECT_FALSE(grey(browser, 18));
+  EXPECT_FALSE(grey(viewer, 16));
+  EXPECT_FALSE(grey(viewer, 17));
+  EXPECT_TRUE(grey(viewer, 18));
+  // The highlight (4Fh: white on red) on entry 11's number.
+  EXPECT_TRUE(up.CellHas(26, 19, 255, 255, 255));
+  EXPECT_FALSE(up.CellHas(26, 9, 255, 255, 255));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The game as a reader reaches it in the sample issue: from the menu, through the title and the playing
+// screen, and back to the menu with Esc, in a headless run of the built issue.
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "screen_fixture.h"
+
+namespace gametest {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
+
+bool ReadPng(const fs::path& path, pc::vga::Frame& frame) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  frame.width = int(image.width);
+  frame.height = int(image.height);
+  frame.pixels.resize(size_t(frame.width * frame.height));
+  for (size_t i = 0; i < frame.pixels.size(); ++i)
+    frame.pixels[i] = uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+  return true;
+}
+
+int RunIssue(const fs::path& dir, const std::string& script) {
+  std::ofstream(dir / "game.scn") << script;
+  pid_t pid = fork();
+  if (pid == 0) {
+    fs::current_path(dir);
+    std::freopen("stdout.txt", "wb", stdout);
+    std::freopen("stderr.txt", "wb", stderr);
+    alarm(120);
+    std::string exe = kIssue.string();
+    std::vector<std::string> all = {exe, "--video=none", "--speed=fast", "--script=game.scn", "/nointro"};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+TEST(MenuRun, FromTheExtrasMenuToTheTitleThePlayingScreenAndBackWithEsc) {
+  if (!fs::exists(kIssue)) GTEST_SKIP() << "the sample issue is not built";
+  fs::path dir = fs::temp_directory_path() / ("zeb-game-run-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  int status = RunIssue(dir, R"(# Extras is item G of the main menu, the game item 3 of the extras
+until text "Press F1 for Options" within 60s
+wait 1s
+key G Enter
+until text "Stripes" within 10s
+wait 1s
+key 3 Enter
+until mode 13h within 10s
+wait 2s
+screenshot title.png
+key Space
+wait 3s
+screenshot playing.png
+key Esc
+until mode text within 10s
+until text "Stripes" within 10s
+)");
+  std::ifstream err(dir / "stderr.txt");
+  std::string message((std::istreambuf_iterator<char>(err)), {});
+  ASSERT_EQ(status, 0) << message;
+
+  pc::vga::Frame title, playing;
+  ASSERT_TRUE(ReadPng(dir / "title.png", title));
+  ASSERT_TRUE(ReadPng(dir / "playing.png", playing));
+  ASSERT_EQ(title.width, 320);
+  EXPECT_EQ(ReadRow(title, 11, 3, 20, 112), "ZEB Proudly Presents");
+  EXPECT_EQ(ReadRow(title, 16, 14, 19, 112), "Get 30 lines to win");
+  ASSERT_EQ(playing.width, 320);
+  auto at = [&](int x, int y) { return playing.pixels[size_t(y * 320 + x)]; };
+  EXPECT_EQ(at(111, 19), RgbOfIndex(kFrameColour));
+  EXPECT_EQ(at(208, 180), RgbOfIndex(kFrameColour));
+  EXPECT_EQ(at(242, 38), RgbOfIndex(kFrameColour));
+  EXPECT_EQ(at(283, 79), RgbOfIndex(kFrameColour));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace gametest

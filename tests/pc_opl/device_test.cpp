@@ -1,0 +1,145 @@
+// The chip on the machine's bus: the status register and its timers, the absent card, and the chip's
+// sound reaching the mixer's outputs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "pc/audio/mixer.h"
+#include "pc/audio/ring.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/opl/opl.h"
+#include "pc/ports.h"
+
+namespace {
+
+void Boot(bool adlib = true) {
+  pc::MachineConfig config;
+  config.adlib = adlib;
+  pc::Boot(config, pc::BootInfo{});
+}
+
+void Write(uint8_t reg, uint8_t value) {
+  pc::Out8(0x388, reg);
+  pc::Out8(0x389, value);
+}
+uint8_t Status() { return pc::In8(0x388); }
+
+TEST(OplDevice, TimerOneOverflowsAfterItsPeriodAndSetsTheStatus) {
+  Boot();
+  Write(0x04, 0x60);
+  Write(0x04, 0x80);
+  EXPECT_EQ(Status() & 0xE0, 0x00);
+  Write(0x02, 0xFF);
+  Write(0x04, 0x21);  // start timer 1, timer 2 masked
+  pc::PassTime(pc::TicksFromUs(60));
+  EXPECT_EQ(Status() & 0xE0, 0x00);
+  pc::PassTime(pc::TicksFromUs(30));
+  EXPECT_EQ(Status() & 0xE0, 0xC0);
+  Write(0x04, 0x80);  // reset clears the flags
+  EXPECT_EQ(Status() & 0xE0, 0x00);
+  pc::Shutdown();
+}
+
+TEST(OplDevice, TimerTwoCounts320MicrosecondStepsAndMaskedTimersSetNoFlag) {
+  Boot();
+  Write(0x03, 0xFE);  // two steps: 640 us
+  Write(0x04, 0x42);  // start timer 2, timer 1 masked
+  pc::PassTime(pc::TicksFromUs(600));
+  EXPECT_EQ(Status() & 0xE0, 0x00);
+  pc::PassTime(pc::TicksFromUs(60));
+  EXPECT_EQ(Status() & 0xE0, 0xA0);
+  Write(0x04, 0x80);
+  Write(0x02, 0x00);
+  Write(0x04, 0x41);  // timer 1 running but masked
+  pc::PassTime(pc::TicksFromMs(50));
+  EXPECT_EQ(Status() & 0x40, 0x00);
+  pc::Shutdown();
+}
+
+TEST(OplDevice, StatusReadsPassTheChipsTimeSoAPollingLoopEnds) {
+  Boot();
+  Write(0x02, 0x00);  // 256 steps: 20.48 ms
+  Write(0x04, 0x01);
+  pc::Ticks machine_time = pc::Now();
+  int reads = 0;
+  while (!(Status() & 0x40) && reads < 1000000) ++reads;
+  EXPECT_LT(reads, 1000000);
+  EXPECT_EQ(pc::Now(), machine_time);  // the machine's clock did not move
+  EXPECT_GE(pc::opl::ChipTime() - machine_time, pc::opl::TimerPeriod(1, 0));
+  pc::Shutdown();
+}
+
+TEST(OplDevice, NoCardNoAnswer) {
+  Boot(false);
+  EXPECT_FALSE(pc::opl::Present());
+  EXPECT_EQ(Status(), 0xFF);
+  Write(0x04, 0x21);
+  pc::PassTime(pc::TicksFromMs(1));
+  EXPECT_EQ(Status(), 0xFF);
+  pc::Shutdown();
+}
+
+std::vector<int16_t> ReadWav(const std::filesystem::path& path, uint32_t* rate) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int16_t> out;
+  if (b.size() < 44) return out;
+  *rate = uint32_t(b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24);
+  uint32_t data = uint32_t(b[40] | b[41] << 8 | b[42] << 16 | b[43] << 24);
+  EXPECT_EQ(data + 44, b.size());
+  for (size_t i = 44; i + 1 < b.size(); i += 2) out.push_back(int16_t(b[i] | b[i + 1] << 8));
+  return out;
+}
+
+TEST(OplDevice, ANoteReachesTheWavFileAtTheHostRate) {
+  Boot();
+  auto path = std::filesystem::temp_directory_path() / ("zeb-opl-" + std::to_string(::getpid()) + ".wav");
+  std::string error;
+  ASSERT_TRUE(pc::audio::StartWav(path.string(), error)) << error;
+  Write(0x20, 0x01);
+  Write(0x23, 0x21);
+  Write(0x43, 0x00);
+  Write(0x63, 0xF0);
+  Write(0x83, 0x00);
+  Write(0xA0, 0x41);  // fnum 577, block 4: 437.5 Hz
+  Write(0xB0, 0x32);
+  pc::PassTime(pc::TicksFromMs(1000));
+  pc::audio::StopWav();
+  uint32_t rate = 0;
+  auto w = ReadWav(path, &rate);
+  std::filesystem::remove(path);
+  EXPECT_EQ(rate, pc::audio::kOutputHz);
+  EXPECT_NEAR(double(w.size()), pc::audio::kOutputHz, 2.0);
+  int crossings = 0;
+  for (size_t i = 1; i < w.size(); ++i) crossings += w[i - 1] < 0 && w[i] >= 0;
+  double expected_hz = 577 * 49716.0 / (1 << 16);
+  EXPECT_NEAR(crossings, expected_hz, 2.0);
+  pc::Shutdown();
+}
+
+TEST(OplDevice, RingReaderKeepsAFixedDistanceBehindTheWriter) {
+  pc::audio::SampleRing ring(4096, 480);
+  std::vector<int16_t> out(256);
+  std::vector<int16_t> in(256);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = int16_t(i + 1);
+  ring.Read(out.data(), out.size());  // nothing yet: silence
+  for (int16_t v : out) EXPECT_EQ(v, 0);
+  ring.Write(in.data(), 256);
+  ring.Read(out.data(), 128);  // still below the latency: silence
+  EXPECT_EQ(out[0], 0);
+  ring.Write(in.data(), 256);
+  ring.Read(out.data(), 128);
+  EXPECT_EQ(out[0], 1);
+  // A writer far ahead: the reader skips to the latency's distance.
+  for (int k = 0; k < 10; ++k) ring.Write(in.data(), 256);
+  ring.Read(out.data(), 64);
+  EXPECT_LE(ring.Filled(), 480u);
+}
+
+}  // namespace

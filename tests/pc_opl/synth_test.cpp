@@ -1,0 +1,318 @@
+// The chip's sound measured from its samples: pitch, level steps, envelope timing, waveforms, tremolo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "pc/opl/synth.h"
+
+namespace {
+
+using pc::opl::EnvelopeStage;
+using pc::opl::kSampleHz;
+using pc::opl::Synth;
+
+// Channel 0 as one plain operator: the modulator never starts (attack rate 0), so the carrier is a pure
+// waveform at the channel's frequency.
+struct Note {
+  uint16_t fnum = 577;
+  uint8_t block = 4;
+  uint8_t carrier_20 = 0x21;  // sustained, multiplier 1
+  uint8_t carrier_40 = 0x00;
+  uint8_t carrier_60 = 0xF0;  // instant attack, no decay
+  uint8_t carrier_80 = 0x00;
+  uint8_t carrier_e0 = 0;
+};
+
+void Play(Synth& s, const Note& n) {
+  s.Write(0x01, 0x20);
+  s.Write(0x20, 0x01);
+  s.Write(0x40, 0x3F);
+  s.Write(0x60, 0x00);
+  s.Write(0x80, 0x0F);
+  s.Write(0x23, n.carrier_20);
+  s.Write(0x43, n.carrier_40);
+  s.Write(0x63, n.carrier_60);
+  s.Write(0x83, n.carrier_80);
+  s.Write(0xE3, n.carrier_e0);
+  s.Write(0xC0, 0x00);
+  s.Write(0xA0, uint8_t(n.fnum));
+  s.Write(0xB0, uint8_t(0x20 | (n.block << 2) | (n.fnum >> 8)));
+}
+
+std::vector<int16_t> Render(Synth& s, double seconds) {
+  std::vector<int16_t> out(size_t(seconds * kSampleHz));
+  s.Generate(out.data(), out.size());
+  return out;
+}
+
+// Frequency from the first and last rising zero crossings, interpolated between samples.
+double MeasureHz(const std::vector<int16_t>& w) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < w.size(); ++i) {
+    if (w[i - 1] < 0 && w[i] >= 0) {
+      double t = double(i - 1) + double(-w[i - 1]) / double(w[i] - w[i - 1]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0;
+  return (crossings - 1) * double(kSampleHz) / (last - first);
+}
+
+double Rms(const std::vector<int16_t>& w, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(w[i]) * w[i];
+  return std::sqrt(sum / double(to - from));
+}
+
+TEST(OplSynth, FundamentalFollowsFrequencyNumberAndBlock) {
+  struct Case {
+    uint16_t fnum;
+    uint8_t block;
+    uint8_t multiplier;
+  };
+  const Case cases[] = {{577, 4, 1}, {363, 2, 1}, {686, 5, 1}, {1023, 3, 1}, {432, 6, 1},
+                        {514, 1, 1}, {577, 4, 2}, {577, 4, 0}, {408, 3, 15}};
+  static constexpr double kMultiple[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
+  for (const Case& c : cases) {
+    Synth s;
+    Note n;
+    n.fnum = c.fnum;
+    n.block = c.block;
+    n.carrier_20 = uint8_t(0x20 | c.multiplier);
+    Play(s, n);
+    double expected = c.fnum * double(kSampleHz) / std::pow(2.0, 20 - c.block) * kMultiple[c.multiplier];
+    double measured = MeasureHz(Render(s, 2.0));
+    EXPECT_NEAR(measured / expected, 1.0, 0.001) << "fnum " << c.fnum << " block " << int(c.block)
+                                                 << " multiplier " << int(c.multiplier);
+  }
+}
+
+TEST(OplSynth, EachTotalLevelUnitIsThreeQuartersOfADecibel) {
+  auto level = [](uint8_t total_level) {
+    Synth s;
+    Note n;
+    n.carrier_40 = total_level;
+    Play(s, n);
+    auto w = Render(s, 0.5);
+    return Rms(w, 1000, w.size());
+  };
+  double loudest = level(0);
+  EXPECT_GT(loudest, 2000);
+  for (uint8_t tl : {1, 4, 8, 16, 32}) {
+    double db = 20 * std::log10(loudest / level(tl));
+    EXPECT_NEAR(db / tl, 0.75, 0.02) << "total level " << int(tl);
+  }
+}
+
+TEST(OplSynth, KeyScaleLevelAttenuatesHighNotes) {
+  auto level = [](uint8_t ksl_bits, uint8_t block) {
+    Synth s;
+    Note n;
+    n.block = block;
+    n.fnum = 512;
+    n.carrier_40 = uint8_t(ksl_bits << 6);
+    Play(s, n);
+    auto w = Render(s, 0.3);
+    return Rms(w, 1000, w.size());
+  };
+  // 6 dB an octave at setting 3: one block higher is 6 dB softer (both above the curve's zero).
+  double db = 20 * std::log10(level(3, 5) / level(3, 6));
+  EXPECT_NEAR(db, 6.0, 0.2);
+  EXPECT_NEAR(20 * std::log10(level(1, 5) / level(1, 6)), 3.0, 0.2);
+  EXPECT_NEAR(20 * std::log10(level(2, 5) / level(2, 6)), 1.5, 0.2);
+  EXPECT_NEAR(level(0, 5), level(0, 6), 1.0);
+}
+
+// The chip's rate tables: attack 0 to 100 % and decay 0 to 96 dB at rates 1..15 without key scaling.
+double AttackMs(int rate) { return 2826.24 / std::pow(2.0, rate - 1); }
+double DecayMs(int rate) { return 39280.64 / std::pow(2.0, rate - 1); }
+
+TEST(OplSynth, AttackTakesTheTimeOfTheRateTable) {
+  for (int rate : {1, 3, 6, 9, 11}) {
+    Synth s;
+    Note n;
+    n.fnum = 300;
+    n.block = 0;
+    n.carrier_60 = uint8_t(rate << 4);
+    Play(s, n);
+    size_t samples = 0;
+    int16_t one;
+    while (s.Op(0, true).envelope != 0 && samples < 10 * kSampleHz) {
+      s.Generate(&one, 1);
+      ++samples;
+    }
+    double ms = samples * 1000.0 / kSampleHz;
+    EXPECT_NEAR(ms / AttackMs(rate), 1.0, 0.08) << "attack rate " << rate;
+  }
+}
+
+TEST(OplSynth, ReleaseTakesTheTimeOfTheRateTable) {
+  for (int rate : {2, 5, 8, 11, 13}) {
+    Synth s;
+    Note n;
+    n.fnum = 300;
+    n.block = 0;
+    n.carrier_80 = uint8_t(rate);
+    Play(s, n);
+    Render(s, 0.01);
+    ASSERT_EQ(s.Op(0, true).envelope, 0);
+    s.Write(0xB0, 0x00);  // key off
+    size_t samples = 0;
+    int16_t one;
+    while (s.Op(0, true).stage != EnvelopeStage::kOff && samples < 60 * kSampleHz) {
+      s.Generate(&one, 1);
+      ++samples;
+    }
+    double ms = samples * 1000.0 / kSampleHz;
+    EXPECT_NEAR(ms / DecayMs(rate), 1.0, 0.03) << "release rate " << rate;
+  }
+}
+
+TEST(OplSynth, KeyScaleRateSpeedsUpHighNotes) {
+  auto release_samples = [](bool ksr) {
+    Synth s;
+    Note n;
+    n.block = 7;
+    n.carrier_20 = uint8_t(0x21 | (ksr ? 0x10 : 0));
+    n.carrier_80 = 0x04;
+    Play(s, n);
+    Render(s, 0.01);
+    s.Write(0xB0, 0x1E);
+    size_t samples = 0;
+    int16_t one;
+    while (s.Op(0, true).stage != EnvelopeStage::kOff && samples < 60 * kSampleHz) {
+      s.Generate(&one, 1);
+      ++samples;
+    }
+    return samples;
+  };
+  // Block 7, fnum bit 9 set: key code 15. Without the flag it adds 3 to the rate (19), with it 15 (31):
+  // steps of (4 + 3) << 4 against (4 + 3) << 7 a sample.
+  double ratio = double(release_samples(false)) / double(release_samples(true));
+  EXPECT_NEAR(ratio, 8.0, 0.2);
+}
+
+TEST(OplSynth, DecayStopsAtTheSustainLevelOfASustainedSound) {
+  Synth s;
+  Note n;
+  n.carrier_60 = 0xF8;  // decay rate 8
+  n.carrier_80 = 0x50;  // sustain level 5: 15 dB
+  Play(s, n);
+  Render(s, 2.0);
+  EXPECT_EQ(s.Op(0, true).stage, EnvelopeStage::kSustain);
+  EXPECT_EQ(s.Op(0, true).envelope, 5 * 16);
+  // Without the sustain flag the sound goes on fading at the release rate.
+  n.carrier_20 = 0x01;
+  n.carrier_80 = 0x58;
+  Synth t;
+  Play(t, n);
+  Render(t, 2.0);
+  EXPECT_EQ(t.Op(0, true).stage, EnvelopeStage::kOff);
+}
+
+TEST(OplSynth, WaveformsHaveTheirShapes) {
+  // Sign of each quarter of the period: +1, 0 or -1.
+  const int shapes[4][4] = {{1, 1, -1, -1}, {1, 1, 0, 0}, {1, 1, 1, 1}, {1, 0, 1, 0}};
+  for (int wave = 0; wave < 4; ++wave) {
+    Synth s;
+    Note n;
+    n.fnum = 512;
+    n.block = 1;  // a period of 1024 samples
+    n.carrier_e0 = uint8_t(wave);
+    Play(s, n);
+    auto w = Render(s, 1024.0 * 3 / kSampleHz);
+    for (int q = 0; q < 4; ++q) {
+      int positive = 0, negative = 0, zero = 0;
+      for (int i = 1024 + q * 256 + 8; i < 1024 + (q + 1) * 256 - 8; ++i) {
+        if (w[size_t(i)] > 0) ++positive;
+        else if (w[size_t(i)] < 0) ++negative;
+        else ++zero;
+      }
+      int sign = positive > 200 ? 1 : negative > 200 ? -1 : zero > 200 ? 0 : 9;
+      EXPECT_EQ(sign, shapes[wave][q]) << "waveform " << wave << " quarter " << q;
+    }
+  }
+  // Without waveform select every operator plays the sine.
+  Synth s;
+  Note n;
+  n.carrier_e0 = 3;
+  Play(s, n);
+  s.Write(0x01, 0x00);
+  auto w = Render(s, 0.2);
+  int negative = 0;
+  for (int16_t v : w) negative += v < 0;
+  EXPECT_GT(negative, int(w.size()) / 3);
+}
+
+TEST(OplSynth, ModulatorFeedsTheCarrierOrAddsToIt) {
+  auto render = [](uint8_t c0, uint8_t mod_level) {
+    Synth s;
+    Note n;
+    Play(s, n);
+    s.Write(0x40, mod_level);
+    s.Write(0x60, 0xF0);  // the modulator starts too
+    s.Write(0xC0, c0);
+    s.Write(0xB0, 0x00);
+    s.Write(0xB0, uint8_t(0x20 | (4 << 2) | (577 >> 8)));
+    return Render(s, 0.2);
+  };
+  auto plain = render(0x00, 0x3F);
+  auto modulated = render(0x00, 0x00);
+  auto additive = render(0x01, 0x00);
+  // FM keeps the carrier's level but changes its shape; the additive sum of two equal operators started
+  // together is twice as loud.
+  EXPECT_NEAR(Rms(modulated, 100, modulated.size()) / Rms(plain, 100, plain.size()), 1.0, 0.15);
+  int differing = 0;
+  for (size_t i = 0; i < plain.size(); ++i) differing += std::abs(plain[i] - modulated[i]) > 500;
+  EXPECT_GT(differing, int(plain.size()) / 4);
+  EXPECT_NEAR(Rms(additive, 100, additive.size()) / Rms(plain, 100, plain.size()), 2.0, 0.1);
+  // Feedback bends the modulator's own sine.
+  auto sum_without = render(0x01, 0x00);
+  auto sum_with = render(0x07, 0x00);
+  int bent = 0;
+  for (size_t i = 0; i < sum_with.size(); ++i) bent += std::abs(sum_with[i] - sum_without[i]) > 300;
+  EXPECT_GT(bent, int(sum_with.size()) / 4);
+}
+
+TEST(OplSynth, TremoloDeepensToAboutFiveDecibels) {
+  for (bool deep : {true, false}) {
+    Synth s;
+    Note n;
+    n.carrier_20 = 0xA1;  // tremolo on
+    Play(s, n);
+    s.Write(0xBD, deep ? 0x80 : 0x00);
+    auto w = Render(s, 1.0);
+    double lo = 1e9, hi = 0;
+    for (size_t from = 2000; from + 512 < w.size(); from += 512) {
+      double r = Rms(w, from, from + 512);
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+    }
+    EXPECT_NEAR(20 * std::log10(hi / lo), deep ? 4.8 : 1.0, deep ? 0.6 : 0.4) << (deep ? "deep" : "shallow");
+  }
+}
+
+TEST(OplSynth, VibratoSwingsThePitchByCents) {
+  Synth s;
+  Note n;
+  n.fnum = 1000;
+  n.carrier_20 = 0x61;  // vibrato on
+  Play(s, n);
+  s.Write(0xBD, 0x40);
+  auto w = Render(s, 1.0);
+  double lo = 1e9, hi = 0;
+  for (size_t from = 0; from + 1024 <= w.size(); from += 1024) {
+    std::vector<int16_t> part(w.begin() + ptrdiff_t(from), w.begin() + ptrdiff_t(from + 1024));
+    double hz = MeasureHz(part);
+    lo = std::min(lo, hz);
+    hi = std::max(hi, hz);
+  }
+  double cents = 1200 * std::log2(hi / lo) / 2;
+  EXPECT_NEAR(cents, 14, 4);
+}
+
+}  // namespace

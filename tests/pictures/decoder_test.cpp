@@ -1,0 +1,300 @@
+// The decoder against giflib on files made to reach every path of the reader and the string table.
+#include <functional>
+
+#include "picture_fixture.h"
+
+namespace {
+
+using giftest::GifSpec;
+using picturetest::Difference;
+using picturetest::PictureTest;
+
+constexpr size_t kChunk = 32756;
+
+struct ExactCase {
+  const char* name;
+  std::function<GifSpec()> make;
+  pc::vga::DisplayMode mode;
+  std::function<void(const std::vector<uint8_t>& file)> check_file = nullptr;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
+GifSpec Spec(int w, int h, std::vector<uint8_t> px) {
+  GifSpec s;
+  s.width = w;
+  s.height = h;
+  s.pixels = std::move(px);
+  return s;
+}
+
+// A length byte whose block runs over the offset.
+bool BlockStraddles(const std::vector<uint8_t>& file, size_t offset) {
+  for (size_t at : giftest::LengthBytes(file)) {
+    if (at < offset && at + file[at] >= offset) return true;
+  }
+  return false;
+}
+
+bool HasLengthByteAt(const std::vector<uint8_t>& file, size_t offset) {
+  for (size_t at : giftest::LengthBytes(file)) {
+    if (at == offset) return true;
+  }
+  return false;
+}
+
+const ExactCase kExactCases[] = {
+    {"noise_320x200_full_table_kept",
+     [] { return Spec(320, 200, giftest::NoisePixels(320, 200, 1)); },
+     pc::vga::DisplayMode::kMode13h,
+     [](const std::vector<uint8_t>& f) {
+       EXPECT_EQ(giftest::LastEncodeStats().max_code_size, 12);
+       EXPECT_TRUE(giftest::LastEncodeStats().table_filled);
+       EXPECT_TRUE(BlockStraddles(f, kChunk)) << "a sub-block runs over the first chunk's end";
+     }},
+    {"noise_320x200_clear_when_full",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 2));
+       s.clear_when_full = true;
+       return s;
+     },
+     pc::vga::DisplayMode::kMode13h,
+     [](const std::vector<uint8_t>&) { EXPECT_GE(giftest::LastEncodeStats().clears, 5); }},
+    {"bands_with_clears_at_every_code_size",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 3));
+       s.clear_before = {1, 2, 700, 4000, 4001, 20000, 63999};
+       return s;
+     },
+     pc::vga::DisplayMode::kMode13h},
+    {"length_byte_last_in_first_and_second_chunk",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 4));
+       s.length_bytes_at = {kChunk - 1, 2 * kChunk - 1};
+       return s;
+     },
+     pc::vga::DisplayMode::kMode13h,
+     [](const std::vector<uint8_t>& f) {
+       EXPECT_TRUE(HasLengthByteAt(f, kChunk - 1));
+       EXPECT_TRUE(HasLengthByteAt(f, 2 * kChunk - 1));
+     }},
+    {"length_byte_first_in_second_chunk",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 5));
+       s.length_bytes_at = {kChunk};
+       return s;
+     },
+     pc::vga::DisplayMode::kMode13h,
+     [](const std::vector<uint8_t>& f) { EXPECT_TRUE(HasLengthByteAt(f, kChunk)); }},
+    {"gif89a_four_colours",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 6, 4));
+       s.signature = "GIF89a";
+       s.colour_bits = 2;
+       s.min_code_size = 2;
+       return s;
+     },
+     pc::vga::DisplayMode::kMode13h},
+    {"sixteen_colours_bands",
+     [] {
+       std::vector<uint8_t> px = giftest::BandPixels(320, 200, 7);
+       for (uint8_t& p : px) p &= 15;
+       GifSpec s = Spec(320, 200, px);
+       s.colour_bits = 4;
+       s.min_code_size = 4;
+       return s;
+     },
+     pc::vga::DisplayMode::kMode13h},
+    {"unchained_320x240",
+     [] { return Spec(320, 240, giftest::NoisePixels(320, 240, 8)); },
+     pc::vga::DisplayMode::kModeX},
+    {"vesa_640x480_across_five_windows",
+     [] { return Spec(640, 480, giftest::NoisePixels(640, 480, 9)); },
+     pc::vga::DisplayMode::kVesa},
+};
+
+class ExactTest : public PictureTest, public ::testing::WithParamInterface<ExactCase> {};
+
+TEST_P(ExactTest, DecodesPixelForPixelAsGiflibDoes) {
+  const ExactCase& c = GetParam();
+  GifSpec spec = c.make();
+  std::vector<uint8_t> file = giftest::EncodeGif(spec);
+  if (c.check_file) c.check_file(file);
+  std::vector<uint8_t> reference = giftest::ReferenceDecode(file);
+  ASSERT_EQ(reference, spec.pixels) << "the test's encoder and giflib disagree";
+  ASSERT_EQ(Decode(file), GifOk);
+  EXPECT_EQ(pc::vga::CurrentMode(), c.mode);
+  int w = 0, h = 0;
+  std::vector<int> shown = ShownIndices(&w, &h, 1 << spec.colour_bits);
+  EXPECT_EQ(w, spec.width);
+  EXPECT_EQ(h, spec.height);
+  EXPECT_EQ(Difference(shown, AsInts(reference)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExactTest, ::testing::ValuesIn(kExactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PictureTest, CodeSizeGrowsToTwelveAndStartsAgainAfterAClear) {
+  // Noise fills the table within the first picture rows; a clear then starts again at nine bits. A
+  // decoder that kept the wide codes would lose its place right after the clear.
+  GifSpec spec = Spec(320, 200, giftest::NoisePixels(320, 200, 10));
+  spec.clear_before = {5000, 30000};
+  std::vector<uint8_t> file = giftest::EncodeGif(spec);
+  ASSERT_EQ(giftest::LastEncodeStats().max_code_size, 12);
+  ASSERT_EQ(giftest::ReferenceDecode(file), spec.pixels);
+  ASSERT_EQ(Decode(file), GifOk);
+  EXPECT_EQ(Difference(ShownIndices(), AsInts(spec.pixels)), "");
+}
+
+TEST_F(PictureTest, HalvedPictureKeepsTheEvenColumnsOfTheEvenRows) {
+  Boot("vesa=off");
+  GifSpec spec = Spec(640, 480, giftest::NoisePixels(640, 480, 11));
+  std::vector<uint8_t> file = giftest::EncodeGif(spec);
+  ASSERT_EQ(Decode(file), GifOk);
+  EXPECT_EQ(PictureMode, PictureModeUnchained);
+  EXPECT_EQ(pc::vga::CurrentMode(), pc::vga::DisplayMode::kModeX);
+  int w = 0, h = 0;
+  std::vector<int> shown = ShownIndices(&w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  EXPECT_EQ(Difference(shown, Halved(giftest::ReferenceDecode(file), 640, 480)), "");
+}
+
+// Results that come before anything is drawn leave the text screen as it was.
+struct RejectCase {
+  const char* name;
+  std::function<std::vector<uint8_t>()> make;
+  uint8_t result;
+};
+
+std::vector<uint8_t> Small() { return giftest::EncodeGif(Spec(320, 200, giftest::BandPixels(320, 200, 1))); }
+
+const RejectCase kRejectCases[] = {
+    {"bad_signature",
+     [] {
+       auto f = Small();
+       f[4] = '8';
+       return f;
+     },
+     GifBadFormat},
+    {"no_global_table",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 1));
+       s.global_table = false;
+       return giftest::EncodeGif(s);
+     },
+     GifBadFormat},
+    {"interlaced",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 1));
+       s.interlaced = true;
+       return giftest::EncodeGif(s);
+     },
+     GifBadFormat},
+    {"code_size_beyond_eight",
+     [] {
+       auto f = Small();
+       f[13 + 768 + 10] = 12;
+       return f;
+     },
+     GifBadFormat},
+    {"wider_than_640",
+     [] { return giftest::EncodeGif(Spec(800, 2, std::vector<uint8_t>(1600, 1))); },
+     GifBadSize},
+    {"size_the_engine_cannot_show",
+     [] { return giftest::EncodeGif(Spec(320, 100, std::vector<uint8_t>(32000, 1))); },
+     GifBadSize},
+    {"extension_before_the_image",
+     [] {
+       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 1));
+       s.before_image = {0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
+       return giftest::EncodeGif(s);
+     },
+     GifBadSize},
+    {"header_cut_short",
+     [] {
+       auto f = Small();
+       f.resize(400);
+       return f;
+     },
+     GifReadError},
+};
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+
+class RejectTest : public PictureTest, public ::testing::WithParamInterface<RejectCase> {};
+
+TEST_P(RejectTest, GivesItsResultWithTheDisplayUnchanged) {
+  EXPECT_EQ(Decode(GetParam().make()), GetParam().result);
+  EXPECT_EQ(pc::vga::CurrentMode(), pc::vga::DisplayMode::kText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RejectTest, ::testing::ValuesIn(kRejectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PictureTest, SizeZeroReadsNothing) {
+  EXPECT_EQ(Decode(Small(), GifPaletteFirst, 0), GifEmpty);
+  uint32_t position = 1;
+  ASSERT_TRUE(pc::rt::FilePos(file_, &position));
+  EXPECT_EQ(position, 0u);
+  EXPECT_EQ(pc::vga::CurrentMode(), pc::vga::DisplayMode::kText);
+}
+
+TEST_F(PictureTest, ReadsExactlyThePicturesBytes) {
+  std::vector<uint8_t> file = Small();
+  std::vector<uint8_t> two = file;
+  two.insert(two.end(), file.begin(), file.end());
+  ASSERT_EQ(Decode(two, GifPaletteFirst, int64_t(file.size())), GifOk);
+  uint32_t position = 0;
+  ASSERT_TRUE(pc::rt::FilePos(file_, &position));
+  EXPECT_EQ(position, file.size());
+}
+
+TEST_F(PictureTest, ReadErrorStopsTheDecode) {
+  std::vector<uint8_t> file = Small();
+  if (file_.IsOpen()) pc::rt::Close(file_);
+  ASSERT_TRUE(pc::rt::Reset(file_, WriteTemp(file), pc::rt::FileMode::kReadOnly));
+  pc::rt::File closed = file_;
+  pc::rt::Close(file_);
+  EXPECT_EQ(DecodeGif(closed, uint32_t(file.size()), WorkBuffer, GifPaletteBlack), GifReadError);
+}
+
+// Pictures that lack their end, or are cut, or carry damaged codes, stop with a read error.
+TEST_F(PictureTest, BrokenDataEndsWithAReadErrorAndNeverRunsAway) {
+  GifSpec no_end = Spec(320, 200, giftest::NoisePixels(320, 200, 12));
+  no_end.end_code = false;
+  EXPECT_EQ(Decode(giftest::EncodeGif(no_end)), GifReadError);
+
+  std::vector<uint8_t> whole = giftest::EncodeGif(Spec(640, 480, giftest::NoisePixels(640, 480, 13)));
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+  EXPECT_EQ(Decode(cut), GifReadError);
+  EXPECT_EQ(Decode(whole, GifPaletteFirst, int64_t(whole.size() + 5000)), GifOk)
+      << "a stated size beyond the end of the file still finds the end code";
+
+  // Codes that name entries not yet defined.
+  std::vector<uint8_t> damaged = Small();
+  for (size_t i = 13 + 768 + 12; i < damaged.size() - 2; i += 37) damaged[i] = uint8_t(damaged[i] ^ 0xFF);
+  EXPECT_EQ(Decode(damaged), GifReadError);
+}
+
+TEST_F(PictureTest, PaletteOptionDecidesWhenTheColoursAreShown) {
+  auto dac = [] {
+    std::vector<uint8_t> v(768);
+    pc::Out8(0x3C7, 0);
+    for (uint8_t& b : v) b = pc::In8(0x3C9);
+    return v;
+  };
+  std::vector<uint8_t> file = Small();
+  std::vector<uint8_t> black(768, 0);
+  std::vector<uint8_t> colours = giftest::TestPalette(8);
+  for (uint8_t& c : colours) c >>= 2;
+  ASSERT_EQ(Decode(file, GifPaletteBlack), GifOk);
+  EXPECT_EQ(dac(), black);
+  EXPECT_EQ(std::vector<uint8_t>(GifPalette.begin(), GifPalette.end()), colours);
+  ASSERT_EQ(Decode(file, GifPaletteAtEnd), GifOk);
+  EXPECT_EQ(dac(), colours);
+  ASSERT_EQ(Decode(file, GifPaletteFirst), GifOk);
+  EXPECT_EQ(dac(), colours);
+}
+
+}  // namespace

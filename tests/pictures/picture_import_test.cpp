@@ -1,0 +1,141 @@
+// The builder's picture import: GIF and PNG files in, GIFs of the form the engine shows out.
+#ifdef ZEB_WITH_BUILDER
+#include <png.h>
+
+#include <cstring>
+
+#include "../zeb_build/build_fixture.h"
+#include "gif_files.h"
+#include "picture_fixture.h"
+#include "tools/zeb-build/picture_import.h"
+
+namespace {
+
+using giftest::GifSpec;
+
+// A truecolour PNG: soft gradients, more colours than a palette holds.
+std::string Png(int width, int height) {
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+      p[0] = uint8_t(x * 255 / width);
+      p[1] = uint8_t(y * 255 / height);
+      p[2] = uint8_t((x + y) & 0xFF);
+    }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(width);
+  image.height = uint32_t(height);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+  std::string out(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+std::string AsString(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::vector<uint8_t> Import(const std::string& bytes, zebbuild::Problems& problems) {
+  std::vector<uint8_t> out;
+  zebbuild::ImportPicture(bytes, "art/pic.png", {"issue.toml", 7, 0}, problems, out);
+  return out;
+}
+
+TEST(PictureImport, PngBecomesAGifTheEngineShows) {
+  for (auto [w, h] : {std::pair{320, 200}, std::pair{320, 240}, std::pair{640, 480}}) {
+    zebbuild::Problems problems;
+    std::vector<uint8_t> gif = Import(Png(w, h), problems);
+    ASSERT_FALSE(problems.Failed()) << problems.Text();
+    EXPECT_TRUE(zebbuild::IsEngineGif(gif));
+    int rw = 0, rh = 0;
+    std::vector<uint8_t> pixels = giftest::ReferenceDecode(gif, &rw, &rh);
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+    ASSERT_EQ(pixels.size(), size_t(w) * h);
+  }
+}
+
+TEST(PictureImport, OneColourPictureStillGetsTheFullTable) {
+  std::vector<uint8_t> gif = zebbuild::ConvertToEngineGif(std::vector<uint8_t>(320 * 200 * 4, 0x80), 320, 200);
+  EXPECT_TRUE(zebbuild::IsEngineGif(gif));
+  std::vector<uint8_t> pixels = giftest::ReferenceDecode(gif);
+  ASSERT_EQ(pixels.size(), 320u * 200u);
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), pixels[0]), long(pixels.size()));
+}
+
+TEST(PictureImport, GifInTheEnginesFormIsKeptByteForByte) {
+  GifSpec spec;
+  spec.pixels = giftest::NoisePixels(320, 200, 3);
+  std::vector<uint8_t> gif = giftest::EncodeGif(spec);
+  zebbuild::Problems problems;
+  EXPECT_EQ(Import(AsString(gif), problems), gif);
+  EXPECT_FALSE(problems.Failed());
+}
+
+TEST(PictureImport, OtherGifsAreConvertedWithTheirColours) {
+  GifSpec interlaced;
+  interlaced.pixels = giftest::BandPixels(320, 240, 1);
+  interlaced.height = 240;
+  for (uint8_t& p : interlaced.pixels) p &= 15;
+  interlaced.colour_bits = 4;
+  interlaced.min_code_size = 4;
+  interlaced.signature = "GIF89a";
+  std::vector<uint8_t> source = giftest::EncodeGif(interlaced);
+  zebbuild::Problems problems;
+  std::vector<uint8_t> gif = Import(AsString(source), problems);
+  ASSERT_FALSE(problems.Failed()) << problems.Text();
+  EXPECT_TRUE(zebbuild::IsEngineGif(gif));
+  std::vector<uint8_t> before = giftest::ReferenceDecode(source), after = giftest::ReferenceDecode(gif);
+  ASSERT_EQ(after.size(), before.size());
+  // Sixteen colours fit any palette: each source colour keeps one index of its own.
+  std::vector<int> index_of(16, -1);
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (index_of[before[i]] < 0) index_of[before[i]] = after[i];
+    ASSERT_EQ(index_of[before[i]], after[i]) << "pixel " << i;
+  }
+}
+
+TEST(PictureImport, WrongSizeAndWrongFileAreErrorsThatNameTheFile) {
+  zebbuild::Problems problems;
+  EXPECT_TRUE(Import(Png(300, 200), problems).empty());
+  ASSERT_EQ(problems.Lines().size(), 1u);
+  EXPECT_NE(problems.Lines()[0].find("issue.toml:7"), std::string::npos) << problems.Lines()[0];
+  EXPECT_NE(problems.Lines()[0].find("'art/pic.png' is 300x200 pixels"), std::string::npos) << problems.Lines()[0];
+  EXPECT_NE(problems.Lines()[0].find("320x200, 320x240 or 640x480"), std::string::npos);
+  EXPECT_TRUE(Import("BM not a picture", problems).empty());
+  EXPECT_TRUE(Import(std::string("\x89PNG\r\n\x1a\n", 8) + "broken", problems).empty());
+  EXPECT_EQ(problems.ErrorCount(), 3u);
+}
+
+TEST(PictureImport, BuilderStoresPngsAsGifsAndRejectsOtherSizes) {
+  zebbuild::IssueFolder folder("pictures");
+  folder.Write("title.png", Png(640, 480));
+  folder.Write("small.png", Png(100, 100));
+  std::string manifest = zebbuild::kSmallIssue;
+  manifest.insert(manifest.find("[menu]"), "title_picture = \"title.png\"\nclosing_picture = \"small.png\"\n");
+  zebbuild::Problems problems;
+  EXPECT_EQ(folder.Build(manifest, problems), 1);
+  ASSERT_EQ(problems.ErrorCount(), 1u) << problems.Text();
+  EXPECT_NE(problems.Text().find("'small.png' is 100x100 pixels"), std::string::npos) << problems.Text();
+
+  manifest.replace(manifest.find("small.png"), 9, "title.png");
+  zebbuild::Problems fine;
+  ASSERT_EQ(folder.Build(manifest, fine), 0) << fine.Text();
+  std::vector<uint8_t> issue = folder.Read("issue");
+  // The stored picture is the first GIF in the bank, whole, as its size says.
+  auto at = std::search(issue.begin(), issue.end(), std::begin("GIF87a"), std::end("GIF87a") - 1);
+  ASSERT_NE(at, issue.end());
+  std::vector<uint8_t> stored(at, issue.end());
+  int w = 0, h = 0;
+  EXPECT_EQ(giftest::ReferenceDecode(stored, &w, &h).size(), 640u * 480u);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,85 @@
+// SearchMenu and the search item over the sections, in-process on the built sample issue's bank.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "viewer/search.h"
+#include "viewer_fixture.h"
+
+extern "C" volatile uint8_t ZebIssueTableImage[];
+
+namespace {
+
+namespace fs = std::filesystem;
+using viewertest::ViewerMachine;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class IssueSearch : public ViewerMachine {
+ protected:
+  void SetUp() override {
+    fs::path issue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
+    ASSERT_TRUE(fs::exists(issue)) << "build the sample issue first";
+    // The test program carries an empty issue table: take the one the builder wrote into the issue.
+    std::string engine = Slurp(fs::path(ZEB_BINARY_DIR) / "zebrolux-engine");
+    std::string bytes = Slurp(issue);
+    size_t at = bank::FindIssueTableSlot(reinterpret_cast<const uint8_t*>(engine.data()), engine.size());
+    ASSERT_LT(at, engine.size());
+    for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
+      ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = uint8_t(bytes[at + i]);
+    ReloadIssueTable();
+    ViewerMachine::SetUp();
+    ASSERT_TRUE(pc::rt::Reset(ProgramFile, issue.string(), pc::rt::FileMode::kReadOnly));
+    BankBase = int32_t(bytes.size() - IssueTable.BankSize);
+  }
+  void TearDown() override {
+    pc::rt::Close(ProgramFile);
+    ViewerMachine::TearDown();
+  }
+  // The header row of the hit view, as shown at the bottom of the screen.
+  void HeaderAt(uint64_t ms) {
+    At(ms, [this] {
+      std::string s;
+      for (int c = 0; c < 80; ++c) s += char(pc::Peek8(pc::kTextVideoSeg, uint16_t(2 * c)));
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      size_t first = s.find_first_not_of(' ');
+      headers_.push_back(first == std::string::npos ? "" : s.substr(first));
+    });
+  }
+  std::vector<std::string> headers_;
+};
+
+TEST_F(IssueSearch, EveryArticleOfTheMenuTreeDepthFirstAndEscStopsEverything) {
+  // "shower" is in the diary, the sections of the news sub-menu, and in nothing before it.
+  HeaderAt(1500);
+  PressAt(1600, "Esc");
+  EXPECT_FALSE(SearchMenu("SHOWER", IssueTable.RootMenu));
+  ASSERT_EQ(headers_.size(), 1u);
+  EXPECT_EQ(headers_[0], "Arrival:   N - Next   Esc - Abort") << "a section article names its entry";
+  EXPECT_EQ(KeyChar, 0);
+
+  EXPECT_TRUE(SearchMenu("NOTHING LIKE THIS IN THE ISSUE", IssueTable.RootMenu));
+}
+
+TEST_F(IssueSearch, TheSearchItemGoesThroughTheFourSectionsInTurn) {
+  TypeAt(100, "shower\r");
+  for (int i = 0; i < 3; ++i) {
+    HeaderAt(2500 + 1000 * i);
+    PressAt(2600 + 1000 * i, "n");
+  }
+  EXPECT_TRUE(SearchSections());
+  ASSERT_EQ(headers_.size(), 3u) << "three rows of the diary hold the word";
+  EXPECT_EQ(headers_[0], "Arrival:   N - Next   Esc - Abort");
+  EXPECT_EQ(headers_[1], "Showers:   N - Next   Esc - Abort");
+  EXPECT_EQ(headers_[2], "Showers:   N - Next   Esc - Abort");
+  EXPECT_EQ(StartAddress(), 0) << "the CRT controller reset after the search";
+  EXPECT_EQ(FadeLevel, 2);
+
+  TypeAt(100, "\r");
+  EXPECT_FALSE(SearchSections()) << "an empty text searches nothing";
+}
+
+}  // namespace

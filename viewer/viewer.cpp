@@ -1,0 +1,131 @@
+// ViewArticle: the article on screen, its main loop of held keys and mouse motion, the search box and
+// the options call.
+#include "browser/mouse.h"
+#include "display/display.h"
+#include "pc/console/console.h"
+#include "shell/shell.h"
+#include "viewer/motion.h"
+#include "viewer/scroll.h"
+#include "viewer/search.h"
+#include "viewer/settings.h"
+#include "viewer/viewer.h"
+#if __has_include("viewer/options.h")
+#include "viewer/options.h"
+#define ZEB_HAVE_OPTIONS_MENU 1
+#endif
+
+namespace {
+
+constexpr uint8_t kEnter = 13, kEsc = 27, kF1 = 0x3B;
+constexpr int kSearchLength = 71;
+
+struct Viewing {
+  pc::FarPtr buffer;
+  uint32_t size = 0;
+  const SectionTable* section = nullptr;
+  int32_t window_row = 0;
+  ViewMotion motion;
+};
+Viewing view;
+
+void Redisplay() {
+  ScrollTo(view.buffer, view.motion.scan, view.motion.pos, view.size, view.window_row);
+  DrawStatusLine(view.motion.scan, view.motion.pos, view.size);
+  PollViewerKey();
+}
+
+void FadeOutDroppingKeys() {
+  FadeStep = -4;
+  do {
+    SetBrightness(uint8_t(FadeLevel));
+    DropWaitingKeys();
+  } while (FadeLevel != 2);
+}
+
+void SearchBox() {
+  SplitOff();
+  int32_t v = view.motion.pos / 80 - view.window_row + 1;
+  uint16_t at = uint16_t(v * 160);
+  pc::FarPtr block = SaveScreen(at);
+  FillCells(VideoAt(uint16_t(at + 11 * 160)), 80, 0x07C4);
+  FillCells(VideoAt(uint16_t(at + 12 * 160)), 80, 0x0720);
+  WriteCells(VideoAt(uint16_t(at + 12 * 160)), "Search: ", 0x0F);
+  FillCells(VideoAt(uint16_t(at + 13 * 160)), 80, 0x07C4);
+  pc::con::TextAttr = 0x07;
+  ShowCursor();
+  pc::con::GotoXY(9, int(v) + 13);
+  std::string text = ReadLine(kSearchLength);
+  HideCursor();
+  RestoreScreen(block, at);
+  if (!text.empty()) SearchArticle(text, view.buffer, view.size, view.section, view.window_row);
+  LastPercent = -1;
+  Redisplay();
+  SplitOn();
+  SetPalette(WorkPalette);
+  KeyChar = 0;
+  KeyScan = 0;
+}
+
+void OptionsCall() {
+  pc::FarPtr block = SaveScreen(0);
+  FadeOutDroppingKeys();
+  ResetScroll();
+  MouseCentre();
+#ifdef ZEB_HAVE_OPTIONS_MENU
+  if (view.size == 0) OptionsMenu(pc::FarPtr{}, 0);
+  else OptionsMenu(view.buffer, view.size);
+#endif
+  SplitOn();
+  LastPercent = -1;
+  Redisplay();
+  RestoreScreen(block, 0);
+  FadeStep = 2;
+  int16_t v;
+  do {
+    v = FadeLevel;
+    SetBrightness(uint8_t(v));
+  } while (v < 64);
+  KeyChar = 0;
+  KeyScan = 0;
+}
+
+}  // namespace
+
+void ViewArticle(pc::FarPtr buffer, uint32_t size, const SectionTable* section, uint16_t trigger_row) {
+  pc::con::Window(1, 1, 80, pc::con::kMaxRows);
+  view = Viewing{};
+  view.buffer = buffer;
+  view.size = size;
+  view.section = section;
+  view.motion.last = int32_t(size / 160) * 80 - kPageCells;
+  view.motion.trigger = true;
+  view.motion.redisplay = Redisplay;
+  TriggerRow = trigger_row;
+  LastPercent = -1;
+
+  SplitOn();
+  Redisplay();
+  FadeLevel = 2;
+  FadeStep = 2;
+  int16_t v;
+  do {
+    v = FadeLevel;
+    SetBrightness(uint8_t(v));
+    if (v < 32) DropWaitingKeys();
+  } while (v < 64);
+  KeyChar = 0;
+  KeyScan = 0;
+  MouseClear();
+  KeyEvent = false;
+
+  while (true) {
+    Redisplay();
+    MotionChecks(view.motion);
+    if (KeyChar == 'S') SearchBox();
+    if (!OptionsLocked && KeyChar == 0 && KeyScan == kF1) OptionsCall();
+    if (KeyChar == kEnter || KeyChar == kEsc) break;
+  }
+  FadeOutDroppingKeys();
+  ResetScroll();
+  MouseCentre();
+}
