@@ -19,6 +19,7 @@
 #include "pictures/pictures.h"
 #include "quiz/quiz.h"
 #include "shell/shell.h"
+#include "sound/sound_system.h"
 #include "viewer/options.h"
 #include "viewer/search.h"
 #include "viewer/settings.h"
@@ -175,7 +176,7 @@ int WaitForInput(MenuCall& m) {
     DrawElapsedClock();
     AdvanceTicker(m);
     if (!m.idle_played && TickCount >= IssueTable.IdleTicks) {
-      // The idle sound (effect 5) plays here once the sound control is there.
+      PlaySoundEffect(5);
       TickCount = 0;
       m.idle_played = true;
     }
@@ -207,7 +208,8 @@ int WaitForInput(MenuCall& m) {
 }
 
 void MoveHighlight(MenuCall& m) {
-  // Effect 3 (stopped first if it still plays) marks the move once the sound control is there.
+  // A copy of effect 3 still playing would be stopped first; the effects have no such call yet.
+  PlaySoundEffect(3);
   RestoreRow(m.Row(m.current));
   ShowMarks(m);
   m.current = m.selected;
@@ -349,7 +351,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
     }
 
     if (input == kInputEnter) {
-      // Effect 4 plays here once the sound control is there.
+      PlaySoundEffect(4);
       if (m.Kind(m.current) == 4) {
         FadeStep = 2;
         while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "pc/console/console.h"
 #include "shell/shell.h"
+#include "sound/sound_system.h"
 
 namespace {
 
@@ -100,11 +101,13 @@ std::string EditBoxKey(std::string& text, uint8_t key, bool upper_case, bool& do
 }
 
 bool AskPassword(uint32_t offset, uint32_t size) {
-  // Effect 6 plays as the box opens, 7 or 8 with the verdict, once the sound control is there.
+  PlaySoundEffect(6);
   std::string stored = ReadBankString(offset, uint8_t(size & 0xFF)).substr(0, kMaxTyped);
   DrawBox(true);
   std::string typed = ReadBoxText(true);
-  return typed == stored;
+  bool right = typed == stored;
+  PlaySoundEffect(right ? 7 : 8);
+  return right;
 }
 
 std::string AskKey() {

@@ -7,6 +7,7 @@
 #include "pc/console/console.h"
 #include "shell/shell.h"
 #include "sound/music.h"
+#include "sound/sound_system.h"
 #include "viewer/options.h"
 #include "viewer/search.h"
 #include "viewer/settings.h"
@@ -125,8 +126,12 @@ void ChangeValue(int entry, Change change) {
       } else {
         v = uint8_t((v + 1) % 17);
       }
-      // The effect volume and its sample (effect 12) wait for the digital sound.
-      if (entry == kMusicVolume) ApplyMusicVolume();
+      if (entry == kMusicVolume) {
+        ApplyMusicVolume();
+      } else {
+        ApplyEffectVolume();
+        PlaySoundEffect(12);
+      }
       break;
     }
     case kTrack: ChangeTune(change == Change::kLeft ? TuneCount() - 1 : 1); break;
@@ -267,6 +272,7 @@ void RunMenu(pc::FarPtr buffer, uint32_t size, const bank::MenuRecord* menu) {
       }
 
       if (selected != Selection) {
+        PlaySoundEffect(3);
         RestoreHighlighted(Selection);
         Selection = selected;
         Highlight(Selection);

@@ -5,6 +5,7 @@
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
 #include "sound/music.h"
+#include "sound/sound_system.h"
 #include "viewer/options.h"
 #include "viewer/text_font.h"
 
@@ -80,6 +81,7 @@ void LoadSettings() {
   ApplySettings(record);
   LoadTextFont();
   ApplyMusicVolume();
+  ApplyEffectVolume();
 }
 
 void RestoreDefaults() {
@@ -90,6 +92,7 @@ void RestoreDefaults() {
   // The restored font takes effect at once, so the font shown and the one named in the menu agree.
   LoadTextFont();
   ApplyMusicVolume();
+  ApplyEffectVolume();
   SaveSettings();
 }
 

@@ -305,8 +305,8 @@ std::string RowOf(const std::string& dump, const std::string& label) {
 
 TEST_F(IssueBrowse, TheOptionsEntriesChangeTheirValuesAndGreyWhatDoesNotApply) {
   RunResult run = Start(std::string(kMenuUp) + "key F1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
-                        "screenshot browser.png\n"
-                        "key 4 Right 5 Enter 7 Right\nwait 500ms\n"
+                        "screenshot browser.png\ndump opened.txt\n"
+                        "key 4 Right 5 Enter 7 Right 3 Right\nwait 500ms\n"
                         "key 1 Right Right Right Right Enter\nwait 500ms\n"  // 12 -> 16 -> 0
                         "key Up\nwait 300ms\nscreenshot up.png\n"  // from 1 to the last entry, 11
                         "dump changed.txt\n"
@@ -321,6 +321,16 @@ TEST_F(IssueBrowse, TheOptionsEntriesChangeTheirValuesAndGreyWhatDoesNotApply) {
   EXPECT_NE(RowOf(changed, "Mouse Support").find("[off/ON]"), std::string::npos) << changed;
   EXPECT_NE(RowOf(changed, "Text Font").find("Thin"), std::string::npos) << changed;  // Standard, then Thin
   EXPECT_NE(RowOf(changed, "Music Vol").find("[················]"), std::string::npos) << changed;
+  // The next tune of the table, named centred under "Now Playing".
+  std::string opened = Dump("opened.txt");
+  auto tune_row = [](const std::string& dump) {
+    size_t at = dump.find("Now Playing");
+    size_t start = dump.find('\n', at) + 1;
+    return dump.substr(start, dump.find('\n', start) - start);
+  };
+  EXPECT_NE(tune_row(opened).find("(c)"), std::string::npos) << opened;
+  EXPECT_NE(tune_row(changed).find("(c)"), std::string::npos) << changed;
+  EXPECT_NE(tune_row(opened), tune_row(changed));
   // Grey entries: 8 and 9 from the browser, 10 from an article; the labels' brown elsewhere.
   auto grey = [](const Shot& s, int row) { return s.CellHas(30, row, 85, 85, 85) && !s.CellHas(30, row, 170, 85, 0); };
   Shot browser = Picture("browser.png"), viewer = Picture("viewer.png"), up = Picture("up.png");

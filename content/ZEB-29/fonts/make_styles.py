@@ -66,10 +66,12 @@ def thin(g, keep_left=True):
 
 
 def slant(g, direction=1):
+    # Rows move right only, so nothing is pushed off the left edge: the tops for a forward slant,
+    # the feet for a backward one.
     out = []
     for y, r in enumerate(g):
-        shift = (11 - y) // 4 * direction
-        out.append(((r >> shift) if shift >= 0 else (r << -shift)) & 0xFF)
+        shift = max(0, (11 - y) // 4) if direction > 0 else max(0, min(2, (y - 4) // 4))
+        out.append((r >> shift) & 0xFF)
     return out
 
 
@@ -117,7 +119,8 @@ STYLES = [
 
 
 def kept(code):
-    return code <= 0x20 or 0xB0 <= code <= 0xDF or code == 0xFF
+    # Blanks, the frame and block characters, and the small dots the menus draw their fields with.
+    return code <= 0x20 or 0xB0 <= code <= 0xDF or code in (0xF9, 0xFA, 0xFF)
 
 
 def write(name, glyphs, label_lines):
