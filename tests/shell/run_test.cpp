@@ -11,7 +11,9 @@
 #include "pc/clock.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard/keyboard.h"
+#include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/ports.h"
 #include "pc/memory.h"
 #include "pc/runtime/runtime.h"
 #include "pc/vga/vga.h"
@@ -93,6 +95,28 @@ TEST_F(ProgramRun, FatalRestoresTextModeAndEndsWithTheErrorCode) {
   EXPECT_EQ(FatalMessage, "This program requires 1 kb more XMS.");
   EXPECT_EQ(pc::Peek8(0x40, 0x49), 3);
   EXPECT_EQ(pc::GetVector(0x08).target_type().hash_code(), boot_timer_);
+}
+
+TEST_F(ProgramRun, EndScrollerRollsTheTextUpUntilAKeyStopsIt) {
+  // This issue has no end scroller; let it roll the exit text.
+  IssueTable.EndScrollerText = IssueTable.ExitText;
+  int scrolled_frames = 0;
+  uint16_t highest_start = 0;
+  pc::host::SetRetraceHook([&] {
+    pc::Out8(0x3D4, 0x0C);
+    uint16_t start = uint16_t(pc::In8(0x3D5) << 8);
+    pc::Out8(0x3D4, 0x0D);
+    start |= pc::In8(0x3D5);
+    if (start != 0) ++scrolled_frames;
+    if (start > highest_start) highest_start = start;
+  });
+  EXPECT_EQ(Run(), 0);
+  pc::host::SetRetraceHook(nullptr);
+  EXPECT_GT(scrolled_frames, 0) << "the display start moved";
+  EXPECT_EQ(highest_start % 80, 0) << "whole rows of 80 cells";
+  // Rolling all 46 rows takes over four seconds; the reader's next Esc, a second later at most, ends it.
+  EXPECT_LT(scrolled_frames, 2 * 70);
+  EXPECT_EQ(pc::Peek8(0x40, 0x51), 21) << "the exit screen follows, cursor below its text";
 }
 
 }  // namespace
