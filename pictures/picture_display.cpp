@@ -120,6 +120,9 @@ void ViewPicture() {
       WaitRetrace();
     }
   } while (FadeStep != 0 && !pc::con::KeyPressed() && !MouseButtonDown());
+  // The tick that ends the fade can come while the last step is being shown; without this the picture
+  // would stay one step short of its own colours for as long as it is looked at.
+  if (FadeStep == 0 && FadeLevel != shown) SetBrightness(uint8_t(FadeLevel));
   while (!pc::con::KeyPressed() && !MouseButtonDown()) WaitRetrace();
   while (pc::con::KeyPressed()) pc::con::ReadKey();
   FadeStep = -4;

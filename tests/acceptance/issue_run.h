@@ -1,0 +1,35 @@
+// Runs of the built sample issue as a reader starts it, headless and driven by a scenario script, and the
+// screenshots those runs leave.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace acceptance {
+
+namespace fs = std::filesystem;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+const fs::path& IssuePath();  // the built ZEB-29
+std::string Slurp(const fs::path& path);
+
+// This test process's scratch directory; removed at the end when every test passed.
+const fs::path& RunDir();
+
+// A fresh copy of the issue in RunDir() (a run saves the reader's settings into its own file), then the
+// issue run with --video=none --speed=fast --script=<script> and args.
+RunResult RunIssue(const std::string& script, const std::vector<std::string>& args);
+
+bool ReadPng(const fs::path& path, Image& image);
+
+}  // namespace acceptance
