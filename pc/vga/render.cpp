@@ -1,5 +1,6 @@
 // What leaves the card: frames built from the registers and video memory as the CRT controller scans
 // them, and the text screen as displayed.
+#include <algorithm>
 #include <cstring>
 
 #include "pc/memory.h"
@@ -88,6 +89,7 @@ void RenderText(Frame& out) {
   bool blink_off = BlinkEnabled() && CharBlinkOff();
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = PaletteColour(uint8_t(i));
+  bool blink = BlinkEnabled();
   for (int y = 0; y < out.height; ++y) {
     ScanSource src = SourceOfScanLine(y);
     uint32_t* line = &out.pixels[size_t(y) * out.width];
@@ -95,17 +97,20 @@ void RenderText(Frame& out) {
       uint32_t address = (src.row_address + uint32_t(c)) & 0xFFFF;
       uint8_t ch = TextChar(address), attr = TextAttr(address);
       uint8_t fg = attr & 0x0F, bg = attr >> 4;
-      if (BlinkEnabled()) bg &= 7;
-      uint8_t shown_fg = (BlinkEnabled() && (attr & 0x80) && blink_off) ? bg : fg;
+      if (blink) bg &= 7;
+      uint8_t shown_fg = (blink && (attr & 0x80) && blink_off) ? bg : fg;
       uint32_t block = (attr & 0x08) ? map_a : map_b;
       uint8_t bits = s.planes[2][(block + ch * 32u + uint32_t(src.row_scan & 31)) & 0xFFFF];
       bool ninth = cell_width == 9 && line_graphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
       bool cursor = cursor_on && address == cursor_at && src.row_scan >= cursor_start && src.row_scan <= cursor_end;
       uint32_t* px = line + c * cell_width;
-      for (int x = 0; x < cell_width; ++x) {
-        bool lit = cursor || (x < 8 ? (bits & (0x80 >> x)) != 0 : ninth);
-        px[x] = colours[lit ? (cursor ? fg : shown_fg) : bg];
+      if (cursor) {
+        std::fill(px, px + cell_width, colours[fg]);
+        continue;
       }
+      uint32_t on = colours[shown_fg], off = colours[bg];
+      for (int x = 0; x < 8; ++x) px[x] = (bits & (0x80 >> x)) ? on : off;
+      if (cell_width == 9) px[8] = ninth ? on : off;
     }
   }
 }
@@ -118,14 +123,17 @@ void RenderGraphics(Frame& out) {
   out.pixels.assign(size_t(out.width) * out.height, 0);
   uint32_t unit = (s.crtc[kUnderline] & 0x40) ? 4 : (s.crtc[kModeControl] & 0x40) ? 1 : 2;
   const uint8_t* window = Ptr(kGraphicsVideoSeg, 0);
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = DacColour(uint8_t(i));
+  bool chained = Chain4();
   for (int y = 0; y < out.height; ++y) {
     ScanSource src = SourceOfScanLine(y * row_height);
     uint32_t* line = &out.pixels[size_t(y) * out.width];
     uint32_t base = src.row_address * unit;
     for (int x = 0; x < out.width; ++x) {
-      uint8_t pixel = Chain4() ? window[(base + uint32_t(x)) & 0xFFFF]
-                               : s.planes[x & 3][(base + uint32_t(x) / 4) & 0xFFFF];
-      line[x] = DacColour(pixel);
+      uint8_t pixel = chained ? window[(base + uint32_t(x)) & 0xFFFF]
+                              : s.planes[x & 3][(base + uint32_t(x) / 4) & 0xFFFF];
+      line[x] = colours[pixel];
     }
   }
 }
@@ -137,7 +145,9 @@ void RenderVesa(Frame& out) {
   out.width = kWidth;
   out.height = kHeight;
   out.pixels.resize(size_t(kWidth) * kHeight);
-  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = DacColour(s.vesa_memory[i]);
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = DacColour(uint8_t(i));
+  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = colours[s.vesa_memory[i]];
 }
 
 bool IsText() { return !GraphicsMode(); }
