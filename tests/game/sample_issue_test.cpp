@@ -5,36 +5,20 @@
 #include "bank/bank.h"
 #include "pictures/pictures.h"
 #include "screen_fixture.h"
-
-extern "C" volatile uint8_t ZebIssueTableImage[];
+#include "tests/support/sample_issue.h"
 
 namespace gametest {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The test program carries an empty issue table; take the one the builder wrote into the issue.
-void AdoptIssueTable(const std::string& issue) {
-  std::string engine = Slurp(fs::path(ZEB_BINARY_DIR) / "zebrolux-engine");
-  size_t at = bank::FindIssueTableSlot(reinterpret_cast<const uint8_t*>(engine.data()), engine.size());
-  ASSERT_LT(at, engine.size());
-  for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
-    ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = uint8_t(issue[at + i]);
-  ReloadIssueTable();
-}
+const fs::path kIssue = testsupport::SampleIssuePath();
+using testsupport::ReadWholeFile;
 
 class SampleIssue : public Screens {
  protected:
   void TearDown() override {
     if (ProgramFile.IsOpen()) pc::rt::Close(ProgramFile);
-    for (size_t i = 0; i < bank::kIssueTableCapacity; ++i) ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = 0;
-    ReloadIssueTable();
+    testsupport::ForgetIssueTable();
     Screens::TearDown();
   }
 };
@@ -43,8 +27,8 @@ class SampleIssue : public Screens {
 // would show in a ramp colour instead of its own.
 TEST_F(SampleIssue, ThreeGameBackdropsDrawnInTheUpperColoursOnly) {
   if (!fs::exists(kIssue)) GTEST_SKIP() << "the sample issue is not built";
-  std::string issue = Slurp(kIssue);
-  AdoptIssueTable(issue);
+  std::string issue = ReadWholeFile(kIssue);
+  ASSERT_TRUE(testsupport::AdoptIssueTable(issue));
   ASSERT_TRUE(pc::rt::Reset(ProgramFile, kIssue.string(), pc::rt::FileMode::kReadOnly));
   BankBase = int32_t(issue.size() - IssueTable.BankSize);
   SwitchNoGif = false;

@@ -18,29 +18,11 @@
 #include "pc/runtime/runtime.h"
 #include "pc/vga/vga.h"
 #include "shell/shell.h"
-
-extern "C" volatile uint8_t ZebIssueTableImage[];
+#include "tests/support/sample_issue.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-const fs::path kIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The test program carries an empty table; take the one the builder wrote into the issue, at the place
-// it found in the engine.
-void AdoptIssueTable(const std::string& issue) {
-  std::string engine = Slurp(fs::path(ZEB_BINARY_DIR) / "zebrolux-engine");
-  size_t at = bank::FindIssueTableSlot(reinterpret_cast<const uint8_t*>(engine.data()), engine.size());
-  ASSERT_LT(at, engine.size());
-  for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
-    ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = uint8_t(issue[at + i]);
-  ReloadIssueTable();
-}
+const std::filesystem::path kIssue = testsupport::SampleIssuePath();
 
 // The reader leaves whatever screen is up: Esc, once a second.
 void PressEscEverySecond() {
@@ -54,9 +36,9 @@ void PressEscEverySecond() {
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fs::exists(kIssue)) << "build the sample issue first";
-    issue_ = Slurp(kIssue);
-    AdoptIssueTable(issue_);
+    ASSERT_TRUE(std::filesystem::exists(kIssue)) << "build the sample issue first";
+    issue_ = testsupport::ReadWholeFile(kIssue);
+    ASSERT_TRUE(testsupport::AdoptIssueTable(issue_));
   }
   int Run(pc::MachineConfig config = {}) {
     pc::BootInfo info;

@@ -4,33 +4,21 @@
 #include <string>
 
 #include "viewer/search.h"
+#include "tests/support/sample_issue.h"
 #include "viewer_fixture.h"
-
-extern "C" volatile uint8_t ZebIssueTableImage[];
 
 namespace {
 
 namespace fs = std::filesystem;
 using viewertest::ViewerMachine;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class IssueSearch : public ViewerMachine {
  protected:
   void SetUp() override {
-    fs::path issue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
+    fs::path issue = testsupport::SampleIssuePath();
     ASSERT_TRUE(fs::exists(issue)) << "build the sample issue first";
-    // The test program carries an empty issue table: take the one the builder wrote into the issue.
-    std::string engine = Slurp(fs::path(ZEB_BINARY_DIR) / "zebrolux-engine");
-    std::string bytes = Slurp(issue);
-    size_t at = bank::FindIssueTableSlot(reinterpret_cast<const uint8_t*>(engine.data()), engine.size());
-    ASSERT_LT(at, engine.size());
-    for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
-      ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = uint8_t(bytes[at + i]);
-    ReloadIssueTable();
+    std::string bytes = testsupport::ReadWholeFile(issue);
+    ASSERT_TRUE(testsupport::AdoptIssueTable(bytes));
     ViewerMachine::SetUp();
     ASSERT_TRUE(pc::rt::Reset(ProgramFile, issue.string(), pc::rt::FileMode::kReadOnly));
     BankBase = int32_t(bytes.size() - IssueTable.BankSize);
