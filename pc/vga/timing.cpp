@@ -54,14 +54,20 @@ struct Beam {
 
 uint64_t FrameDots() { return uint64_t(beam.timing.dots_per_line) * beam.timing.lines; }
 
+// Every status read goes through these two, so the common case (days of virtual time within one beam)
+// stays in 64-bit arithmetic; the wide form keeps any longer run exact.
 uint64_t DotsAt(Ticks t) {
-  return uint64_t((unsigned __int128)(t - beam.origin) * beam.timing.dot_hz / kPitHz);
+  uint64_t elapsed = t - beam.origin;
+  if (elapsed < UINT64_MAX / beam.timing.dot_hz) return elapsed * beam.timing.dot_hz / kPitHz;
+  return uint64_t((unsigned __int128)elapsed * beam.timing.dot_hz / kPitHz);
 }
 
 // The first tick at which the dot count has reached `dot`.
 Ticks TickOfDot(uint64_t dot) {
+  uint64_t hz = beam.timing.dot_hz;
+  if (dot < (UINT64_MAX - hz) / kPitHz) return beam.origin + (dot * kPitHz + hz - 1) / hz;
   unsigned __int128 scaled = (unsigned __int128)dot * kPitHz;
-  return beam.origin + Ticks((scaled + beam.timing.dot_hz - 1) / beam.timing.dot_hz);
+  return beam.origin + Ticks((scaled + hz - 1) / hz);
 }
 
 uint64_t RetraceDot(uint64_t frame) {
