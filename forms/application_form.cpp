@@ -157,13 +157,8 @@ void ApplicationForm(pc::FarPtr screen, uint16_t rows) {
       ParkCursor();
       continue;
     }
-    SaveDialogStyle style;
-    style.band_row = FormTop + 12;
-    style.prompt = "Save ________.APP (Please enter your alias)";
-    style.prompt_column = 19;
-    style.field_column = 24;
-    style.field_length = 8;
-    style.extension = ".APP";
+    SaveDialogStyle style =
+        AliasDialogStyle(FormTop + 12, "Save ________.APP (Please enter your alias)", ".APP");
     RunSaveDialog(style, uint16_t(rows + ListCount - kFirstListField));
     return;
   }

@@ -113,13 +113,8 @@ void ReaderForm(pc::FarPtr screen, uint16_t rows) {
       ParkCursor();
       continue;
     }
-    SaveDialogStyle style;
-    style.band_row = FormTop + 23;
-    style.prompt = "Save ________.FRM (Please enter your alias)";
-    style.prompt_column = 19;
-    style.field_column = 24;
-    style.field_length = 8;
-    style.extension = ".FRM";
+    SaveDialogStyle style =
+        AliasDialogStyle(FormTop + 23, "Save ________.FRM (Please enter your alias)", ".FRM");
     RunSaveDialog(style, rows);
     return;
   }

@@ -18,6 +18,19 @@ struct SaveDialogStyle {
   bool overwrite_centred_at_40 = false;  // the voting form centres its question differently
 };
 
+// The alias dialog the reader form and the application form share: the prompt at column 19 and the
+// eight-letter alias at column 24 of the band's middle row.
+inline SaveDialogStyle AliasDialogStyle(int band_row, std::string_view prompt, std::string_view extension) {
+  SaveDialogStyle style;
+  style.band_row = band_row;
+  style.prompt = prompt;
+  style.prompt_column = 19;
+  style.field_column = 24;
+  style.field_length = 8;
+  style.extension = extension;
+  return style;
+}
+
 // Runs the dialog until the form is saved or the reader abandons it. rows: the rows to save.
 void RunSaveDialog(const SaveDialogStyle& style, uint16_t rows);
 

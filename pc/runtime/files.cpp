@@ -70,20 +70,30 @@ bool Close(File& file) {
   return Dos(r);
 }
 
-bool BlockRead(File& file, FarPtr buffer, uint16_t count, uint16_t* done) {
-  if (done) *done = 0;
-  if (!file.IsOpen()) return false;
-  if (count == 0) return true;
+namespace {
+// Read (3Fh) or write (40h) of count bytes at the buffer; *moved gets the count DOS reports.
+bool Transfer(uint8_t function, const File& file, FarPtr buffer, uint16_t count, uint16_t* moved) {
   Regs r;
-  r.ah = 0x3F;
+  r.ah = function;
   r.bx = file.handle;
   r.cx = count;
   r.ds = buffer.seg;
   r.dx = buffer.off;
   if (!Dos(r)) return false;
-  if (done) *done = r.ax;
+  *moved = r.ax;
+  return true;
+}
+}  // namespace
+
+bool BlockRead(File& file, FarPtr buffer, uint16_t count, uint16_t* done) {
+  if (done) *done = 0;
+  if (!file.IsOpen()) return false;
+  if (count == 0) return true;
+  uint16_t moved = 0;
+  if (!Transfer(0x3F, file, buffer, count, &moved)) return false;
+  if (done) *done = moved;
   // Without a count to report, fewer bytes than asked for is a failed read.
-  return done || r.ax == count;
+  return done || moved == count;
 }
 
 bool BlockWrite(File& file, FarPtr buffer, uint16_t count, uint16_t* done) {
@@ -91,16 +101,11 @@ bool BlockWrite(File& file, FarPtr buffer, uint16_t count, uint16_t* done) {
   if (!file.IsOpen()) return false;
   // DOS takes a write of no bytes as "cut the file here"; a block write of nothing writes nothing.
   if (count == 0) return true;
-  Regs r;
-  r.ah = 0x40;
-  r.bx = file.handle;
-  r.cx = count;
-  r.ds = buffer.seg;
-  r.dx = buffer.off;
-  if (!Dos(r)) return false;
-  if (done) *done = r.ax;
+  uint16_t moved = 0;
+  if (!Transfer(0x40, file, buffer, count, &moved)) return false;
+  if (done) *done = moved;
   // A short count means a full disk: the bytes that did not fit are lost, which is a failure.
-  return r.ax == count;
+  return moved == count;
 }
 
 bool Truncate(File& file) {
