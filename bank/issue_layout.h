@@ -14,6 +14,8 @@ constexpr uint8_t kScrambleKey = 0xA7;
 // The options defaults and the sound effect lengths are stored XORed with these.
 constexpr uint8_t kSettingsMask = 0x3C;
 constexpr uint32_t kEffectLengthMask = 0x5AC3E19Bu;
+// An on-demand effect's two length words (high, then low) are each stored XORed with this.
+constexpr uint16_t kEffectWordMask = 0x6E29;
 
 // The data bank begins with these bytes. The engine looks for them where BankBase says the bank starts,
 // so a file cut short, or an issue whose bank has come loose from its engine, is refused before anything
