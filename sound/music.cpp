@@ -7,6 +7,9 @@
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
 #include "sound/adlib.h"
+#include "sound/mod_loader.h"
+#include "sound/mod_replay.h"
+#include "sound/sound_system.h"
 #include "viewer/settings.h"
 
 bool TuneChangePending = false;
@@ -19,24 +22,52 @@ enum TuneNumber { OpeningTune, OpeningFallback, ClosingTune, ClosingFallback };
 
 uint16_t TuneCount() { return IssueTable.TuneCount > 16 ? 16 : IssueTable.TuneCount; }
 
+// Modules play only through the digital sound. Without it (no card, /nosndfx, too little XMS) a reader
+// hears the FM tunes, exactly as with /nomod, rather than silence.
+bool ModulesPlayable() { return !SwitchNoMod && SoundEffectsOn; }
+bool IsModule(uint16_t index) { return IssueTable.Tunes[index].Kind != kKindAdlib; }
+
+// The position is put back afterwards: this may run between a reader's seek and its read.
+class KeptFilePosition {
+ public:
+  KeptFilePosition() : kept_(pc::rt::FilePos(ProgramFile, &position_)) {}
+  ~KeptFilePosition() {
+    if (kept_) pc::rt::Seek(ProgramFile, position_);
+  }
+
+ private:
+  uint32_t position_ = 0;
+  bool kept_;
+};
+
+uint32_t TunePosition(const bank::TuneEntry& entry) {
+  return uint32_t(BankBase) + IssueTable.TuneDataOffset + entry.Offset;
+}
+
+void PlayModuleEntry(const bank::TuneEntry& entry) {
+  KeptFilePosition kept;
+  if (!pc::rt::Seek(ProgramFile, TunePosition(entry))) return;
+  LoadModule(ProgramFile);
+  StartModule();
+}
+
 void PlayAdlibEntry(const bank::TuneEntry& entry) {
   if (entry.Size > kTuneBufferBytes) return;  // larger than any tune the player can hold: no music
   if (TuneBuffer.IsNull()) TuneBuffer = pc::rt::GetMem(kTuneBufferBytes);
   if (TuneBuffer.IsNull()) return;
-  // The position is put back afterwards: this may run between a reader's seek and its read.
-  uint32_t saved = 0;
-  bool have_saved = pc::rt::FilePos(ProgramFile, &saved);
-  uint32_t at = uint32_t(BankBase) + IssueTable.TuneDataOffset + entry.Offset;
-  bool read = pc::rt::Seek(ProgramFile, at) &&
-              pc::rt::BlockRead(ProgramFile, TuneBuffer, uint16_t(entry.Size), nullptr);
-  if (have_saved) pc::rt::Seek(ProgramFile, saved);
+  bool read;
+  {
+    KeptFilePosition kept;
+    read = pc::rt::Seek(ProgramFile, TunePosition(entry)) &&
+           pc::rt::BlockRead(ProgramFile, TuneBuffer, uint16_t(entry.Size), nullptr);
+  }
   if (read) PlayTune(TuneBuffer);
 }
 
 void PlayNumberedTune(TuneNumber which, TuneNumber fallback) {
   uint16_t index = IssueTable.TuneNumbers[which];
   uint16_t count = TuneCount();
-  if (SwitchNoMod && index < count && IssueTable.Tunes[index].Kind != kKindAdlib)
+  if (!ModulesPlayable() && index < count && IsModule(index))
     index = IssueTable.TuneNumbers[fallback];
   PlayTuneEntry(index);
 }
@@ -49,21 +80,26 @@ void ApplyMusicVolume() {
     TunePaused = MusicVolume == 0;
     if (TunePaused) ResetAdlib();
   }
+  for (int c = 0; c < kMaxModChannels; ++c) UpdateChannelVolume(c);
 }
 
 void PlayTuneEntry(uint16_t index) {
   if (SwitchNoMusic) return;
   StopTune();
+  UnloadModule();
   ChannelLevels.fill(0);
   uint16_t count = TuneCount();
   if (count == 0) return;
   index = uint16_t(index % count);
-  if (SwitchNoMod) {
-    for (uint16_t tries = 0; tries < count && IssueTable.Tunes[index].Kind != kKindAdlib; ++tries)
-      index = uint16_t((index + 1) % count);
+  if (!ModulesPlayable()) {
+    for (uint16_t tries = 0; tries < count && IsModule(index); ++tries) index = uint16_t((index + 1) % count);
+    if (IsModule(index)) return;  // a table of modules only: no music
   }
   const bank::TuneEntry& entry = IssueTable.Tunes[index];
-  if (entry.Kind == kKindAdlib) PlayAdlibEntry(entry);
+  if (entry.Kind == kKindAdlib)
+    PlayAdlibEntry(entry);
+  else
+    PlayModuleEntry(entry);
   ApplyMusicVolume();
 }
 

@@ -8,6 +8,8 @@
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
 #include "sound/blaster.h"
+#include "sound/mod_loader.h"
+#include "sound/mod_replay.h"
 #include "sound/voices.h"
 #include "viewer/settings.h"
 
@@ -16,8 +18,6 @@ bool SoundEffectsOn = false;
 uint8_t EffectLevel = 64;
 std::array<SampleHandle*, kEffectCount> Effects{};
 uint16_t CachedEffectCount = 0;
-void (*ModPlayerUp)() = nullptr;
-void (*ModPlayerDown)() = nullptr;
 
 namespace {
 
@@ -75,6 +75,7 @@ void SoundInit() {
     return;
   }
   SoundCardActive = true;
+  SaveTimerVector();
   SavedExitProc = pc::rt::ExitProc;
   pc::rt::ExitProc = SoundExit;
   if (!XmsPresent()) {
@@ -92,13 +93,15 @@ void SoundInit() {
   CreateSamplePool();
   LoadBuiltInEffects();
   StartSoundOutput();
-  if (ModPlayerUp) ModPlayerUp();
+  InitModPlayer();
+  InstallModTimer();
   SoundEffectsOn = true;
 }
 
 void SoundShutdown() {
   if (SoundEffectsOn) {
-    if (ModPlayerDown) ModPlayerDown();
+    UnloadModule();
+    RemoveModTimer();
     StopSoundOutput();
     for (int n = 1; n <= kBuiltInEffects + CachedEffectCount; ++n) FreeSample(Effects[size_t(n - 1)]);
     CachedEffectCount = 0;

@@ -26,6 +26,3 @@ void PlaySoundEffect(uint16_t number);
 void StopSoundEffect(uint16_t number);
 // The number of the effect stored at this data bank offset, read from the bank the first time.
 uint16_t LoadSoundEffect(uint32_t offset);
-// Module music rides on the digital sound: these bring its player up and down with it.
-extern void (*ModPlayerUp)();
-extern void (*ModPlayerDown)();
