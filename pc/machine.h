@@ -24,6 +24,10 @@ struct MachineConfig {
   // Empty: no Sound Blaster and no BLASTER variable. The machine has no digital sound card yet, so it
   // does not claim one; "A220 I5 D1 T4" describes the usual card.
   std::string blaster;
+  // The card the BLASTER string describes is in the machine (false: the variable names a card that is not
+  // there, so its reset never answers).
+  bool sb = true;
+  uint16_t dsp_version = 0;  // major << 8 | minor the DSP reports; 0: what cards of the string's T type report
   std::string printer = "LPT1.TXT";       // where LPT1's lines go, appended; a host path
 };
 
