@@ -208,6 +208,25 @@ TEST_F(SoundStart, TheSecondControllersLine) {
   pc::SetVector(0x72, driver);
 }
 
+TEST_F(SoundStart, TheExitProceduresTakeTheSoundDownOnEveryWayOut) {
+  Boot({});
+  pc::IntHandler original = pc::GetVector(0x0D);
+  pc::rt::ExitProc = nullptr;
+  SoundInit();
+  ASSERT_TRUE(SoundEffectsOn);
+  PlaySoundEffect(1);
+  while (pc::rt::ExitProc != nullptr) {
+    pc::rt::ExitProcedure next = pc::rt::ExitProc;
+    pc::rt::ExitProc = nullptr;
+    next();
+  }
+  EXPECT_FALSE(SoundCardActive);
+  EXPECT_FALSE(SoundEffectsOn);
+  EXPECT_NE(pc::In8(0x21) & 0x20, 0);
+  EXPECT_EQ(pc::GetVector(0x0D) == nullptr, original == nullptr);
+  EXPECT_TRUE(pc::dma::Masked(1));
+}
+
 TEST_F(SoundStart, ACardOnIrq2IsHeardThroughTheBiosRedirection) {
   Boot({.blaster = "A220 I2 D1 T4"});
   SoundInit();
