@@ -1,7 +1,8 @@
 # What a reader installs: the engine, the builder, the sample issue, the manuals and the desktop's entry.
 # The package (cmake/Package.cmake) installs the same files.
-set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zebrolux CACHE PATH "Documentation folder")
 include(GNUInstallDirs)
+# The package's own name, as Debian keeps documentation.
+set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zebrolux)
 
 install(TARGETS zebrolux-engine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET zeb-build)

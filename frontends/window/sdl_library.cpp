@@ -100,7 +100,7 @@ Functions OpenSdl() {
   void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    f.error = std::string("SDL2 is not installed (") + (why ? why : kSdlLibrary) + ")";
+    f.error = std::string("SDL2 is not installed: ") + (why ? why : kSdlLibrary);
     return f;
   }
   // A function an older SDL lacks stays empty and answers as a failed call; without SDL_Init it is no SDL.
