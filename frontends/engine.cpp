@@ -52,7 +52,7 @@ constexpr const char* kUsage =
     "  --speed=real|fast              virtual clock pacing (default fast with --video=none or --script)\n"
     "  --script=FILE                  run a scenario script\n"
     "  --clock=YYYY-MM-DDTHH:MM:SS    start of the virtual date and time\n"
-    "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, printer\n"
+    "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, sb, dsp, printer\n"
     "  --scale=N, --fullscreen        window size\n"
     "  --                             the rest goes to the program even when it begins with --\n";
 

@@ -17,6 +17,7 @@
 #include "frontends/window/layout.h"
 #include "frontends/window/mouse_overlay.h"
 #include "frontends/window/scancodes.h"
+#include "frontends/window/sdl_library.h"
 #include "frontends/window/stop_signals.h"
 #include "pc/clock.h"
 #include "pc/keyboard/keyboard.h"
@@ -121,6 +122,7 @@ class WindowFrontend final : public Frontend {
 };
 
 bool WindowFrontend::Open(std::string& error) {
+  if (!window::LoadSdl(error)) return false;
   // Our own handlers, which give a hung program a way out that SDL's do not.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -11,6 +11,7 @@
 #include "bank/issue_layout.h"
 #include "tools/zeb-build/layout.h"
 #include "tools/zeb-build/manifest.h"
+#include "tools/zeb-build/strip_image.h"
 
 namespace zebbuild {
 namespace {
@@ -93,6 +94,7 @@ int Build(const BuildOptions& options, Problems& problems) {
                                                "): give --engine the path of zebrolux-engine");
   }
   if (!issue || problems.Failed()) return 1;
+  engine = StrippedEngineImage(engine);
 
   LaidOut laid = LayOut(*issue, problems);
   std::vector<uint8_t> table(bank::IssueTableSize());

@@ -1,0 +1,96 @@
+// The Debian package that scripts/package builds: it holds every file `cmake --install` installs, its
+// dependencies were found from its binaries, and what it unpacks works: the sample issue runs and the
+// builder makes an issue on the packaged engine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "installed.h"
+
+namespace installtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> PackageFile() {
+  if (const char* given = std::getenv("ZEB_PACKAGE"); given && *given) return fs::path(given);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(ZEB_BINARY_DIR) / "packages", ec))
+    if (entry.path().extension() == ".deb") return entry.path();
+  return std::nullopt;
+}
+
+class Package : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto found = PackageFile();
+    if (!found) GTEST_SKIP() << "no package built in this tree: scripts/package builds one and runs these tests";
+    deb_ = *found;
+  }
+  fs::path deb_;
+};
+
+std::set<std::string> FilesUnder(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root).string());
+  return files;
+}
+
+TEST_F(Package, HoldsEveryInstalledFileUnderUsr) {
+  ScratchDir prefix("zeb-package-prefix");
+  std::string error;
+  ASSERT_TRUE(InstallInto(prefix.path(), error)) << error;
+  Ran listing = RunProgram({"dpkg-deb", "--contents", deb_.string()}, ZEB_BINARY_DIR);
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  std::set<std::string> packaged;
+  std::istringstream lines(listing.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == 'd') continue;
+    std::string path = line.substr(line.rfind(" ./") + 3);
+    ASSERT_EQ(path.rfind("usr/", 0), 0u) << "outside /usr: " << path;
+    packaged.insert(path.substr(4));
+  }
+  EXPECT_EQ(packaged, FilesUnder(prefix.path()));
+}
+
+TEST_F(Package, DependsOnWhatItsBinariesNeed) {
+  Ran fields = RunProgram({"dpkg-deb", "--field", deb_.string(), "Depends", "Recommends"}, ZEB_BINARY_DIR);
+  ASSERT_EQ(fields.status, 0) << fields.err;
+  EXPECT_NE(fields.out.find("Depends: libc6 (>= "), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("Recommends: libsdl2-2.0-0"), std::string::npos) << fields.out;
+}
+
+TEST_F(Package, WhatItUnpacksRunsAndBuilds) {
+  ScratchDir unpacked("zeb-package-unpacked");
+  Ran x = RunProgram({"dpkg-deb", "--extract", deb_.string(), unpacked.path().string()}, ZEB_BINARY_DIR);
+  ASSERT_EQ(x.status, 0) << x.err;
+  const fs::path usr = unpacked / "usr";
+
+  Ran sections = RunProgram({"readelf", "--section-headers", (usr / "bin/zebrolux-engine").string()}, ZEB_BINARY_DIR);
+  EXPECT_EQ(sections.out.find(".debug"), std::string::npos) << "the packaged engine carries debug information";
+
+  ScratchDir run("zeb-package-run");
+  WriteFile(run / "tour.scn", "until text \"Press F1 for Options\" within 60s\ndump menu.txt\n");
+  Ran sample = RunProgram({(usr / "share/zebrolux/issues/ZEB-29").string(), "/nointro", "--video=none",
+                           "--script=tour.scn"},
+                          run.path());
+  ASSERT_EQ(sample.status, 0) << sample.err;
+  EXPECT_NE(ReadFile(run / "menu.txt").find("Press F1 for Options"), std::string::npos);
+
+  WriteSmallIssue(run.path());
+  Ran built = RunProgram({(usr / "bin/zeb-build").string(), "--engine", (usr / "bin/zebrolux-engine").string(),
+                          "--output", "SMALL", "issue.toml"},
+                         run.path());
+  ASSERT_EQ(built.status, 0) << built.err;
+  WriteFile(run / "read.scn", SmallIssueScenario("screen.txt"));
+  Ran small = RunProgram({(run / "SMALL").string(), "--video=none", "--script=read.scn"}, run.path());
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_NE(ReadFile(run / "screen.txt").find(kSmallIssueArticleLine), std::string::npos);
+}
+
+}  // namespace
+}  // namespace installtest
