@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bank/stage.h"
 #include "pc/machine.h"
 #include "pc/runtime/files.h"
@@ -120,7 +122,7 @@ class ModTest : public ::testing::Test {
     UnloadModule();
     FreeSamplePool();
     pc::Shutdown();
-    std::remove(kFile);
+    std::remove(kFile.c_str());
   }
 
   // Writes the module, loads it from the file's start (or after `lead` bytes), and returns LoadStatus.
@@ -158,7 +160,8 @@ class ModTest : public ::testing::Test {
   }
   static uint32_t RateOf(int period) { return RateTable[size_t(period)]; }
 
-  static constexpr const char* kFile = "MODTEST.MOD";
+  // Tests run side by side in one folder: each process writes its own file.
+  const std::string kFile = "M" + std::to_string(getpid() % 10000000) + ".MOD";
 };
 
 }  // namespace modtest
