@@ -52,9 +52,8 @@ TEST_F(SampleIssueMusic, TuneTableNamesFiveTunesWithTitleAndAuthor) {
   for (int i = 0; i < IssueTable.TuneCount; ++i) {
     const bank::TuneEntry& t = IssueTable.Tunes[size_t(i)];
     EXPECT_NE(t.Display.find(" (c) "), std::string::npos) << t.Display;
-    EXPECT_EQ(t.Kind, 1);
     EXPECT_GT(t.Size, 100u);
-    EXPECT_LE(t.Size, kTuneBufferBytes);
+    if (t.Kind == 1) EXPECT_LE(t.Size, kTuneBufferBytes);  // modules are read from the bank as they load
   }
   EXPECT_LT(IssueTable.TuneNumbers[0], IssueTable.TuneCount);
   EXPECT_LT(IssueTable.TuneNumbers[2], IssueTable.TuneCount);

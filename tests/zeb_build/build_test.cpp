@@ -19,6 +19,14 @@
 namespace zebbuild {
 namespace {
 
+// The smallest module the builder takes: a header with one order and one empty pattern, no samples.
+std::string SmallModule() {
+  std::string m(1084 + 1024, '\0');
+  m[950] = 1;
+  m.replace(1080, 4, "M.K.");
+  return m;
+}
+
 const char* kFullIssue = R"([issue]
 name = "FULL-1"
 title = "FULL ISSUE #1"
@@ -153,7 +161,7 @@ class BuiltIssue : public testing::Test {
     folder_.Write("fx1.raw", std::string(100, '\x10'));
     folder_.Write("fx3.raw", std::string(1500, '\x20'));
     folder_.Write("t1.bin", "tune one bytes");
-    folder_.Write("t2.bin", "tune two");
+    folder_.Write("t2.bin", SmallModule());
     folder_.Write("s.snd", "stored sample");
     folder_.Write("prog.exe", "MZ a program");
     folder_.Write("quiz.dat", std::string(200, 'q'));
@@ -276,9 +284,9 @@ TEST_F(BuiltIssue, TheTableHoldsTheManifestsValues) {
   EXPECT_EQ(t.Tunes[1].Kind, 0);
   EXPECT_EQ(t.Tunes[0].Offset, 0u);
   EXPECT_EQ(t.Tunes[1].Offset, 14u);
-  EXPECT_EQ(t.Tunes[1].Size, 8u);
-  std::string tune = "tune two";
-  EXPECT_EQ(Plain(t.TuneDataOffset + t.Tunes[1].Offset, 8), std::vector<uint8_t>(tune.begin(), tune.end()));
+  std::string tune = SmallModule();
+  EXPECT_EQ(t.Tunes[1].Size, tune.size());
+  EXPECT_EQ(Plain(t.TuneDataOffset + t.Tunes[1].Offset, uint32_t(tune.size())), std::vector<uint8_t>(tune.begin(), tune.end()));
   EXPECT_EQ(t.TuneNumbers, (std::array<uint8_t, 4>{1, 0, 0, 1}));
 
   EXPECT_EQ(t.Sections[0].Title, "MONDAY");

@@ -1,5 +1,7 @@
 #include "tools/zeb-build/layout.h"
 
+#include "tools/zeb-build/module_import.h"
+
 #include <algorithm>
 #include <limits>
 #include <map>

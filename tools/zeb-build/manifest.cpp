@@ -5,6 +5,7 @@
 #include "pc/fonts/fonts.h"
 #include "tools/zeb-build/font_import.h"
 #include "tools/zeb-build/screen_import.h"
+#include "tools/zeb-build/module_import.h"
 #include "tools/zeb-build/tune_import.h"
 
 namespace zebbuild {
@@ -233,7 +234,14 @@ void ReadMusic(Context& ctx, const toml::table& table, Issue& issue) {
         else tf.Error(kind, "kind is \"adlib\" or \"module\"");
       }
       tune.data = LoadSourceFields(tf, Content::Bytes);
-      CompileTuneSource(tf, tune);
+      std::string file_name;
+      if (const toml::node* file = tf.Get("file"); file && file->is_string()) file_name = file->as_string()->get();
+      if (!tf.Has("kind") && IsModuleName(file_name)) tune.kind = 0;
+      if (tune.kind == 0) {
+        if (tune.data.present) CheckModule(tune.data.bytes, file_name, tune.where, ctx.problems);
+      } else {
+        CompileTuneSource(tf, tune);
+      }
       issue.tunes.push_back(std::move(tune));
     }
   }
