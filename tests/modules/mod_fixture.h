@@ -105,6 +105,13 @@ inline SampleSpec RampSample(size_t length, int volume = 64) {
   return s;
 }
 
+// The voice slot of module channel c, or null when it plays nothing.
+inline const Voice* ChannelVoice(int c) {
+  for (int slot = 0; slot < kVoiceCount; ++slot)
+    if (VoiceActive[size_t(slot)] && Voices[size_t(slot)].id == kModVoiceBase + c) return &Voices[size_t(slot)];
+  return nullptr;
+}
+
 class ModTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,12 +156,7 @@ class ModTest : public ::testing::Test {
   static const PatternCell& Cell(int pattern, int row, int channel) {
     return PatternStore->get(uint16_t(pattern))[row * ModChannelCount + channel];
   }
-  // The voice slot of module channel c, or null when it plays nothing.
-  static const Voice* ChannelVoice(int c) {
-    for (int slot = 0; slot < kVoiceCount; ++slot)
-      if (VoiceActive[size_t(slot)] && Voices[size_t(slot)].id == kModVoiceBase + c) return &Voices[size_t(slot)];
-    return nullptr;
-  }
+  static const Voice* ChannelVoice(int c) { return modtest::ChannelVoice(c); }
   static void Ticks(int n) {
     for (int i = 0; i < n; ++i) ModTick();
   }
