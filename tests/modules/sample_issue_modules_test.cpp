@@ -130,6 +130,9 @@ TEST_F(SampleIssueModules, TheOpeningIsAModuleWhoseNotesStartOnTheirRowsAtTheirP
   EXPECT_EQ(IssueTable.Tunes[size_t(IssueTable.TuneNumbers[1])].Kind, 1) << "an FM fallback";
   std::vector<uint8_t> mod = ReadAll(kModules / "zebra-pulse.mod");
   ASSERT_GT(mod.size(), 1084u);
+  uint32_t sample_bytes = 0;
+  for (int i = 0; i < 31; ++i) sample_bytes += uint32_t(mod[size_t(42 + 30 * i)] << 8 | mod[size_t(43 + 30 * i)]) * 2;
+  EXPECT_GT(IssueTable.EffectsXmsKb * 1024u, sample_bytes) << "the XMS asked for holds the module behind the effects";
   PlayOpeningTune();
   ASSERT_TRUE(ModPlaying);
   EXPECT_FALSE(TunePlaying());
