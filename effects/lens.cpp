@@ -53,8 +53,13 @@ void LensScreen() {
     speed = int16_t(y <= 60 ? speed + acceleration : speed - acceleration);
     y = int16_t(y + speed);
     if (SceneButtonDown()) abort = true;
-    if (SceneKeyWaiting() || abort) FadeStep = shown == 2 ? 0 : -4;
-    DiscardSceneKeys();
+    // Keys are looked at and discarded in one go, so none can come in between the two and be lost.
+    bool key = false;
+    while (SceneKeyWaiting()) {
+      DiscardSceneKeys();
+      key = true;
+    }
+    if (key || abort) FadeStep = shown == 2 ? 0 : -4;
   } while (!(FadeStep == 0 && shown == 2));
   pc::rt::FreeMem(block, kPageBlockBytes);
 }
