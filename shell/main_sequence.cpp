@@ -3,6 +3,7 @@
 #include "bank/bank.h"
 #include "bank/stage.h"
 #include "display/display.h"
+#include "effects/effects.h"
 #include "export/text_version.h"
 #include "pc/console/console.h"
 #include "pc/cpu.h"
@@ -41,6 +42,7 @@ void StartUp() {
   OptionsInit();
   XmsInit();
   ShellInit();
+  EffectsInit();
 }
 
 void OpenProgramFile() {
@@ -105,7 +107,13 @@ void ZebMain() {
   MouseInit();
   if (!SwitchNoIntro) {
     PlaySoundEffect(1);
-    if (!SwitchNoGif) ShowPicture(IssueTable.TitlePicture.offset, IssueTable.TitlePicture.size);
+    if (!SwitchNoGif) {
+      IntroRotozoom();
+      SetGraphicsMode();
+      IntroCube();
+      TitleScreenFire();
+      ShowPicture(IssueTable.TitlePicture.offset, IssueTable.TitlePicture.size);
+    }
   }
 
   SetTextMode();
@@ -116,7 +124,10 @@ void ZebMain() {
   PlayClosingTune();
   if (LoadPicture(IssueTable.ClosingPicture.offset, IssueTable.ClosingPicture.size)) {
     PlaySoundEffect(2);
-    ViewPicture();
+    if (PictureMode == PictureMode320x200)
+      LensScreen();
+    else
+      ViewPicture();
   }
 
   SetTextMode();
@@ -124,6 +135,7 @@ void ZebMain() {
   ShowIssueText(IssueTable.ClosingText);
   if (IssueTable.EndScrollerText.size != 0) RunEndScroller();
   SaveSettings();
+  SwitchOff();
 
   ShowExitScreen();
   ScreenRestored = true;
