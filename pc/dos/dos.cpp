@@ -254,6 +254,7 @@ void Init() {
   WritePsp(program_psp, arena::SizeOf(program_psp), environment_seg);
 
   ResetHandles(program_psp);
+  if (!Info().program_path.empty()) RemoveLeftoverCopies(Info().program_path);
   ResetExec();
   SetVector(0x21, Service);
   rt::detail::StartUp();
