@@ -214,6 +214,7 @@ void Service(Regs& r) {
     case 0x4A: return Memory(r);
     case 0x4B: return ExecService(r);
     case 0x4D: return ReturnCodeService(r);
+    case 0x5A:
     case 0x5B: return HandleService(r);
     case 0x51:
     case 0x62: r.bx = program_psp; return;
@@ -262,6 +263,7 @@ void Init() {
 
 void Shutdown() {
   CloseAllHandles();
+  RemoveScratchFolder();
   SetVector(0x21, nullptr);
   program_psp = 0;
 }

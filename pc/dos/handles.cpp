@@ -334,6 +334,42 @@ void CreateNew(Regs& r) {
   Give(r, slot, h);
 }
 
+// 5Ah, create a temporary file: a new file under a unique name, whose full name goes back behind the
+// path the caller gave. With no path at all it is made in the machine's private scratch folder, where
+// a program to be run belongs rather than among the reader's files.
+void CreateTemporary(Regs& r) {
+  constexpr size_t kMaxName = 127;
+  std::string path;
+  if (!names::ReadAsciz(r.ds, r.dx, &path, kMaxName)) return Fail(r, Error::kPathNotFound);
+  if (r.cx & (kAttrVolume | kAttrDirectory)) return Fail(r, Error::kAccessDenied);
+  int slot = FreeSlot();
+  if (slot < 0) return Fail(r, Error::kTooManyOpenFiles);
+  std::string directory;
+  if (path.empty()) {
+    directory = ScratchFolder();
+    if (directory.empty()) return Fail(r, Error::kAccessDenied);
+    directory += '/';
+  } else {
+    uint16_t path_error = 0;
+    directory = names::HostPath(path, &path_error);
+    if (path_error || (directory.back() != '/' && directory.back() != '\\')) directory += '/';
+  }
+  std::string name = directory + "ZEB" + std::string(6, 'X') + ".TMP";
+  int fd = mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) return Fail(r, FromErrno(errno, Error::kPathNotFound));
+  std::string dos_name = path.empty() ? name : path + name.substr(directory.size());
+  if (dos_name.size() > kMaxName) {
+    close(fd);
+    unlink(name.c_str());
+    return Fail(r, Error::kPathNotFound);
+  }
+  for (size_t i = 0; i <= dos_name.size(); ++i) Poke8(r.ds, uint16_t(r.dx + i), uint8_t(dos_name.c_str()[i]));
+  Handle h;
+  h.kind = Kind::kFile;
+  h.fd = fd;
+  Give(r, slot, h);
+}
+
 void CloseHandle(Regs& r) {
   Handle* h = Lookup(r.bx);
   if (!h) return Fail(r, Error::kInvalidHandle);
@@ -550,6 +586,7 @@ void HandleService(Regs& r) {
     case 0x42: return SeekHandle(r);
     case 0x43: return Attributes(r);
     case 0x44: return DeviceInformation(r);
+    case 0x5A: return CreateTemporary(r);
     case 0x5B: return CreateNew(r);
     default: return Fail(r, Error::kInvalidFunction);
   }

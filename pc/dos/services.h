@@ -36,6 +36,10 @@ void WriteToHandle(uint16_t handle, const uint8_t* bytes, uint16_t count, Regs& 
 // Removes the copies of `path` that saves killed half-way left beside it.
 void RemoveLeftoverCopies(const std::string& path);
 
+// The private folder temporary files (5Ah) go to, made on first use; removed with all it holds.
+std::string ScratchFolder();
+void RemoveScratchFolder();
+
 // Load and execute (4Bh) and the child's return code (4Dh).
 void ResetExec();
 void ExecService(Regs& r);
