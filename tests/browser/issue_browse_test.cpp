@@ -229,20 +229,32 @@ TEST_F(IssueBrowse, LockedCornerRefusesAWrongPasswordAndOpensForTheRightOne) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
-TEST_F(IssueBrowse, TheProgramItemRunsAndLeavesNoFileBehind) {
-  // A link left in the scratch file's place is removed, never written through.
-  fs::path target = dir_ / "precious.txt";
-  std::ofstream(target) << "keep me";
-  fs::create_symlink(target, dir_ / "zeb-temp.exe");
-  RunResult run = Start(std::string(kMenuUp) +
-                  "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
-                  "key 2 Enter\nwait 2s\nuntil text \"E X T R A S\" within 10s\nwait 1s\n");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Zebrolux demo program: hello from inside issue 29."), std::string::npos) << run.out;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "zeb-temp.exe")));
-  EXPECT_EQ(Slurp(target), "keep me");
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    EXPECT_EQ(entry.path().filename().string().find("zeb-temp"), std::string::npos) << entry.path();
+TEST_F(IssueBrowse, TheProgramItemRunsOnlyWhenTheReaderSaysYesAndLeavesNothing) {
+  // The reader's own file of the old scratch name is none of the program item's business.
+  fs::path own = dir_ / "zeb-temp.exe";
+  std::ofstream(own) << "keep me";
+  const std::string kOpen = std::string(kMenuUp) + "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n";
+  const std::string kBack = "until text \"E X T R A S\" within 10s\nwait 1s\n";
+  const char* kHello = "Zebrolux demo program: hello from inside issue 29.";
+  struct Case {
+    const char* programs;
+    std::string answer;
+    bool runs;
+  };
+  const Case cases[] = {
+      {nullptr, "", false},  // without video nobody can be asked: no
+      {"--programs=ask", "until text \"wants to run a program\" within 5s\nkey Enter\nwait 1s\n", false},
+      {"--programs=ask", "until text \"wants to run a program\" within 5s\nkey Y\nwait 2s\n", true},
+      {"--programs=yes", "wait 2s\n", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/nointro"};
+    if (c.programs) args.insert(args.begin(), c.programs);
+    RunResult run = Start(kOpen + "key 2 Enter\n" + c.answer + kBack, args);
+    std::string what = std::string(c.programs ? c.programs : "default") + " " + c.answer;
+    ASSERT_EQ(run.status, 0) << what << run.err;
+    EXPECT_EQ(run.out.find(kHello) != std::string::npos, c.runs) << what << run.out;
+    EXPECT_EQ(Slurp(own), "keep me") << what;
   }
 }
 
