@@ -250,7 +250,7 @@ void RunMainThenStopScript() {
 
 }  // namespace
 
-int RunEngine(int argc, char** argv, void (*main_procedure)()) {
+int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string& program_path) {
   const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
   EngineOptions o;
   if (auto error = ParseCommandLine(argc, argv, o)) {
@@ -299,7 +299,7 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   pc::BootInfo info;
   // Without a screen nobody could be asked.
   info.programs = o.programs ? *o.programs : video == Video::kNone ? pc::ProgramPolicy::kNo : pc::ProgramPolicy::kAsk;
-  info.program_path = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  info.program_path = program_path.empty() ? ExecutablePath(argc > 0 ? argv[0] : nullptr) : program_path;
   for (const auto& arg : o.program_args) info.args.push_back(Cp437FromHost(arg));
   info.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   info.start = o.clock ? *o.clock : speed == pc::Speed::kFast ? kFixedStart : HostNow();

@@ -51,6 +51,7 @@ class IssueBrowse : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_, ec);
   }
 
+  bool through_engine_ = false;  // zebrolux-engine ISSUE: the issue read as data
   RunResult Start(const std::string& script, std::vector<std::string> args = {"/nointro"}) {
     fs::path script_file = dir_ / "scenario.txt";
     std::ofstream(script_file) << script;
@@ -60,13 +61,15 @@ class IssueBrowse : public ::testing::Test {
       fs::current_path(dir_);
       std::freopen(out.c_str(), "wb", stdout);
       std::freopen(err.c_str(), "wb", stderr);
-      std::vector<std::string> all = {issue_.string(), "--video=none", "--speed=fast",
+      fs::path exe = through_engine_ ? fs::path(ZEB_BINARY_DIR) / "zebrolux-engine" : issue_;
+      std::vector<std::string> all = {exe.string(), "--video=none", "--speed=fast",
                                       "--script=" + script_file.string()};
+      if (through_engine_) all.push_back(issue_.string());
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (auto& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(issue_.c_str(), argv.data());
+      execv(exe.c_str(), argv.data());
       _exit(127);
     }
     int wstatus = 0;
@@ -291,6 +294,48 @@ TEST_F(IssueBrowse, TheBrightnessSurvivesARestartAndDefaultPutsItBack) {
   for (const auto& entry : fs::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().filename().string().find(".zeb-"), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(IssueBrowse, SavingTheSettingsNeverTakesTheFileOverNorCutsALink) {
+  fs::path link = dir_ / "ZEB-29-LINK";
+  fs::create_hard_link(issue_, link);
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(issue_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    fs::permissions(issue_, fs::perms(0775));
+    fs::permissions(dir_, fs::perms(0775));
+  }
+  struct stat before{};
+  ASSERT_EQ(stat(issue_.c_str(), &before), 0);
+  auto same_file = [&](const char* what) {
+    struct stat now{};
+    ASSERT_EQ(stat(issue_.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino) << what;
+    EXPECT_EQ(now.st_uid, before.st_uid) << what;
+    EXPECT_EQ(now.st_gid, before.st_gid) << what;
+    EXPECT_EQ(now.st_mode, before.st_mode) << what;
+    EXPECT_EQ(now.st_nlink, 2u) << what;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".zeb-"), std::string::npos) << entry.path();
+  };
+  // The running issue cannot be written in place, and a rename would break the link (and give the
+  // file to the reader): the settings last for this run only, as on a read-only file.
+  RunResult running = Start(std::string(kMenuUp) + kBrightnessUp);
+  ASSERT_EQ(running.status, 0) << running.err;
+  same_file("running");
+  Start(std::string(kMenuUp) + kShowOptions);
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness7);
+
+  // Read as data, the file takes the 7 bytes in place: owner, mode and both names stay.
+  through_engine_ = true;
+  RunResult as_data = Start(std::string(kMenuUp) + kBrightnessUp);
+  ASSERT_EQ(as_data.status, 0) << as_data.err;
+  same_file("as data");
+  through_engine_ = false;
+  Start(std::string(kMenuUp) + kShowOptions);
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness9);
+  EXPECT_EQ(Slurp(link), Slurp(issue_));
 }
 
 TEST_F(IssueBrowse, AReadOnlyIssueKeepsWorkingAndKeepsItsValues) {
