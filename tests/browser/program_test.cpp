@@ -17,6 +17,7 @@
 #include "browser/program.h"
 #include "display/display.h"
 #include "pc/clock.h"
+#include "pc/host.h"
 #include "pc/keyboard/keyboard.h"
 #include "pc/machine.h"
 #include "pc/runtime/files.h"
@@ -198,6 +199,31 @@ TEST_F(ProgramItem, ClosingTheMagazineEndsAProgramThatIgnoresTheRequest) {
   booted_ = false;
   fs::path ran = Slurp("path.txt").substr(0, Slurp("path.txt").size() - 1);
   EXPECT_FALSE(fs::exists(ran.parent_path())) << "the scratch folder goes on every way out";
+}
+
+TEST_F(ProgramItem, WhatTheProgramWritesReachesTheHostAsTextNeverAsControls) {
+  Boot(pc::ProgramPolicy::kYes);
+  std::string written;
+  pc::host::SetOutputSink([&written](int, std::string_view bytes) { written += bytes; });
+  std::string script = "#!/bin/sh\nprintf 'hi\\033]0;PWN\\007\\n'\nprintf 'err\\n' >&2\n";
+  Bank(script);
+  EXPECT_EQ(Run(uint32_t(script.size())), "");
+  pc::host::ClearHooks();
+  // The bytes go the program's way (code page 437 to the front end, which shows controls as glyphs);
+  // none of them reaches the host's terminal directly.
+  EXPECT_EQ(written, "hi\x1B]0;PWN\x07\nerr\n");
+}
+
+TEST_F(ProgramItem, NoScratchFolderToBeHadIsAProgramThatCannotStart) {
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
+  Boot(pc::ProgramPolicy::kYes);
+  Bank(Recorder(200));
+  EXPECT_EQ(Run(200), "") << "the magazine goes on";
+  EXPECT_FALSE(fs::exists("path.txt"));
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 TEST_F(ProgramItem, TheTextScreenComesBackWhateverModeWasLeft) {

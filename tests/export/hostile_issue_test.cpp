@@ -64,6 +64,7 @@ class HostileIssue : public ::testing::Test {
     r.ItemKind[0] = 0;
     r.Offset[1] = next;
     r.ExportFlag = 0;
+    r.PictureBeforeOffset[0] = r.PictureAfterOffset[0] = r.PictureBeforeSize[0] = r.PictureAfterSize[0] = 0;
     return r;
   }
 
@@ -71,7 +72,13 @@ class HostileIssue : public ::testing::Test {
     int status = -1;
     std::string out;
   };
-  Run TextVersion() {
+  Run TextVersion() { return Start({"/txtfile"}); }
+  // The issue as the reader runs it, driven by a scenario.
+  Run Browse(const std::string& script) {
+    std::ofstream(root_ / "script.txt") << script;
+    return Start({"--script=" + (root_ / "script.txt").string(), "/nointro"});
+  }
+  Run Start(std::vector<std::string> args) {
     std::vector<uint8_t> table(bank::kIssueTableCapacity);
     bank::EncodeIssueTable(table_, table.data());
     std::copy(table.begin(), table.begin() + long(bank::IssueTableSize()), file_.begin() + long(slot_));
@@ -84,8 +91,14 @@ class HostileIssue : public ::testing::Test {
     if (pid == 0) {
       fs::current_path(dir_);
       std::freopen(out.c_str(), "wb", stdout);
+      dup2(STDOUT_FILENO, STDERR_FILENO);
       alarm(60);
-      execl(exe.c_str(), exe.c_str(), "--video=none", "/txtfile", nullptr);
+      std::vector<std::string> all = {exe.string(), "--video=none"};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
       _exit(127);
     }
     int wstatus = 0;
@@ -130,10 +143,21 @@ TEST_F(HostileIssue, ASubMenuLeadingBackToItselfEndsWithAReadError) {
     }
     table_.RootMenu.ItemKind[0] = 0;
     table_.RootMenu.Offset[1] = first;
+    table_.RootMenu.PictureBeforeOffset[0] = table_.RootMenu.PictureBeforeSize[0] = 0;
     Run run = TextVersion();
     EXPECT_NE(run.out.find("File Read Error"), std::string::npos) << records << ": " << run.out;
     EXPECT_LT(run.status, 128) << "no crash";
   }
+  // The search of the menu walks the same records; the reader walking them goes on as deep as they like.
+  Run search = Browse(
+      "until text \"Press F1 for Options\" within 10s\nwait 2s\nkey F1\nuntil text \"OPTIONS\" within 5s\n"
+      "wait 1s\nkey Up Up Enter\nwait 1s\ntype \"zzz\"\nkey Enter\nwait 5s\n");
+  EXPECT_NE(search.out.find("File Read Error"), std::string::npos) << search.out;
+  EXPECT_LT(search.status, 128) << "no crash";
+  Run walk = Browse(
+      "until text \"Press F1 for Options\" within 10s\nwait 2s\n"
+      "key Enter\nwait 2s\nkey Enter\nwait 2s\nkey Enter\nwait 2s\nexpect text \"Press F1 for Options\"\n");
+  EXPECT_EQ(walk.status, 0) << walk.out;
 }
 
 }  // namespace
