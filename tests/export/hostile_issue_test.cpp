@@ -161,3 +161,67 @@ TEST_F(HostileIssue, ASubMenuLeadingBackToItselfEndsWithAReadError) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EngineRun {
+  int status = -1;
+  std::string out;
+};
+
+EngineRun RunEngineOn(const fs::path& dir, std::vector<std::string> args) {
+  fs::path out = dir / "engine-out.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    fs::current_path(dir);
+    std::freopen(out.c_str(), "wb", stdout);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    alarm(60);
+    std::vector<std::string> all = {(fs::path(ZEB_BINARY_DIR) / "zebrolux-engine").string(), "--video=none"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  std::vector<uint8_t> text = ReadAll(out);
+  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, std::string(text.begin(), text.end())};
+}
+
+TEST(IssueAsData, TheEngineReadsAnIssueFileAsItsOwnProgramWouldAndRefusesOtherFiles) {
+  fs::path dir = fs::temp_directory_path() / ("zeb-as-data-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "own");
+  // Not executable: read as data, it never needs to be.
+  fs::copy_file(fs::path(ZEB_BINARY_DIR) / "ZEB-29", dir / "issue.zeb");
+  fs::permissions(dir / "issue.zeb", fs::perms(0644));
+  EngineRun as_data = RunEngineOn(dir, {"issue.zeb", "/txtfile"});
+  EXPECT_EQ(as_data.status, 0) << as_data.out;
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    fs::current_path(dir / "own");
+    std::freopen("/dev/null", "wb", stdout);
+    std::string exe = (fs::path(ZEB_BINARY_DIR) / "ZEB-29").string();
+    execl(exe.c_str(), exe.c_str(), "--video=none", "/txtfile", nullptr);
+    _exit(127);
+  }
+  waitpid(pid, nullptr, 0);
+  std::vector<uint8_t> mine = ReadAll(dir / "ZEB-29.TXT"), own = ReadAll(dir / "own" / "ZEB-29.TXT");
+  EXPECT_GT(mine.size(), 100000u);
+  EXPECT_TRUE(mine == own) << "the same text as the issue's own program writes";
+
+  std::ofstream(dir / "notes.txt") << "just a text file";
+  EngineRun refused = RunEngineOn(dir, {"notes.txt"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.out.find("is not a Zebrolux issue"), std::string::npos) << refused.out;
+  EngineRun nothing = RunEngineOn(dir, {});
+  EXPECT_EQ(nothing.status, 2);
+  EXPECT_NE(nothing.out.find("ISSUE"), std::string::npos) << nothing.out;
+  fs::remove_all(dir);
+}
+
+}  // namespace
