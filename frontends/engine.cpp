@@ -297,7 +297,6 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   o.frontend.audio = o.audio ? *o.audio : (video != Video::kNone && o.wav_path.empty());
 
   pc::BootInfo info;
-  // Without a screen nobody could be asked.
   info.programs = o.programs ? *o.programs : video == Video::kNone ? pc::ProgramPolicy::kNo : pc::ProgramPolicy::kAsk;
   info.program_path = program_path.empty() ? ExecutablePath(argc > 0 ? argv[0] : nullptr) : program_path;
   for (const auto& arg : o.program_args) info.args.push_back(Cp437FromHost(arg));
@@ -320,6 +319,8 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
     return kInternalErrorStatus;
   }
   held_report.on = got != Video::kNone;
+  // Without a screen nobody could be asked.
+  if (!o.programs && got == Video::kNone) pc::SetProgramPolicy(pc::ProgramPolicy::kNo);
   Frontend* fe = frontend.get();
   pc::host::SetRetraceHook([fe, &runner] {
     fe->OnRetrace();

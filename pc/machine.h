@@ -55,5 +55,7 @@ void Shutdown();
 
 const MachineConfig& Config();
 const BootInfo& Info();
+// The front end that came up decides who can be asked before a program runs.
+void SetProgramPolicy(ProgramPolicy policy);
 
 }  // namespace pc
