@@ -209,10 +209,10 @@ int OpenReplacement(const std::string& path, const struct stat& st, Replacement*
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   int source = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat now;
+  struct stat now, made;
   bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && source >= 0 && fstat(source, &now) == 0 &&
-            now.st_dev == st.st_dev && now.st_ino == st.st_ino && CopyAll(source, fd) &&
-            (now.st_gid == getegid() || fchown(fd, uid_t(-1), now.st_gid) == 0) &&
+            now.st_dev == st.st_dev && now.st_ino == st.st_ino && CopyAll(source, fd) && fstat(fd, &made) == 0 &&
+            (now.st_gid == made.st_gid || fchown(fd, uid_t(-1), now.st_gid) == 0) &&
             fchmod(fd, now.st_mode & 07777) == 0 && lseek(fd, 0, SEEK_SET) == 0;
   if (source >= 0) close(source);
   if (!ok) {

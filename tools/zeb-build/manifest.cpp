@@ -1,6 +1,7 @@
 // The issue as a whole: its name and title, the items that belong to no menu, the settings, the sound
 // effects, fonts, tunes and sections.
 #include "tools/zeb-build/manifest.h"
+#include "tools/zeb-build/search_folders.h"
 
 #include "pc/fonts/fonts.h"
 #include "tools/zeb-build/font_import.h"
@@ -318,6 +319,7 @@ std::optional<Issue> ReadManifest(const std::string& manifest_path, Problems& pr
     return std::nullopt;
   }
   Context ctx{problems, manifest_path, std::filesystem::path(manifest_path).parent_path(), {}};
+  IssueRoot() = ctx.folder;
   Issue issue;
   {
     Fields f(ctx, root, "the manifest", {"issue", "menu", "settings", "sound_effects", "fonts", "music", "sections"});

@@ -31,6 +31,11 @@ bool& AllowOutside() {
   return allow;
 }
 
+std::filesystem::path& IssueRoot() {
+  static std::filesystem::path root;
+  return root;
+}
+
 namespace {
 bool Within(const std::filesystem::path& path, const std::filesystem::path& folder) {
   auto p = path.begin();
@@ -49,6 +54,7 @@ std::string RefusedSource(const std::filesystem::path& manifest_folder, const st
   if (ec) return {};  // missing: the reader of the file says so
   if (!AllowOutside()) {
     std::vector<fs::path> folders = {manifest_folder};
+    if (!IssueRoot().empty()) folders.push_back(IssueRoot());
     for (const fs::path& f : SearchFolders()) folders.push_back(f);
 #ifdef ZEB_PROGRAMS_DIR
     folders.emplace_back(ZEB_PROGRAMS_DIR);
