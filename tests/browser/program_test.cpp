@@ -185,6 +185,8 @@ TEST_F(ProgramItem, ClosingTheMagazineEndsAProgramThatIgnoresTheRequest) {
       "trap '' TERM\n"
       "echo \"$0\" > path.txt\n"
       "echo $$ > pid.txt\n"
+      "/bin/sleep 60 &\n"
+      "echo $! > grandchild.txt\n"
       "while :; do :; done\n";
   Bank(script);
   pc::Schedule(pc::Now() + pc::TicksFromMs(300), [] { pc::RequestQuit(0); });
@@ -194,6 +196,19 @@ TEST_F(ProgramItem, ClosingTheMagazineEndsAProgramThatIgnoresTheRequest) {
   ASSERT_TRUE(fs::exists("pid.txt"));
   pid_t pid = std::stoi(Slurp("pid.txt"));
   EXPECT_NE(kill(pid, 0), 0) << "the child is gone";
+  ASSERT_TRUE(fs::exists("grandchild.txt"));
+  pid_t grandchild = std::stoi(Slurp("grandchild.txt"));
+  // Its parent gone, the grandchild would be reaped by init; until then it may linger as a zombie.
+  std::string state;
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    state = line.empty() ? "gone" : line.substr(line.rfind(')') + 2, 1);
+    if (state == "gone" || state == "Z") break;
+    usleep(10000);
+  }
+  EXPECT_TRUE(state == "gone" || state == "Z") << "what the program started goes with it: " << state;
   pc::rt::Close(ProgramFile);
   pc::Shutdown();
   booted_ = false;
