@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -336,6 +337,39 @@ TEST_F(IssueBrowse, SavingTheSettingsNeverTakesTheFileOverNorCutsALink) {
   Start(std::string(kMenuUp) + kShowOptions);
   EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness9);
   EXPECT_EQ(Slurp(link), Slurp(issue_));
+}
+
+TEST_F(IssueBrowse, AKillAtAnyMomentOfTheSavesLeavesTheIssueWholeAndNothingBehind) {
+  std::string original = Slurp(issue_);
+  std::string script = std::string(kMenuUp);
+  for (int i = 0; i < 20; ++i)
+    script += "key F1\nuntil text \"OPTIONS\" within 5s\nkey 6 Right\nkey Esc\nuntil text \"CONTENTS\" within 5s\n";
+  std::ofstream(dir_ / "saves.txt") << script;
+  for (int round = 0; round < 12; ++round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      fs::current_path(dir_);
+      std::freopen("/dev/null", "wb", stdout);
+      std::freopen("/dev/null", "wb", stderr);
+      std::string exe = issue_.string(), script_option = "--script=" + (dir_ / "saves.txt").string();
+      execl(exe.c_str(), exe.c_str(), "--video=none", "--speed=fast", script_option.c_str(), "/nointro", nullptr);
+      _exit(127);
+    }
+    usleep(useconds_t(40000 + round * 23000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::string now = Slurp(issue_);
+    ASSERT_EQ(now.size(), original.size()) << "round " << round;
+    size_t differing = 0;
+    for (size_t i = 0; i < now.size(); ++i) differing += now[i] != original[i];
+    EXPECT_LE(differing, 7u) << "round " << round << ": only the settings record may change";
+  }
+  EXPECT_NE(Slurp(issue_), original) << "the kills came while saves were being made";
+  // The next start clears whatever a killed save left, and the issue still runs.
+  RunResult after = Start(std::string(kMenuUp) + kShowOptions);
+  EXPECT_EQ(after.status, 0) << after.err;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".zeb-"), std::string::npos) << entry.path();
 }
 
 TEST_F(IssueBrowse, AReadOnlyIssueKeepsWorkingAndKeepsItsValues) {
