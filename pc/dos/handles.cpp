@@ -352,12 +352,14 @@ void CreateTemporary(Regs& r) {
   } else {
     uint16_t path_error = 0;
     directory = names::HostPath(path, &path_error);
-    if (path_error || (directory.back() != '/' && directory.back() != '\\')) directory += '/';
+    if (path_error || !names::IsHostDirectory(directory)) return Fail(r, Error::kPathNotFound);
+    if (directory.back() != '/') directory += '/';
   }
   std::string name = directory + "ZEB" + std::string(6, 'X') + ".TMP";
   int fd = mkostemps(name.data(), 4, O_CLOEXEC);
   if (fd < 0) return Fail(r, FromErrno(errno, Error::kPathNotFound));
-  std::string dos_name = path.empty() ? name : path + name.substr(directory.size());
+  std::string separator = path.empty() || path.back() == '\\' || path.back() == '/' ? "" : "\\";
+  std::string dos_name = path.empty() ? name : path + separator + name.substr(directory.size());
   if (dos_name.size() > kMaxName) {
     close(fd);
     unlink(name.c_str());

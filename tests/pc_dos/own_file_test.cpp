@@ -196,6 +196,31 @@ TEST_F(DosOwnFile, CreateNewIsExclusiveOwnerOnlyAndNeverFollowsALink) {
   EXPECT_EQ(HostFile("target.txt"), "keep");
 }
 
+TEST_F(DosOwnFile, TemporaryFilesWithoutAPathGoToAPrivateFolderThatGoesAtShutdown) {
+  pc::Regs made = NameCall(0x5A, "");
+  ASSERT_FALSE(made.cf);
+  std::string name = reinterpret_cast<const char*>(pc::Ptr(kScratchSeg, kNameOff));
+  HandleCall(0x3E, made.ax);
+  fs::path file = name;
+  EXPECT_EQ(file.parent_path().parent_path(), fs::temp_directory_path()) << name;
+  EXPECT_EQ(Stat(file.parent_path()).st_mode & 0777, 0700u);
+  EXPECT_EQ(Stat(name).st_mode & 0777, 0600u);
+  EXPECT_EQ(Entries(), 0u) << "nothing among the reader's files";
+
+  fs::create_directory("SUB");
+  pc::Regs beside = NameCall(0x5A, "SUB");
+  ASSERT_FALSE(beside.cf);
+  std::string dos_name = reinterpret_cast<const char*>(pc::Ptr(kScratchSeg, kNameOff));
+  HandleCall(0x3E, beside.ax);
+  EXPECT_EQ(dos_name.rfind("SUB\\", 0), 0u) << dos_name;
+  EXPECT_TRUE(fs::exists(directory_ / "SUB" / dos_name.substr(4))) << dos_name;
+  EXPECT_TRUE(NameCall(0x5A, "MISSING\\").cf);
+
+  pc::Shutdown();
+  EXPECT_FALSE(fs::exists(file.parent_path()));
+  Boot();
+}
+
 TEST_F(DosOwnFile, CreateAndOpenForWritingNeverGoThroughALink) {
   MakeHostFile("target.txt", "keep");
   fs::create_symlink(directory_ / "target.txt", "SAVED.TXT");
