@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/end_screens.h"
 #include "shell/handlers.h"
+#include "shell/issue_name.h"
 #include "shell/memory_report.h"
 #include "shell/shell.h"
 #include "pictures/pictures.h"
@@ -46,6 +47,8 @@ void StartUp() {
 }
 
 void OpenProgramFile() {
+  // The name becomes the text version's file name; a bank that names a path or a device is damaged.
+  if (!IsIssueFileName(IssueTable.IssueName)) Fatal("File Read Error");
   if (!pc::rt::Reset(ProgramFile, pc::rt::ParamStr(0), pc::rt::FileMode::kReadOnly)) Fatal("File Read Error");
   uint32_t size = 0;
   if (!pc::rt::FileSize(ProgramFile, &size) || size < IssueTable.BankSize) Fatal("File Read Error");

@@ -1,6 +1,7 @@
 // The issue as a whole: its name and title, the items that belong to no menu, the settings, the sound
 // effects, fonts, tunes and sections.
 #include "tools/zeb-build/manifest.h"
+#include "tools/zeb-build/search_folders.h"
 
 #include "effects/artwork_layout.h"
 
@@ -333,6 +334,7 @@ std::optional<Issue> ReadManifest(const std::string& manifest_path, Problems& pr
     return std::nullopt;
   }
   Context ctx{problems, manifest_path, std::filesystem::path(manifest_path).parent_path(), {}};
+  IssueRoot() = ctx.folder;
   Issue issue;
   {
     Fields f(ctx, root, "the manifest", {"issue", "menu", "settings", "sound_effects", "fonts", "music", "sections"});

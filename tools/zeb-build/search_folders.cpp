@@ -29,4 +29,58 @@ std::filesystem::path ResolveSource(const std::filesystem::path& manifest_folder
   return beside;
 }
 
+bool& AllowOutside() {
+  static bool allow = false;
+  return allow;
+}
+
+std::filesystem::path& IssueRoot() {
+  static std::filesystem::path root;
+  return root;
+}
+
+namespace {
+bool Within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // a trailing separator
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string RefusedSource(const std::filesystem::path& manifest_folder, const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path, ec);
+  if (ec) return {};  // missing: the reader of the file says so
+  if (!AllowOutside()) {
+    std::vector<fs::path> folders = {manifest_folder};
+    if (!IssueRoot().empty()) folders.push_back(IssueRoot());
+    for (const fs::path& f : SearchFolders()) folders.push_back(f);
+#ifdef ZEB_PROGRAMS_DIR
+    folders.emplace_back(ZEB_PROGRAMS_DIR);
+#endif
+#ifdef ZEB_PICTURES_DIR
+    folders.emplace_back(ZEB_PICTURES_DIR);
+#endif
+    bool inside = false;
+    for (const fs::path& folder : folders) {
+      fs::path root = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
+      if (!ec && Within(real, root)) inside = true;
+    }
+    if (!inside)
+      return "lies outside the manifest's folder and the --search folders (it leads to " + real.string() +
+             "): copy the file into the issue folder, or give --allow-outside if you mean it";
+  }
+  fs::file_status status = fs::status(real, ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status))
+    return "is not a regular file (a device, a pipe or a folder): name a file";
+  // Every size the bank stores is 32 bits: a larger file can never be an item.
+  if (!ec && fs::is_regular_file(status) && fs::file_size(real, ec) > 0xFFFFFFFFull)
+    return "is larger than any item can hold (4 GB)";
+  return {};
+}
+
 }  // namespace zebbuild
