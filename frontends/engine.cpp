@@ -250,6 +250,11 @@ void RunMainThenStopScript() {
 
 }  // namespace
 
+std::string& UsageArgument() {
+  static std::string argument;
+  return argument;
+}
+
 int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string& program_path) {
   const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
   EngineOptions o;
@@ -258,7 +263,8 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
     return kUsageStatus;
   }
   if (o.help) {
-    std::printf("usage: %s [platform options] [program parameters]\n%s", name.c_str(), kUsage);
+    std::printf("usage: %s [platform options] %s[program parameters]\n%s", name.c_str(), UsageArgument().c_str(),
+                kUsage);
     return 0;
   }
 

@@ -10,6 +10,10 @@ constexpr int kUsageStatus = 2;
 
 // program_path: the file the program takes for its own (its data bank, its settings); empty: the
 // running executable.
+// What --help shows between the platform options and the program's parameters ("ISSUE " for the engine
+// that reads an issue it is given).
+std::string& UsageArgument();
+
 int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string& program_path = {});
 
 }  // namespace frontends

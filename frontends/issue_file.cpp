@@ -6,8 +6,10 @@
 
 #include "bank/bank.h"
 #include "bank/issue_layout.h"
+#include "effects/artwork_layout.h"
 
 extern "C" volatile uint8_t ZebIssueTableImage[];
+extern "C" volatile uint8_t ZebArtworkImage[];
 
 namespace frontends {
 
@@ -42,6 +44,10 @@ bool TakeIssueTableFrom(const std::string& path, std::string* error) {
   for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
     ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = file[*at + i];
   ReloadIssueTable();
+  // The introduction's letters, the title's font and the lens travel in the image beside the table.
+  size_t art = artwork::FindArtworkSlot(file.data(), file.size());
+  if (art + artwork::kArtworkBytes <= file.size())
+    for (size_t i = 0; i < artwork::kArtworkBytes; ++i) ZebArtworkImage[artwork::kImageMarkerSize + i] = file[art + i];
   return true;
 }
 

@@ -31,6 +31,9 @@ int IssueArgument(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (!frontends::EngineHasNoIssue()) return frontends::RunEngine(argc, argv, ZebMain);
   int at = IssueArgument(argc, argv);
+  frontends::UsageArgument() = "ISSUE ";
+  for (int i = 1; at == 0 && i < argc; ++i)
+    if (std::string_view(argv[i]) == "--help") return frontends::RunEngine(argc, argv, ZebMain);
   if (at == 0) {
     std::fprintf(stderr, "usage: %s [platform options] ISSUE [program parameters]\n", argc > 0 ? argv[0] : "zebrolux-engine");
     return frontends::kUsageStatus;

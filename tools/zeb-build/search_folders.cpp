@@ -1,6 +1,22 @@
 #include "tools/zeb-build/search_folders.h"
 
 namespace zebbuild {
+namespace {
+// Where this build's own generated sources are (the sample issue's programs, pictures and sounds).
+std::vector<std::filesystem::path> BuiltInFolders() {
+  std::vector<std::filesystem::path> folders;
+#ifdef ZEB_PROGRAMS_DIR
+  folders.emplace_back(ZEB_PROGRAMS_DIR);
+#endif
+#ifdef ZEB_PICTURES_DIR
+  folders.emplace_back(ZEB_PICTURES_DIR);
+#endif
+#ifdef ZEB_SOUNDS_DIR
+  folders.emplace_back(ZEB_SOUNDS_DIR);
+#endif
+  return folders;
+}
+}  // namespace
 
 std::vector<std::filesystem::path>& SearchFolders() {
   static std::vector<std::filesystem::path> folders;
@@ -12,15 +28,7 @@ std::filesystem::path ResolveSource(const std::filesystem::path& manifest_folder
   std::error_code ec;
   if (std::filesystem::exists(beside, ec) || std::filesystem::path(name).is_absolute()) return beside;
   std::vector<std::filesystem::path> folders = SearchFolders();
-#ifdef ZEB_PROGRAMS_DIR
-  folders.emplace_back(ZEB_PROGRAMS_DIR);
-#endif
-#ifdef ZEB_PICTURES_DIR
-  folders.emplace_back(ZEB_PICTURES_DIR);
-#endif
-#ifdef ZEB_SOUNDS_DIR
-  folders.emplace_back(ZEB_SOUNDS_DIR);
-#endif
+  for (const std::filesystem::path& folder : BuiltInFolders()) folders.push_back(folder);
   for (const std::filesystem::path& folder : folders) {
     std::filesystem::path there = (folder / std::filesystem::path(name).filename()).lexically_normal();
     if (std::filesystem::is_regular_file(there, ec)) return there;
@@ -59,12 +67,7 @@ std::string RefusedSource(const std::filesystem::path& manifest_folder, const st
     std::vector<fs::path> folders = {manifest_folder};
     if (!IssueRoot().empty()) folders.push_back(IssueRoot());
     for (const fs::path& f : SearchFolders()) folders.push_back(f);
-#ifdef ZEB_PROGRAMS_DIR
-    folders.emplace_back(ZEB_PROGRAMS_DIR);
-#endif
-#ifdef ZEB_PICTURES_DIR
-    folders.emplace_back(ZEB_PICTURES_DIR);
-#endif
+    for (const fs::path& f : BuiltInFolders()) folders.push_back(f);
     bool inside = false;
     for (const fs::path& folder : folders) {
       fs::path root = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
