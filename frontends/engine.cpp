@@ -9,7 +9,6 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/scenario/runner.h"
 #include "frontends/scenario/script.h"
+#include "pc/host_files.h"
 #include "pc/audio/mixer.h"
 #include "pc/clock.h"
 #include "pc/cp437/cp437.h"
@@ -274,15 +274,14 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   } held_report;
   std::unique_ptr<scenario::Runner> runner;
   if (o.script_path) {
-    std::ifstream in(*o.script_path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> script = pc::hostfile::Read(*o.script_path);
+    if (!script) {
       std::fprintf(stderr, "%s: --script: cannot read %s: %s\n", name.c_str(), o.script_path->c_str(),
                    std::strerror(errno));
       return kUsageStatus;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    auto commands = scenario::ParseScript(text, error);
+    auto commands = scenario::ParseScript(*script, error);
     if (!commands) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return kUsageStatus;

@@ -1,8 +1,7 @@
 #include "frontends/issue_file.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include "pc/host_files.h"
 
 #include "bank/bank.h"
 #include "bank/issue_layout.h"
@@ -30,12 +29,12 @@ std::optional<size_t> FindWrittenIssueTable(const std::vector<uint8_t>& file) {
 bool EngineHasNoIssue() { return IssueTable.BankSize == 0; }
 
 bool TakeIssueTableFrom(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> bytes = pc::hostfile::Read(path);
+  if (!bytes) {
     *error = "cannot read " + path;
     return false;
   }
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> file(bytes->begin(), bytes->end());
   std::optional<size_t> at = FindWrittenIssueTable(file);
   if (!at) {
     *error = path + " is not a Zebrolux issue";
