@@ -267,10 +267,26 @@ bool NeedsSeek(uint16_t kind) {
   }
 }
 
+// The item's name as the reader saw it on the menu screen, for questions the platform asks about it.
+std::string ItemLabel(const MenuCall& m, int n) {
+  std::string label;
+  int row = m.Row(n);
+  if (!RowOnScreen(row)) return label;
+  for (int column = m.X(n) + 4; column < m.X(n) + m.Width(n) && column >= 1 && column <= 80; ++column) {
+    uint8_t c = Video(column, row)[0];
+    if (c == kTitleEnd) break;
+    label += char(c < 0x20 ? ' ' : c);
+  }
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  size_t first = label.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : label.substr(first);
+}
+
 // Runs item n; returns true when the item leaves the menu (an exit item).
 bool RunItem(MenuCall& m, int n) {
   const MenuRecord& menu = m.menu;
   uint16_t kind = m.Kind(n);
+  std::string label = kind == 7 ? ItemLabel(m, n) : std::string();
   size_t i = size_t(n - 1);
   uint32_t o = menu.Offset[size_t(n)], z = menu.Size[size_t(n)];
   if (kind != 9) {
@@ -317,7 +333,7 @@ bool RunItem(MenuCall& m, int n) {
     case 6:
     case 10:
     case 11: RunFormItem(kind, z); break;
-    case 7: RunProgram(z); break;
+    case 7: RunProgram(z, label); break;
     case 8:
       RunBlockGame("The password is", "\"" + ReadBankString(o, uint8_t(z & 0xFF)) + "\"");
       PrepareTextDisplay();

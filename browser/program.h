@@ -1,8 +1,9 @@
-// Programs stored in the bank: written to a scratch file in the current directory, run, and deleted.
+// Programs stored in the bank: written to a scratch file the platform provides, run if the reader
+// allows it, and deleted.
 #pragma once
 #include <cstdint>
+#include <string>
 
-constexpr char kTempProgramName[] = "zeb-temp.exe";
-
-// ProgramFile stands at the program's first byte; size bytes, scrambled.
-void RunProgram(uint32_t size);
+// ProgramFile stands at the program's first byte; size bytes, scrambled. label: the item's name as the
+// menu shows it, for the platform's question.
+void RunProgram(uint32_t size, const std::string& label);

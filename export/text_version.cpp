@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bank/bank.h"
+#include "bank/menu_path.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
@@ -25,6 +26,7 @@ struct Export {
   pc::rt::File out;
   uint32_t done = 0, total = 0;
   std::string shown;  // the progress line as last written
+  std::vector<uint32_t> path;  // the sub-menu records the walk is inside
 };
 Export state;
 
@@ -44,10 +46,10 @@ bool IsScreenKind(uint16_t kind) {
 bool IsSubMenu(uint16_t kind) { return kind == kMenu || kind == kLockedMenu; }
 
 // A locked menu's record lies behind its password.
-void ReadSubMenu(const MenuRecord& menu, int i, MenuRecord& sub) {
+uint32_t SubMenuAt(const MenuRecord& menu, int i) {
   uint32_t at = menu.Offset[i];
   if (menu.ItemKind[i - 1] == kLockedMenu) at += menu.Size[i];
-  ReadMenuRecord(at, sub);
+  return at;
 }
 
 int ItemCount(const MenuRecord& menu) {
@@ -112,8 +114,10 @@ void ExportMenusFrom(const MenuRecord& menu, bool written) {
   if (!WriteTextLine(state.out, "") || !WriteScreenRows(state.out, WorkBuffer, screen)) WriteError();
   for (int i = 1; i <= ItemCount(menu); ++i) {
     if (!IsSubMenu(menu.ItemKind[i - 1])) continue;
+    uint32_t at = SubMenuAt(menu, i);
+    MenuPathStep step(state.path, at);
     MenuRecord sub;
-    ReadSubMenu(menu, i, sub);
+    ReadMenuRecord(at, sub);
     ExportMenusFrom(sub, written && menu.ExportFlag == 0);
   }
   if (menu.ExportFlag != 0 || !written) return;
@@ -152,8 +156,10 @@ void ExportItems(const MenuRecord& menu) {
     uint16_t kind = menu.ItemKind[i - 1];
     uint32_t offset = menu.Offset[i], size = menu.Size[i];
     if (IsSubMenu(kind)) {
+      uint32_t at = SubMenuAt(menu, i);
+      MenuPathStep step(state.path, at);
       MenuRecord sub;
-      ReadSubMenu(menu, i, sub);
+      ReadMenuRecord(at, sub);
       ExportItems(sub);
     } else if (IsScreenKind(kind)) {
       ExportScreenItem(kind, offset, size);

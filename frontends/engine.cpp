@@ -9,7 +9,6 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/scenario/runner.h"
 #include "frontends/scenario/script.h"
+#include "pc/host_files.h"
 #include "pc/audio/mixer.h"
 #include "pc/clock.h"
 #include "pc/cp437/cp437.h"
@@ -40,6 +40,7 @@ struct EngineOptions {
   pc::MachineConfig machine;
   Options frontend;
   std::optional<bool> audio;
+  std::optional<pc::ProgramPolicy> programs;
   std::string wav_path;
   std::vector<std::string> program_args;  // as the host gave them, UTF-8
   bool help = false;
@@ -54,6 +55,8 @@ constexpr const char* kUsage =
     "  --clock=YYYY-MM-DDTHH:MM:SS    start of the virtual date and time\n"
     "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, sb, dsp, printer\n"
     "  --scale=N, --fullscreen        window size\n"
+    "  --programs=ask|yes|no          may an issue run programs on this computer (default: ask in the\n"
+    "                                 window and the terminal, no without video)\n"
     "  --                             the rest goes to the program even when it begins with --\n";
 
 // Fast runs start at a fixed moment so that two of them are the same run.
@@ -117,6 +120,11 @@ std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
     }
     if (!ok || n < 1 || n > 16) return bad("1 to 16");
     o.frontend.scale = n;
+  } else if (name == "--programs") {
+    if (value == "ask") o.programs = pc::ProgramPolicy::kAsk;
+    else if (value == "yes") o.programs = pc::ProgramPolicy::kYes;
+    else if (value == "no") o.programs = pc::ProgramPolicy::kNo;
+    else return bad("ask, yes or no");
   } else if (name == "--fullscreen") {
     if (has_value) return "--fullscreen takes no value";
     o.frontend.fullscreen = true;
@@ -242,7 +250,12 @@ void RunMainThenStopScript() {
 
 }  // namespace
 
-int RunEngine(int argc, char** argv, void (*main_procedure)()) {
+std::string& UsageArgument() {
+  static std::string argument;
+  return argument;
+}
+
+int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string& program_path) {
   const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
   EngineOptions o;
   if (auto error = ParseCommandLine(argc, argv, o)) {
@@ -250,7 +263,8 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
     return kUsageStatus;
   }
   if (o.help) {
-    std::printf("usage: %s [platform options] [program parameters]\n%s", name.c_str(), kUsage);
+    std::printf("usage: %s [platform options] %s[program parameters]\n%s", name.c_str(), UsageArgument().c_str(),
+                kUsage);
     return 0;
   }
 
@@ -260,15 +274,14 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   } held_report;
   std::unique_ptr<scenario::Runner> runner;
   if (o.script_path) {
-    std::ifstream in(*o.script_path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> script = pc::hostfile::Read(*o.script_path);
+    if (!script) {
       std::fprintf(stderr, "%s: --script: cannot read %s: %s\n", name.c_str(), o.script_path->c_str(),
                    std::strerror(errno));
       return kUsageStatus;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    auto commands = scenario::ParseScript(text, error);
+    auto commands = scenario::ParseScript(*script, error);
     if (!commands) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return kUsageStatus;
@@ -289,7 +302,8 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   o.frontend.audio = o.audio ? *o.audio : (video != Video::kNone && o.wav_path.empty());
 
   pc::BootInfo info;
-  info.program_path = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  info.programs = o.programs ? *o.programs : video == Video::kNone ? pc::ProgramPolicy::kNo : pc::ProgramPolicy::kAsk;
+  info.program_path = program_path.empty() ? ExecutablePath(argc > 0 ? argv[0] : nullptr) : program_path;
   for (const auto& arg : o.program_args) info.args.push_back(Cp437FromHost(arg));
   info.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   info.start = o.clock ? *o.clock : speed == pc::Speed::kFast ? kFixedStart : HostNow();
@@ -310,6 +324,8 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
     return kInternalErrorStatus;
   }
   held_report.on = got != Video::kNone;
+  // Without a screen nobody could be asked.
+  if (!o.programs && got == Video::kNone) pc::SetProgramPolicy(pc::ProgramPolicy::kNo);
   Frontend* fe = frontend.get();
   pc::host::SetRetraceHook([fe, &runner] {
     fe->OnRetrace();

@@ -131,5 +131,6 @@ void Shutdown() {
 
 const MachineConfig& Config() { return current_config; }
 const BootInfo& Info() { return current_info; }
+void SetProgramPolicy(ProgramPolicy policy) { current_info.programs = policy; }
 
 }  // namespace pc

@@ -39,7 +39,12 @@ struct DateTime {
 // Parses YYYY-MM-DDTHH:MM:SS.
 std::optional<DateTime> ParseDateTime(std::string_view text);
 
+// Whether a program the machine is asked to run may run on the host: always after asking the reader,
+// always, or never.
+enum class ProgramPolicy { kAsk, kYes, kNo };
+
 struct BootInfo {
+  ProgramPolicy programs = ProgramPolicy::kNo;
   std::string program_path;               // the running program's host path, as DOS records it
   std::vector<std::string> args;          // the program's parameters, code page 437
   std::vector<std::string> environment;   // "NAME=VALUE"; BLASTER is added from the configuration
@@ -53,5 +58,7 @@ void Shutdown();
 
 const MachineConfig& Config();
 const BootInfo& Info();
+// The front end that came up decides who can be asked before a program runs.
+void SetProgramPolicy(ProgramPolicy policy);
 
 }  // namespace pc

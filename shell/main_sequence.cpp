@@ -3,6 +3,7 @@
 #include "bank/bank.h"
 #include "bank/stage.h"
 #include "display/display.h"
+#include "effects/effects.h"
 #include "export/text_version.h"
 #include "pc/console/console.h"
 #include "pc/cpu.h"
@@ -10,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/end_screens.h"
 #include "shell/handlers.h"
+#include "shell/issue_name.h"
 #include "shell/memory_report.h"
 #include "shell/shell.h"
 #include "pictures/pictures.h"
@@ -41,9 +43,12 @@ void StartUp() {
   OptionsInit();
   XmsInit();
   ShellInit();
+  EffectsInit();
 }
 
 void OpenProgramFile() {
+  // The name becomes the text version's file name; a bank that names a path or a device is damaged.
+  if (!IsIssueFileName(IssueTable.IssueName)) Fatal("File Read Error");
   if (!pc::rt::Reset(ProgramFile, pc::rt::ParamStr(0), pc::rt::FileMode::kReadOnly)) Fatal("File Read Error");
   uint32_t size = 0;
   if (!pc::rt::FileSize(ProgramFile, &size) || size < IssueTable.BankSize) Fatal("File Read Error");
@@ -105,7 +110,13 @@ void ZebMain() {
   MouseInit();
   if (!SwitchNoIntro) {
     PlaySoundEffect(1);
-    if (!SwitchNoGif) ShowPicture(IssueTable.TitlePicture.offset, IssueTable.TitlePicture.size);
+    if (!SwitchNoGif) {
+      IntroRotozoom();
+      SetGraphicsMode();
+      IntroCube();
+      TitleScreenFire();
+      ShowPicture(IssueTable.TitlePicture.offset, IssueTable.TitlePicture.size);
+    }
   }
 
   SetTextMode();
@@ -116,7 +127,10 @@ void ZebMain() {
   PlayClosingTune();
   if (LoadPicture(IssueTable.ClosingPicture.offset, IssueTable.ClosingPicture.size)) {
     PlaySoundEffect(2);
-    ViewPicture();
+    if (PictureMode == PictureMode320x200)
+      LensScreen();
+    else
+      ViewPicture();
   }
 
   SetTextMode();
@@ -124,6 +138,7 @@ void ZebMain() {
   ShowIssueText(IssueTable.ClosingText);
   if (IssueTable.EndScrollerText.size != 0) RunEndScroller();
   SaveSettings();
+  SwitchOff();
 
   ShowExitScreen();
   ScreenRestored = true;

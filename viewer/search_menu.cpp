@@ -1,5 +1,6 @@
 // The search prompt, the search through every article of a menu, and the search item's sections.
 #include "bank/bank.h"
+#include "bank/menu_path.h"
 #include "display/display.h"
 #include "pc/console/console.h"
 #include "shell/shell.h"
@@ -43,6 +44,8 @@ std::string SearchPrompt() {
   return text;
 }
 
+static std::vector<uint32_t> SearchPath;  // the sub-menu records the search is inside
+
 bool SearchMenu(std::string_view text, const MenuRecord& menu) {
   int items = menu.LeftCount + menu.RightCount;
   if (items > bank::kMaxItems) items = bank::kMaxItems;
@@ -50,6 +53,7 @@ bool SearchMenu(std::string_view text, const MenuRecord& menu) {
     uint16_t kind = menu.ItemKind[i - 1];
     uint32_t offset = menu.Offset[i], size = menu.Size[i];
     if (kind == kMenu) {
+      MenuPathStep step(SearchPath, offset);
       MenuRecord sub;
       ReadMenuRecord(offset, sub);
       if (!SearchMenu(text, sub)) return false;

@@ -98,6 +98,10 @@ void RestoreDefaults() {
 
 void SaveSettings() {
   SettingsBytes record = CurrentSettings();
+  // The file already says so: a write would cost a copy of the whole issue and change nothing.
+  SettingsBytes stored{};
+  ReadRecord(SettingsOffset(), stored);
+  if (stored == record) return;
   std::string own_name = pc::rt::ParamStr(0);
   if (!pc::rt::Close(ProgramFile)) Fatal("File Read Error");
   pc::rt::File file;

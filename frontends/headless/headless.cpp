@@ -70,8 +70,7 @@ std::string HostTextFromDos(std::string_view cp437, bool* held_cr) {
     }
     auto byte = static_cast<unsigned char>(c);
     if (byte == '\r') *held_cr = true;
-    else if (byte < 0x20) out += c;
-    else out += pc::cp437::ToUtf8(std::string_view(&c, 1));
+    else out += pc::cp437::TextToUtf8(std::string_view(&c, 1));
   }
   return out;
 }

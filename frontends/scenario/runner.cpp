@@ -1,11 +1,11 @@
 #include "frontends/scenario/runner.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 #include "frontends/png/png_writer.h"
 #include "frontends/window/mouse_overlay.h"
+#include "pc/host_files.h"
 #include "pc/cp437/cp437.h"
 #include "pc/mouse/mouse.h"
 
@@ -257,16 +257,15 @@ bool Runner::Execute(const Command& c) {
       return true;
 
     case Op::kExpectFile: {
-      std::ifstream in(c.path, std::ios::binary);
-      if (!in) {
+      std::optional<std::string> bytes = pc::hostfile::Read(c.path);
+      if (!bytes) {
         Fail(c, "expected file " + c.path + ", saw no such file in the current directory");
         return false;
       }
       if (c.has_contains) {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.find(c.text) == std::string::npos) {
+        if (bytes->find(c.text) == std::string::npos) {
           Fail(c, "expected file " + c.path + " to contain " + Quoted(c.text) + ", saw " +
-                      std::to_string(bytes.size()) + " bytes without it");
+                      std::to_string(bytes->size()) + " bytes without it");
           return false;
         }
       }
@@ -293,10 +292,7 @@ bool Runner::Execute(const Command& c) {
       }
       std::string text;
       for (const auto& row : rows) text += pc::cp437::ToUtf8(TrimRight(row)) + "\n";
-      std::ofstream out(c.path, std::ios::binary | std::ios::trunc);
-      out << text;
-      out.close();
-      if (!out) {
+      if (!pc::hostfile::Write(c.path, text)) {
         Fail(c, "expected to write " + c.path + ", saw it could not be written");
         return false;
       }

@@ -20,10 +20,8 @@ std::string HostText::Convert(std::string_view cp437) {
     }
     if (b == '\r') {
       held_cr_ = true;
-    } else if (b < 0x20 || b == 0x7F) {
-      out += char(b);
     } else {
-      AppendUtf8(out, pc::cp437::ToUnicode(b));
+      out += pc::cp437::TextToUtf8(std::string_view(&c, 1));
     }
   }
   return out;

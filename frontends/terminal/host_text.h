@@ -1,5 +1,5 @@
 // The program's standard output and error as the host wants them: code page 437 characters as UTF-8,
-// control characters left as the controls they are, and DOS line ends (CR LF) as the host's (LF).
+// TAB, CR and LF kept, every other control byte as its glyph, and DOS line ends (CR LF) as the host's (LF).
 #pragma once
 #include <string>
 #include <string_view>

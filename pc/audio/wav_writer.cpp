@@ -39,7 +39,7 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t rate_hz, uint32_t data_bytes) 
 }  // namespace
 
 bool WavWriter::Open(const std::string& path, uint32_t rate_hz, std::string& error) {
-  out_.open(path, std::ios::binary | std::ios::trunc);
+  out_ = std::fopen(path.c_str(), "wb");
   if (!out_) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -47,27 +47,26 @@ bool WavWriter::Open(const std::string& path, uint32_t rate_hz, std::string& err
   rate_hz_ = rate_hz;
   data_bytes_ = 0;
   auto h = Header(rate_hz, 0);
-  out_.write(reinterpret_cast<const char*>(h.data()), h.size());
-  return bool(out_);
+  return std::fwrite(h.data(), 1, h.size(), out_) == h.size();
 }
 
 void WavWriter::Append(const int16_t* samples, size_t count) {
-  if (!out_.is_open()) return;
+  if (!out_) return;
   if (data_bytes_ + 2 * count > kMaxDataBytes) count = size_t((kMaxDataBytes - data_bytes_) / 2);
   std::vector<uint8_t> bytes(count * 2);
   for (size_t i = 0; i < count; ++i) Put16(&bytes[2 * i], uint16_t(samples[i]));
-  out_.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
   data_bytes_ += bytes.size();
 }
 
 bool WavWriter::Finish() {
-  if (!out_.is_open()) return false;
+  if (!out_) return false;
   auto h = Header(rate_hz_, uint32_t(data_bytes_));
-  out_.seekp(0);
-  out_.write(reinterpret_cast<const char*>(h.data()), h.size());
-  bool ok = bool(out_);
-  out_.close();
-  return ok && !out_.fail();
+  bool ok = std::ferror(out_) == 0 && std::fseek(out_, 0, SEEK_SET) == 0 &&
+            std::fwrite(h.data(), 1, h.size(), out_) == h.size();
+  ok = std::fclose(out_) == 0 && ok;
+  out_ = nullptr;
+  return ok;
 }
 
 }  // namespace pc::audio

@@ -73,10 +73,14 @@ constexpr Utf8Form Encode(char32_t u) {
   return {{char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))}, 3};
 }
 
+// Only these keep their meaning on a host stream; any other control byte (ESC above all) would let
+// an issue drive the reader's terminal.
+constexpr bool IsLineControl(uint8_t c) { return c == '\t' || c == '\n' || c == '\r'; }
+
 constexpr std::array<Utf8Form, 256> MakeUtf8Table(bool keep_controls) {
   std::array<Utf8Form, 256> t{};
   for (int c = 0; c < 256; ++c)
-    t[c] = Encode(keep_controls && c < 0x20 ? char32_t(c) : kToUnicode[c]);
+    t[c] = Encode(keep_controls && IsLineControl(uint8_t(c)) ? char32_t(c) : kToUnicode[c]);
   return t;
 }
 constexpr std::array<Utf8Form, 256> kGlyphUtf8 = MakeUtf8Table(false);

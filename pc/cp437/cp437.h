@@ -18,7 +18,8 @@ std::optional<uint8_t> FromUnicode(char32_t u);
 
 // Every byte as its glyph (so CR and LF become ♪ and ◙): for showing screens.
 std::string ToUtf8(std::string_view cp437_bytes);
-// As ToUtf8, but bytes 00h-1Fh stay the control characters U+0000-U+001F: for text files and standard output.
+// As ToUtf8, but TAB, LF and CR stay the controls they are: for standard output and error. Every other
+// control byte, DEL included, comes out as its glyph.
 std::string TextToUtf8(std::string_view cp437_bytes);
 
 // Converts UTF-8 text; on a character that has no code page 437 form (or bad UTF-8) returns nullopt and

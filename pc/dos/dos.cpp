@@ -214,6 +214,7 @@ void Service(Regs& r) {
     case 0x4A: return Memory(r);
     case 0x4B: return ExecService(r);
     case 0x4D: return ReturnCodeService(r);
+    case 0x5A:
     case 0x5B: return HandleService(r);
     case 0x51:
     case 0x62: r.bx = program_psp; return;
@@ -254,6 +255,7 @@ void Init() {
   WritePsp(program_psp, arena::SizeOf(program_psp), environment_seg);
 
   ResetHandles(program_psp);
+  if (!Info().program_path.empty()) RemoveLeftoverCopies(Info().program_path);
   ResetExec();
   SetVector(0x21, Service);
   rt::detail::StartUp();
@@ -261,6 +263,7 @@ void Init() {
 
 void Shutdown() {
   CloseAllHandles();
+  RemoveScratchFolder();
   SetVector(0x21, nullptr);
   program_psp = 0;
 }

@@ -1,10 +1,13 @@
 // Load and execute: the child is a host program, started without a shell, waited for while the
-// machine's own time goes on.
+// machine's own time goes on. It runs only as the reader allows (--programs), with the environment the
+// DOS side holds, in a process group of its own, its output shown as the program's own.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,12 +15,16 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/cp437/cp437.h"
+#include "pc/dos/consent.h"
+#include "pc/dos/digest.h"
+#include "pc/dos/dos.h"
 #include "pc/dos/names.h"
+#include "pc/dos/programs.h"
 #include "pc/dos/services.h"
 #include "pc/host.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
-
-extern char** environ;
 
 namespace pc::dos {
 namespace {
@@ -26,12 +33,15 @@ namespace {
 //   +2  dword  command tail: far pointer to a count byte, the characters and a CR
 //   +6  dword  first FCB
 //   +10 dword  second FCB
-constexpr uint16_t kParamTail = 2;
+constexpr uint16_t kParamEnvironment = 0, kParamTail = 2;
+constexpr uint16_t kPspEnvironment = 0x2C;
 
 constexpr auto kIdleInterval = std::chrono::milliseconds(20);
+constexpr auto kGrace = std::chrono::seconds(1);
 
 // AL: the child's exit code; AH: 0 for a normal end, 1 when it was stopped from outside.
 uint16_t return_code = 0;
+std::string next_label;
 
 std::vector<std::string> SplitTail(const std::string& tail) {
   std::vector<std::string> words;
@@ -60,6 +70,24 @@ std::string CommandTail(uint16_t seg, uint16_t off) {
   return tail;
 }
 
+// The strings of a DOS environment block, as host text; the block ends at an empty string.
+std::vector<std::string> DosEnvironment(uint16_t seg) {
+  std::vector<std::string> strings;
+  if (seg == 0) return strings;
+  std::string entry;
+  for (uint32_t off = 0; off < kMaxEnvironmentBytes && uint32_t(seg) * 16 + off < kAddressSpace; ++off) {
+    char c = char(Peek8(seg, uint16_t(off)));
+    if (c != 0) {
+      entry += c;
+      continue;
+    }
+    if (entry.empty()) break;
+    strings.push_back(cp437::TextToUtf8(entry));
+    entry.clear();
+  }
+  return strings;
+}
+
 Error SpawnError(int error_number) {
   switch (error_number) {
     case ENOENT: return Error::kFileNotFound;
@@ -71,6 +99,28 @@ Error SpawnError(int error_number) {
   }
 }
 
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char block[65536];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) bytes.append(block, size_t(n));
+  close(fd);
+  return bytes;
+}
+
+bool Allowed(const std::string& path) {
+  std::string label = std::move(next_label);
+  next_label.clear();
+  switch (Info().programs) {
+    case ProgramPolicy::kYes: return true;
+    case ProgramPolicy::kNo: return false;
+    case ProgramPolicy::kAsk: break;
+  }
+  std::string bytes = ReadWhole(path);
+  return AskToRun(ProgramFacts{label, bytes.size(), Sha256Hex(bytes)});
+}
+
 void PassWallTime(std::chrono::steady_clock::time_point* since) {
   auto now = std::chrono::steady_clock::now();
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - *since).count();
@@ -78,11 +128,34 @@ void PassWallTime(std::chrono::steady_clock::time_point* since) {
   if (us > 0) PassTime(TicksFromUs(uint64_t(us)));
 }
 
-int WaitFor(pid_t child) {
+// Whatever the child writes is the program's output: shown as code page 437, never as raw control bytes.
+void DrainOutput(int fd) {
+  char block[4096];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) host::WriteOutput(1, std::string_view(block, size_t(n)));
+}
+
+// The whole group goes: a child that ignores the request to end is killed after a second's grace.
+void EndGroup(pid_t child, int* status) {
+  kill(-child, SIGTERM);
+  auto deadline = std::chrono::steady_clock::now() + kGrace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(child, status, WNOHANG) == child) {
+      kill(-child, SIGKILL);  // what it left running in its group
+      return;
+    }
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  kill(-child, SIGKILL);
+  waitpid(child, status, 0);
+}
+
+int WaitFor(pid_t child, int output) {
   auto since = std::chrono::steady_clock::now();
   for (;;) {
     int status = 0;
     pid_t done = waitpid(child, &status, WNOHANG);
+    DrainOutput(output);
     if (done == child || (done < 0 && errno != EINTR)) {
       PassWallTime(&since);
       return status;
@@ -94,15 +167,45 @@ int WaitFor(pid_t child) {
       PassWallTime(&since);
     } catch (...) {
       // The host is closing the machine: the child goes too, so nothing runs on unseen.
-      kill(child, SIGTERM);
-      waitpid(child, &status, 0);
+      EndGroup(child, &status);
       throw;
     }
   }
 }
+
+// The child: input from nowhere, output into a pipe the machine reads, in a process group of its own.
+int Spawn(const std::string& path, std::vector<char*>& argv, std::vector<char*>& envp, pid_t* child, int* output) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return errno;
+  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  int error_number = posix_spawn(child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (error_number != 0) {
+    close(pipe_fds[0]);
+    return error_number;
+  }
+  *output = pipe_fds[0];
+  return 0;
+}
 }  // namespace
 
-void ResetExec() { return_code = 0; }
+void NameNextProgram(std::string label) { next_label = std::move(label); }
+
+void ResetExec() {
+  return_code = 0;
+  next_label.clear();
+}
 
 void ExecService(Regs& r) {
   if (r.al != 0) return Fail(r, Error::kInvalidFunction);
@@ -115,6 +218,7 @@ void ExecService(Regs& r) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return Fail(r, SpawnError(errno));
   if (!S_ISREG(st.st_mode)) return Fail(r, Error::kAccessDenied);
+  if (!Allowed(path)) return Fail(r, Error::kAccessDenied);
   // DOS runs any file it is given; a program the issue has just written lacks the host's execute
   // permission, which the owner may always give.
   if ((st.st_mode & S_IXUSR) == 0) chmod(path.c_str(), (st.st_mode | S_IXUSR) & 07777);
@@ -127,10 +231,32 @@ void ExecService(Regs& r) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  uint16_t environment_seg = Peek16(r.es, uint16_t(r.bx + kParamEnvironment));
+  if (environment_seg == 0) {
+    Regs psp;
+    psp.ah = 0x62;
+    Int(0x21, psp);
+    if (psp.bx != 0) environment_seg = Peek16(psp.bx, kPspEnvironment);
+  }
+  std::vector<std::string> environment = DosEnvironment(environment_seg);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   pid_t child;
-  int error_number = posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  int output = -1;
+  int error_number = Spawn(path, argv, envp, &child, &output);
   if (error_number != 0) return Fail(r, SpawnError(error_number));
-  int status = WaitFor(child);
+  int status = 0;
+  try {
+    status = WaitFor(child, output);
+  } catch (...) {
+    close(output);
+    throw;
+  }
+  DrainOutput(output);
+  close(output);
+  kill(-child, SIGKILL);  // nothing it started outlives it
   if (WIFEXITED(status)) {
     return_code = uint16_t(WEXITSTATUS(status) & 0xFF);
   } else if (WIFSIGNALED(status)) {

@@ -1,5 +1,7 @@
 // File handles: create, open, close, read, write, delete, seek, attributes and device information.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,10 +58,13 @@ struct Handle {
 std::array<Handle, kMaxHandles> handles;
 uint16_t psp = 0;
 
-// A file opened for writing that must not be written in place: the handle writes a complete copy
-// beside it, which replaces the original by a rename when the handle is closed. A running program's
-// own executable is such a file (the host refuses to write to it while it runs), and a copy never
-// leaves a half-written file behind when the machine stops in the middle.
+// A file opened for writing that cannot be written in place: the handle writes a complete copy beside
+// it, which replaces the original by a rename when the handle is closed. The running program's own
+// executable is such a file (the host refuses to write to it while it runs). The copy stays locked
+// while it is made, so that the next start can tell a copy a killed save left behind from one that
+// another run is still making.
+constexpr char kCopySuffix[] = ".zeb-";
+constexpr size_t kCopyRandomChars = 6;
 struct Replacement {
   std::string original, copy;  // empty when the handle writes in place
 };
@@ -168,12 +173,15 @@ void ConsoleWrite(const Handle& h, const uint8_t* bytes, size_t count) {
 
 // ---- writing by replacement ----
 
-bool SameFile(const struct stat& a, const std::string& other_path) {
-  struct stat b;
-  return !other_path.empty() && stat(other_path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool CopyAll(int from, int to) {
+  // In the kernel when it can (a clone or a server-side copy costs next to nothing), else by blocks.
+  for (;;) {
+    ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return true;
+    if (n < 0) break;
+  }
+  if (lseek(from, 0, SEEK_SET) != 0 || lseek(to, 0, SEEK_SET) != 0 || ftruncate(to, 0) != 0) return false;
   char block[65536];
   for (;;) {
     ssize_t n = read(from, block, sizeof block);
@@ -189,16 +197,23 @@ bool CopyAll(int from, int to) {
   }
 }
 
+// A rename replaces only a file that is the reader's own and has no other name: on anyone else's file it
+// would hand the file over to the reader, and on a hard link it would cut the other names off.
+bool MayReplace(const struct stat& st) { return st.st_uid == geteuid() && st.st_nlink == 1; }
+
 // The copy is made in the file's own directory (a rename cannot cross file systems) under a name of
-// its own, created exclusively. A directory that takes no new file makes the open fail, as a
-// read-only medium would.
+// its own, created exclusively, with the original's mode and group. A directory that takes no new file
+// makes the open fail, as a read-only medium would.
 int OpenReplacement(const std::string& path, const struct stat& st, Replacement* out) {
-  std::string pattern = path + ".zeb-XXXXXX";
+  std::string pattern = path + kCopySuffix + std::string(kCopyRandomChars, 'X');
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return -1;
-  int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = source >= 0 && CopyAll(source, fd) && fchmod(fd, st.st_mode & 07777) == 0 &&
-            lseek(fd, 0, SEEK_SET) == 0;
+  int source = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat now, made;
+  bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && source >= 0 && fstat(source, &now) == 0 &&
+            now.st_dev == st.st_dev && now.st_ino == st.st_ino && CopyAll(source, fd) && fstat(fd, &made) == 0 &&
+            (now.st_gid == made.st_gid || fchown(fd, uid_t(-1), now.st_gid) == 0) &&
+            fchmod(fd, now.st_mode & 07777) == 0 && lseek(fd, 0, SEEK_SET) == 0;
   if (source >= 0) close(source);
   if (!ok) {
     close(fd);
@@ -268,7 +283,8 @@ void OpenOrCreate(Regs& r, bool create) {
   if (create) {
     if (r.cx & (kAttrVolume | kAttrDirectory)) return Fail(r, Error::kAccessDenied);
     if (exists && ReadOnly(st)) return Fail(r, Error::kAccessDenied);
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // DOS has no links: a name the reader types must not lead the write to a file somewhere else.
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return Fail(r, FromErrno(errno, Error::kPathNotFound));
     // DOS gives a read-write handle even for a file created read-only; only later opens see the attribute.
     if (r.cx & kAttrReadOnly) {
@@ -279,9 +295,12 @@ void OpenOrCreate(Regs& r, bool create) {
     if (!exists) return Fail(r, FromErrno(errno, Error::kFileNotFound));
     if (access_mode != kAccessRead && ReadOnly(st)) return Fail(r, Error::kAccessDenied);
     int flags = access_mode == kAccessRead ? O_RDONLY : access_mode == kAccessWrite ? O_WRONLY : O_RDWR;
-    bool replace = access_mode != kAccessRead && S_ISREG(st.st_mode) && SameFile(st, Info().program_path);
-    fd = replace ? -1 : open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0 && (replace || errno == ETXTBSY)) {
+    // Written in place where the host allows it: the file keeps its owner, mode and every name, and a
+    // write of a few bytes is whole or not done at all, whenever the machine stops.
+    if (access_mode != kAccessRead) flags |= O_NOFOLLOW;
+    fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 && errno == ETXTBSY) {
+      if (!MayReplace(st)) return Fail(r, Error::kAccessDenied);
       fd = OpenReplacement(path, st, &replacements[slot]);
       if (fd < 0) return Fail(r, Error::kAccessDenied);
     }
@@ -309,6 +328,44 @@ void CreateNew(Regs& r) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Fail(r, errno == EEXIST ? Error::kAccessDenied : FromErrno(errno, Error::kPathNotFound));
   if (r.cx & kAttrReadOnly) fchmod(fd, 0400);
+  Handle h;
+  h.kind = Kind::kFile;
+  h.fd = fd;
+  Give(r, slot, h);
+}
+
+// 5Ah, create a temporary file: a new file under a unique name, whose full name goes back behind the
+// path the caller gave. With no path at all it is made in the machine's private scratch folder, where
+// a program to be run belongs rather than among the reader's files.
+void CreateTemporary(Regs& r) {
+  constexpr size_t kMaxName = 127;
+  std::string path;
+  if (!names::ReadAsciz(r.ds, r.dx, &path, kMaxName)) return Fail(r, Error::kPathNotFound);
+  if (r.cx & (kAttrVolume | kAttrDirectory)) return Fail(r, Error::kAccessDenied);
+  int slot = FreeSlot();
+  if (slot < 0) return Fail(r, Error::kTooManyOpenFiles);
+  std::string directory;
+  if (path.empty()) {
+    directory = ScratchFolder();
+    if (directory.empty()) return Fail(r, Error::kAccessDenied);
+    directory += '/';
+  } else {
+    uint16_t path_error = 0;
+    directory = names::HostPath(path, &path_error);
+    if (path_error || !names::IsHostDirectory(directory)) return Fail(r, Error::kPathNotFound);
+    if (directory.back() != '/') directory += '/';
+  }
+  std::string name = directory + "ZEB" + std::string(6, 'X') + ".TMP";
+  int fd = mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) return Fail(r, FromErrno(errno, Error::kPathNotFound));
+  std::string separator = path.empty() || path.back() == '\\' || path.back() == '/' ? "" : "\\";
+  std::string dos_name = path.empty() ? name : path + separator + name.substr(directory.size());
+  if (dos_name.size() > kMaxName) {
+    close(fd);
+    unlink(name.c_str());
+    return Fail(r, Error::kPathNotFound);
+  }
+  for (size_t i = 0; i <= dos_name.size(); ++i) Poke8(r.ds, uint16_t(r.dx + i), uint8_t(dos_name.c_str()[i]));
   Handle h;
   h.kind = Kind::kFile;
   h.fd = fd;
@@ -478,6 +535,27 @@ void WriteToHandle(uint16_t handle, const uint8_t* bytes, uint16_t count, Regs& 
   Succeed(r);
 }
 
+void RemoveLeftoverCopies(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kCopySuffix;
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kCopyRandomChars || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string copy = directory + "/" + name;
+    int fd = open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    // Only the reader's own copies, and only those no running save holds.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(copy.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
 void ResetHandles(uint16_t program_psp) {
   CloseAllHandles();
   psp = program_psp;
@@ -510,6 +588,7 @@ void HandleService(Regs& r) {
     case 0x42: return SeekHandle(r);
     case 0x43: return Attributes(r);
     case 0x44: return DeviceInformation(r);
+    case 0x5A: return CreateTemporary(r);
     case 0x5B: return CreateNew(r);
     default: return Fail(r, Error::kInvalidFunction);
   }

@@ -100,6 +100,8 @@ std::string HostPath(const std::string& dos_name, uint16_t* error) {
   return result;
 }
 
+bool IsHostDirectory(const std::string& host_path) { return IsDirectory(host_path); }
+
 bool ReadAsciz(uint16_t seg, uint16_t off, std::string* out, size_t max_bytes) {
   out->clear();
   uint32_t linear = uint32_t(seg) * 16 + off;

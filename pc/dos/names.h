@@ -15,6 +15,8 @@ Device DeviceOf(const std::string& dos_name);
 // A name that begins with '/' is a host path (the program's own) and is used as it stands.
 std::string HostPath(const std::string& dos_name, uint16_t* error);
 
+bool IsHostDirectory(const std::string& host_path);
+
 // The ASCIZ string at seg:off, at most max_bytes long. False when no NUL ends it in time.
 bool ReadAsciz(uint16_t seg, uint16_t off, std::string* out, size_t max_bytes = 4096);
 

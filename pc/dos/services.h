@@ -1,6 +1,7 @@
 // The parts of the INT 21h dispatcher that live in their own files.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "pc/interrupts.h"
 
@@ -31,6 +32,13 @@ void CloseAllHandles();
 void HandleService(Regs& r);
 // A write of bytes the caller holds anywhere (40h, and the character output functions).
 void WriteToHandle(uint16_t handle, const uint8_t* bytes, uint16_t count, Regs& r);
+
+// Removes the copies of `path` that saves killed half-way left beside it.
+void RemoveLeftoverCopies(const std::string& path);
+
+// The private folder temporary files (5Ah) go to, made on first use; removed with all it holds.
+std::string ScratchFolder();
+void RemoveScratchFolder();
 
 // Load and execute (4Bh) and the child's return code (4Dh).
 void ResetExec();

@@ -21,6 +21,10 @@ void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
 
 const std::string kMenuUp = "until text \"Press F1 for Options\" within 60s\nwait 1s\n";
 
+// From the menu out to the lens, and a key: the lens fades out in 16 ticks (320 ms), then the switch-off
+// draws a frame a retrace, a line from its frame 20 (about 620 ms after the key) and a dot from frame 40.
+const std::string kLensToSwitchOff = "key Esc\nuntil mode 13h within 10s\nwait 1s\nkey Space\n";
+
 const Screen kScreens[] = {
     // The clock on the top row counts seconds since start-up; five seconds on, the fade is long over.
     {"root_menu", {"/nointro"}, "until text \"Press F1 for Options\" within 60s\nwait 5s\n"},
@@ -32,6 +36,17 @@ const Screen kScreens[] = {
      {"/nointro"},
      kMenuUp + "key G Enter\nuntil text \"Stripes\" within 10s\nwait 1s\nkey 3 Enter\nuntil mode 13h within 10s\n"
                "wait 2s\nexpect mode 13h\n"},
+    // The introduction at fixed times from start-up: the rotozoom's first frame (one texel over the
+    // whole screen), the spin, the cubes with the rolling letters, the fire under the title.
+    {"intro_rotozoom_first_frame", {}, "until mode 13h within 10s\nwait 3f\n"},
+    {"intro_rotozoom_spinning", {}, "until mode 13h within 10s\nwait 4s\n"},
+    {"intro_cubes_and_letters", {}, "until mode 13h within 10s\nwait 14s\n"},
+    {"title_fire", {}, "until mode 13h within 10s\nwait 28s\n"},
+    // The end: the lens at two places over the closing picture, the switch-off's line and dot.
+    {"lens_first_place", {"/nointro"}, kMenuUp + "key Esc\nuntil mode 13h within 10s\nwait 1s\n"},
+    {"lens_second_place", {"/nointro"}, kMenuUp + "key Esc\nuntil mode 13h within 10s\nwait 2500ms\n"},
+    {"switch_off_line", {"/nointro"}, kMenuUp + kLensToSwitchOff + "wait 750ms\n"},
+    {"switch_off_dot", {"/nointro"}, kMenuUp + kLensToSwitchOff + "wait 960ms\n"},
 };
 
 class GoldenScreen : public ::testing::TestWithParam<Screen> {};

@@ -48,9 +48,13 @@ const fs::path& RunDir() {
 }
 
 RunResult RunIssue(const std::string& script, const std::vector<std::string>& args) {
+  return RunIssue(script, args, IssuePath());
+}
+
+RunResult RunIssue(const std::string& script, const std::vector<std::string>& args, const fs::path& issue) {
   const fs::path dir = RunDir();
-  const fs::path exe = dir / "ZEB-29";
-  fs::copy_file(IssuePath(), exe, fs::copy_options::overwrite_existing);
+  const fs::path exe = dir / issue.filename();
+  fs::copy_file(issue, exe, fs::copy_options::overwrite_existing);
   fs::permissions(exe, fs::perms::owner_all);
   std::ofstream(dir / "run.scn", std::ios::binary | std::ios::trunc) << script;
 

@@ -29,6 +29,8 @@ const fs::path& RunDir();
 // A fresh copy of the issue in RunDir() (a run saves the reader's settings into its own file), then the
 // issue run with --video=none --speed=fast --script=<script> and args.
 RunResult RunIssue(const std::string& script, const std::vector<std::string>& args);
+// The same with another built issue.
+RunResult RunIssue(const std::string& script, const std::vector<std::string>& args, const fs::path& issue);
 
 bool ReadPng(const fs::path& path, Image& image);
 

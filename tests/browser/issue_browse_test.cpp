@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ class IssueBrowse : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_, ec);
   }
 
+  bool through_engine_ = false;  // zebrolux-engine ISSUE: the issue read as data
   RunResult Start(const std::string& script, std::vector<std::string> args = {"/nointro"}) {
     fs::path script_file = dir_ / "scenario.txt";
     std::ofstream(script_file) << script;
@@ -60,13 +62,15 @@ class IssueBrowse : public ::testing::Test {
       fs::current_path(dir_);
       std::freopen(out.c_str(), "wb", stdout);
       std::freopen(err.c_str(), "wb", stderr);
-      std::vector<std::string> all = {issue_.string(), "--video=none", "--speed=fast",
+      fs::path exe = through_engine_ ? fs::path(ZEB_BINARY_DIR) / "zebrolux-engine" : issue_;
+      std::vector<std::string> all = {exe.string(), "--video=none", "--speed=fast",
                                       "--script=" + script_file.string()};
+      if (through_engine_) all.push_back(issue_.string());
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (auto& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(issue_.c_str(), argv.data());
+      execv(exe.c_str(), argv.data());
       _exit(127);
     }
     int wstatus = 0;
@@ -229,20 +233,32 @@ TEST_F(IssueBrowse, LockedCornerRefusesAWrongPasswordAndOpensForTheRightOne) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
-TEST_F(IssueBrowse, TheProgramItemRunsAndLeavesNoFileBehind) {
-  // A link left in the scratch file's place is removed, never written through.
-  fs::path target = dir_ / "precious.txt";
-  std::ofstream(target) << "keep me";
-  fs::create_symlink(target, dir_ / "zeb-temp.exe");
-  RunResult run = Start(std::string(kMenuUp) +
-                  "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
-                  "key 2 Enter\nwait 2s\nuntil text \"E X T R A S\" within 10s\nwait 1s\n");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Zebrolux demo program: hello from inside issue 29."), std::string::npos) << run.out;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "zeb-temp.exe")));
-  EXPECT_EQ(Slurp(target), "keep me");
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    EXPECT_EQ(entry.path().filename().string().find("zeb-temp"), std::string::npos) << entry.path();
+TEST_F(IssueBrowse, TheProgramItemRunsOnlyWhenTheReaderSaysYesAndLeavesNothing) {
+  // The reader's own file of the old scratch name is none of the program item's business.
+  fs::path own = dir_ / "zeb-temp.exe";
+  std::ofstream(own) << "keep me";
+  const std::string kOpen = std::string(kMenuUp) + "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n";
+  const std::string kBack = "until text \"E X T R A S\" within 10s\nwait 1s\n";
+  const char* kHello = "Zebrolux demo program: hello from inside issue 29.";
+  struct Case {
+    const char* programs;
+    std::string answer;
+    bool runs;
+  };
+  const Case cases[] = {
+      {nullptr, "", false},  // without video nobody can be asked: no
+      {"--programs=ask", "until text \"wants to run a program\" within 5s\nkey Enter\nwait 1s\n", false},
+      {"--programs=ask", "until text \"wants to run a program\" within 5s\nkey Y\nwait 2s\n", true},
+      {"--programs=yes", "wait 2s\n", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/nointro"};
+    if (c.programs) args.insert(args.begin(), c.programs);
+    RunResult run = Start(kOpen + "key 2 Enter\n" + c.answer + kBack, args);
+    std::string what = std::string(c.programs ? c.programs : "default") + " " + c.answer;
+    ASSERT_EQ(run.status, 0) << what << run.err;
+    EXPECT_EQ(run.out.find(kHello) != std::string::npos, c.runs) << what << run.out;
+    EXPECT_EQ(Slurp(own), "keep me") << what;
   }
 }
 
@@ -279,6 +295,81 @@ TEST_F(IssueBrowse, TheBrightnessSurvivesARestartAndDefaultPutsItBack) {
   for (const auto& entry : fs::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().filename().string().find(".zeb-"), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(IssueBrowse, SavingTheSettingsNeverTakesTheFileOverNorCutsALink) {
+  fs::path link = dir_ / "ZEB-29-LINK";
+  fs::create_hard_link(issue_, link);
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(issue_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    fs::permissions(issue_, fs::perms(0775));
+    fs::permissions(dir_, fs::perms(0775));
+  }
+  struct stat before{};
+  ASSERT_EQ(stat(issue_.c_str(), &before), 0);
+  auto same_file = [&](const char* what) {
+    struct stat now{};
+    ASSERT_EQ(stat(issue_.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino) << what;
+    EXPECT_EQ(now.st_uid, before.st_uid) << what;
+    EXPECT_EQ(now.st_gid, before.st_gid) << what;
+    EXPECT_EQ(now.st_mode, before.st_mode) << what;
+    EXPECT_EQ(now.st_nlink, 2u) << what;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".zeb-"), std::string::npos) << entry.path();
+  };
+  // The running issue cannot be written in place, and a rename would break the link (and give the
+  // file to the reader): the settings last for this run only, as on a read-only file.
+  RunResult running = Start(std::string(kMenuUp) + kBrightnessUp);
+  ASSERT_EQ(running.status, 0) << running.err;
+  same_file("running");
+  Start(std::string(kMenuUp) + kShowOptions);
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness7);
+
+  // Read as data, the file takes the 7 bytes in place: owner, mode and both names stay.
+  through_engine_ = true;
+  RunResult as_data = Start(std::string(kMenuUp) + kBrightnessUp);
+  ASSERT_EQ(as_data.status, 0) << as_data.err;
+  same_file("as data");
+  through_engine_ = false;
+  Start(std::string(kMenuUp) + kShowOptions);
+  EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness9);
+  EXPECT_EQ(Slurp(link), Slurp(issue_));
+}
+
+TEST_F(IssueBrowse, AKillAtAnyMomentOfTheSavesLeavesTheIssueWholeAndNothingBehind) {
+  std::string original = Slurp(issue_);
+  std::string script = std::string(kMenuUp);
+  for (int i = 0; i < 20; ++i)
+    script += "key F1\nuntil text \"OPTIONS\" within 5s\nkey 6 Right\nkey Esc\nuntil text \"CONTENTS\" within 5s\n";
+  std::ofstream(dir_ / "saves.txt") << script;
+  for (int round = 0; round < 12; ++round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      fs::current_path(dir_);
+      std::freopen("/dev/null", "wb", stdout);
+      std::freopen("/dev/null", "wb", stderr);
+      std::string exe = issue_.string(), script_option = "--script=" + (dir_ / "saves.txt").string();
+      execl(exe.c_str(), exe.c_str(), "--video=none", "--speed=fast", script_option.c_str(), "/nointro", nullptr);
+      _exit(127);
+    }
+    usleep(useconds_t(40000 + round * 23000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::string now = Slurp(issue_);
+    ASSERT_EQ(now.size(), original.size()) << "round " << round;
+    size_t differing = 0;
+    for (size_t i = 0; i < now.size(); ++i) differing += now[i] != original[i];
+    EXPECT_LE(differing, 7u) << "round " << round << ": only the settings record may change";
+  }
+  EXPECT_NE(Slurp(issue_), original) << "the kills came while saves were being made";
+  // The next start clears whatever a killed save left, and the issue still runs.
+  RunResult after = Start(std::string(kMenuUp) + kShowOptions);
+  EXPECT_EQ(after.status, 0) << after.err;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".zeb-"), std::string::npos) << entry.path();
 }
 
 TEST_F(IssueBrowse, AReadOnlyIssueKeepsWorkingAndKeepsItsValues) {

@@ -1,18 +1,24 @@
-// The program item in a booted machine: the program read from the bank in chunks, written to the scratch
-// file, run, and the scratch file gone afterwards, whatever stood in its place before.
+// The program item in a booted machine: nothing runs unless the reader allows it; what runs comes from
+// a private scratch file, with the DOS side's environment, in a group of its own that goes when the
+// magazine closes; nothing is left behind and nothing of the reader's is touched.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "bank/bank.h"
-#include "bank/stage.h"
 #include "browser/program.h"
 #include "display/display.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/keyboard/keyboard.h"
 #include "pc/machine.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
@@ -35,17 +41,26 @@ class ProgramItem : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
-    WorkBuffer = DosAlloc(4096);
-    ASSERT_FALSE(WorkBuffer.IsNull());
+    setenv("ZEB_TEST_SECRET", "hunter2", 1);
   }
   void TearDown() override {
-    pc::rt::Close(ProgramFile);
-    pc::Shutdown();
+    if (booted_) {
+      pc::rt::Close(ProgramFile);
+      pc::Shutdown();
+    }
+    unsetenv("ZEB_TEST_SECRET");
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
-
+  void Boot(pc::ProgramPolicy policy) {
+    pc::BootInfo info;
+    info.programs = policy;
+    info.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "DOSSIDE=yes"};
+    pc::Boot(pc::MachineConfig{}, info);
+    booted_ = true;
+    WorkBuffer = DosAlloc(4096);
+    ASSERT_FALSE(WorkBuffer.IsNull());
+  }
   // A bank that is the program, scrambled; the file stands at its first byte.
   void Bank(std::string program) {
     Unscramble(reinterpret_cast<uint8_t*>(program.data()), uint32_t(program.size()));
@@ -54,26 +69,45 @@ class ProgramItem : public ::testing::Test {
     BankBase = 0;
     SeekBank(0);
   }
-  // What Fatal was called with, or empty when RunProgram came back.
+  // What Fatal was called with, "quit" when the host closed the machine, or empty when RunProgram came back.
   std::string Run(uint32_t size) {
     FatalMessage.clear();
     try {
-      RunProgram(size);
+      RunProgram(size, "Demo tool");
     } catch (const pc::rt::HaltRequest&) {
       return FatalMessage;
+    } catch (const pc::HostQuit&) {
+      return "quit";
     }
     return {};
   }
+  // The reader's key press, a moment into the question.
+  static void PressLater(const char* name) {
+    pc::keyboard::Key key = *pc::keyboard::KeyByName(name);
+    pc::Schedule(pc::Now() + pc::TicksFromMs(100), [key] { pc::keyboard::Down(key); });
+    pc::Schedule(pc::Now() + pc::TicksFromMs(150), [key] { pc::keyboard::Up(key); });
+  }
+  // The folder's entries but the bank.
+  size_t Leftovers() const {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "BANK.BIN" && e.path().extension() != ".txt") ++n;
+    return n;
+  }
 
   fs::path dir_, old_;
+  bool booted_ = false;
 };
 
-// A script that reports its own permissions and size, padded with a comment to the given length.
-std::string Script(size_t length) {
+// Records where it ran from, the permissions of its file and folder, its environment and its process
+// group; PATH is the DOS side's, so only the shell's own commands and full paths work.
+std::string Recorder(size_t length) {
   std::string s =
       "#!/bin/sh\n"
-      "stat -c %a zeb-temp.exe > mode.txt\n"
-      "wc -c < zeb-temp.exe > size.txt\n"
+      "echo \"$0\" > path.txt\n"
+      "/usr/bin/stat -c %a \"$0\" \"${0%/*}\" > mode.txt\n"
+      "export -p > env.txt\n"
+      "read -r stat < /proc/$$/stat; echo \"$stat\" > stat.txt\n"
       "echo \"[$*]\" > args.txt\n"
       "#";
   s += std::string(length - s.size() - 1, 'x');
@@ -81,45 +115,135 @@ std::string Script(size_t length) {
   return s;
 }
 
-TEST_F(ProgramItem, WholeProgramsOfOneAndTwoChunksRunAndLeaveNothing) {
-  for (size_t length : {size_t(64000), size_t(64001), size_t(130000)}) {
-    Bank(Script(length));
+TEST_F(ProgramItem, AllowedItRunsFromAPrivateScratchFileWithTheDosEnvironmentAndLeavesNothing) {
+  Boot(pc::ProgramPolicy::kYes);
+  std::ofstream("zeb-temp.exe") << "the reader's own file";
+  for (size_t length : {size_t(200), size_t(64001)}) {
+    Bank(Recorder(length));
     EXPECT_EQ(Run(uint32_t(length)), "") << length;
-    EXPECT_EQ(std::stoul(Slurp("size.txt")), length);
-    EXPECT_EQ(Slurp("mode.txt"), "700\n") << "the scratch file is its owner's alone";
-    EXPECT_EQ(Slurp("args.txt"), "[]\n") << "an empty command line";
-    EXPECT_FALSE(fs::exists(fs::symlink_status("zeb-temp.exe")));
+    fs::path ran = Slurp("path.txt").substr(0, Slurp("path.txt").size() - 1);
+    EXPECT_NE(ran.parent_path(), dir_) << "never among the reader's files";
+    EXPECT_EQ(ran.parent_path().parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(Slurp("mode.txt"), "700\n700\n") << "the file and its folder are the reader's alone";
+    EXPECT_FALSE(fs::exists(ran)) << "the scratch file goes";
+    EXPECT_EQ(Slurp("args.txt"), "[]\n");
+    std::string env = Slurp("env.txt");
+    EXPECT_NE(env.find("DOSSIDE"), std::string::npos) << env;
+    EXPECT_EQ(env.find("hunter2"), std::string::npos) << "the host's environment stays out: " << env;
+    // /proc/PID/stat: pid (comm) state ppid pgrp ...
+    std::string stat = Slurp("stat.txt");
+    std::string after = stat.substr(stat.rfind(')') + 2);
+    int ppid = 0, pgrp = 0;
+    char state = 0;
+    ASSERT_EQ(std::sscanf(after.c_str(), "%c %d %d", &state, &ppid, &pgrp), 3);
+    EXPECT_EQ(pgrp, std::stoi(stat)) << "a process group of its own";
+    EXPECT_NE(pgrp, getpgrp());
     pc::rt::Close(ProgramFile);
+  }
+  EXPECT_EQ(Slurp("zeb-temp.exe"), "the reader's own file");
+  EXPECT_EQ(Leftovers(), 1u);
+}
+
+TEST_F(ProgramItem, RefusedOrNotAskedNothingRunsAndTheMagazineGoesOn) {
+  struct Case {
+    pc::ProgramPolicy policy;
+    const char* key;  // pressed at the question
+  };
+  for (Case c : {Case{pc::ProgramPolicy::kNo, nullptr}, Case{pc::ProgramPolicy::kAsk, "Enter"},
+                 Case{pc::ProgramPolicy::kAsk, "n"}, Case{pc::ProgramPolicy::kAsk, "Esc"}}) {
+    Boot(c.policy);
+    Bank(Recorder(200));
+    if (c.key) PressLater(c.key);
+    EXPECT_EQ(Run(200), "") << (c.key ? c.key : "no");
+    EXPECT_FALSE(fs::exists("path.txt")) << (c.key ? c.key : "no");
+    EXPECT_EQ(Leftovers(), 0u);
+    pc::rt::Close(ProgramFile);
+    pc::Shutdown();
+    booted_ = false;
   }
 }
 
-TEST_F(ProgramItem, WhateverStoodInItsPlaceIsReplacedNotWrittenThrough) {
-  std::ofstream("other.txt") << "keep me";
-  chmod("other.txt", 0644);
-  fs::create_symlink(dir_ / "other.txt", "zeb-temp.exe");
-  Bank(Script(200));
+TEST_F(ProgramItem, TheQuestionNamesTheItemAndYRunsIt) {
+  Boot(pc::ProgramPolicy::kAsk);
+  Bank(Recorder(200));
+  std::string seen;
+  pc::Schedule(pc::Now() + pc::TicksFromMs(50), [&seen] {
+    for (int i = 0; i < 4000; i += 2) seen += char(pc::Peek8(0xB800, uint16_t(i)));
+  });
+  PressLater("y");
   EXPECT_EQ(Run(200), "");
-  EXPECT_EQ(Slurp("other.txt"), "keep me");
-  EXPECT_EQ(Slurp("mode.txt"), "700\n");
-  pc::rt::Close(ProgramFile);
-
-  // A read-only leftover of a run that stopped half-way.
-  std::ofstream("zeb-temp.exe") << "old";
-  chmod("zeb-temp.exe", 0444);
-  Bank(Script(300));
-  EXPECT_EQ(Run(300), "");
-  EXPECT_EQ(std::stoul(Slurp("size.txt")), 300u);
-  EXPECT_FALSE(fs::exists("zeb-temp.exe"));
+  EXPECT_TRUE(fs::exists("path.txt"));
+  EXPECT_NE(seen.find("Demo tool"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("200 bytes"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("with your"), std::string::npos) << seen;
 }
 
-TEST_F(ProgramItem, AProgramThatCannotStartChangesNothingAndIsDeleted) {
-  Bank(std::string(500, '\x07'));
-  EXPECT_EQ(Run(500), "");
-  EXPECT_FALSE(fs::exists("zeb-temp.exe"));
+TEST_F(ProgramItem, ClosingTheMagazineEndsAProgramThatIgnoresTheRequest) {
+  Boot(pc::ProgramPolicy::kYes);
+  std::string script =
+      "#!/bin/sh\n"
+      "trap '' TERM\n"
+      "echo \"$0\" > path.txt\n"
+      "echo $$ > pid.txt\n"
+      "/bin/sleep 60 &\n"
+      "echo $! > grandchild.txt\n"
+      "while :; do :; done\n";
+  Bank(script);
+  pc::Schedule(pc::Now() + pc::TicksFromMs(300), [] { pc::RequestQuit(0); });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(uint32_t(script.size())), "quit");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(fs::exists("pid.txt"));
+  pid_t pid = std::stoi(Slurp("pid.txt"));
+  EXPECT_NE(kill(pid, 0), 0) << "the child is gone";
+  ASSERT_TRUE(fs::exists("grandchild.txt"));
+  pid_t grandchild = std::stoi(Slurp("grandchild.txt"));
+  // Its parent gone, the grandchild would be reaped by init; until then it may linger as a zombie.
+  std::string state;
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    state = line.empty() ? "gone" : line.substr(line.rfind(')') + 2, 1);
+    if (state == "gone" || state == "Z") break;
+    usleep(10000);
+  }
+  EXPECT_TRUE(state == "gone" || state == "Z") << "what the program started goes with it: " << state;
+  pc::rt::Close(ProgramFile);
+  pc::Shutdown();
+  booted_ = false;
+  fs::path ran = Slurp("path.txt").substr(0, Slurp("path.txt").size() - 1);
+  EXPECT_FALSE(fs::exists(ran.parent_path())) << "the scratch folder goes on every way out";
+}
+
+TEST_F(ProgramItem, WhatTheProgramWritesReachesTheHostAsTextNeverAsControls) {
+  Boot(pc::ProgramPolicy::kYes);
+  std::string written;
+  pc::host::SetOutputSink([&written](int, std::string_view bytes) { written += bytes; });
+  std::string script = "#!/bin/sh\nprintf 'hi\\033]0;PWN\\007\\n'\nprintf 'err\\n' >&2\n";
+  Bank(script);
+  EXPECT_EQ(Run(uint32_t(script.size())), "");
+  pc::host::ClearHooks();
+  // The bytes go the program's way (code page 437 to the front end, which shows controls as glyphs);
+  // none of them reaches the host's terminal directly.
+  EXPECT_EQ(written, "hi\x1B]0;PWN\x07\nerr\n");
+}
+
+TEST_F(ProgramItem, NoScratchFolderToBeHadIsAProgramThatCannotStart) {
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
+  Boot(pc::ProgramPolicy::kYes);
+  Bank(Recorder(200));
+  EXPECT_EQ(Run(200), "") << "the magazine goes on";
+  EXPECT_FALSE(fs::exists("path.txt"));
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 TEST_F(ProgramItem, TheTextScreenComesBackWhateverModeWasLeft) {
-  Bank(Script(200));
+  Boot(pc::ProgramPolicy::kYes);
+  Bank(Recorder(200));
   SetGraphicsMode();
   ASSERT_EQ(pc::Peek8(0x40, 0x49), 0x13);
   EXPECT_EQ(Run(200), "");
@@ -127,16 +251,10 @@ TEST_F(ProgramItem, TheTextScreenComesBackWhateverModeWasLeft) {
 }
 
 TEST_F(ProgramItem, ABankCutShortIsAReadErrorAndLeavesNoScratchFile) {
-  Bank(Script(200));
+  Boot(pc::ProgramPolicy::kYes);
+  Bank(Recorder(200));
   EXPECT_EQ(Run(1000), "File Read Error");
-  EXPECT_FALSE(fs::exists("zeb-temp.exe"));
-}
-
-TEST_F(ProgramItem, AFolderThatTakesNoFileIsAWriteError) {
-  Bank(Script(200));
-  fs::create_directory("zeb-temp.exe");  // neither removable as a file nor creatable
-  EXPECT_EQ(Run(200), "File Write Error");
-  fs::remove("zeb-temp.exe");
+  EXPECT_EQ(Leftovers(), 0u);
 }
 
 }  // namespace

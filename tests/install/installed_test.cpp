@@ -50,6 +50,28 @@ TEST_F(Installed, TheSampleIssueShowsWhatTheBuildTreeShows) {
   EXPECT_FALSE(shots[1][0] == shots[1][1]) << "the two screenshots show the same screen";
 }
 
+TEST_F(Installed, TheEngineReadsAnIssueFileAsDataExactlyAsTheIssueRunsItself) {
+  // The cube scene shows the artwork the issue carries beside its table; the menu its data bank.
+  const std::string scenario = "wait 18s\nscreenshot intro.png\nkey Esc\nwait 4s\nkey Esc\nwait 2s\nkey Esc\nuntil text \"Press F1 for Options\" within 60s\n"
+                               "wait 1s\nscreenshot menu.png\n";
+  const fs::path issue = Prefix("share/zebrolux/issues/ZEB-29");
+  const std::vector<std::string> commands[2] = {
+      {issue.string(), "--video=none", "--script=tour.scn"},
+      {Prefix("bin/zebrolux-engine").string(), "--video=none", "--script=tour.scn", issue.string()}};
+  std::string shots[2][2];
+  for (int i = 0; i < 2; ++i) {
+    ScratchDir run("zeb-install-data");
+    WriteFile(run / "tour.scn", scenario);
+    Ran ran = RunProgram(commands[i], run.path());
+    ASSERT_EQ(ran.status, 0) << commands[i][0] << "\n" << ran.err;
+    shots[i][0] = ReadFile(run / "intro.png");
+    shots[i][1] = ReadFile(run / "menu.png");
+    ASSERT_FALSE(shots[i][0].empty() || shots[i][1].empty()) << commands[i][0] << " wrote no screenshots";
+  }
+  EXPECT_TRUE(shots[0][0] == shots[1][0]) << "the introduction read as data differs";
+  EXPECT_TRUE(shots[0][1] == shots[1][1]) << "the menu read as data differs";
+}
+
 TEST_F(Installed, TheBuilderMakesAnIssueOnTheInstalledEngine) {
   ScratchDir folder("zeb-install-issue");
   WriteSmallIssue(folder.path());

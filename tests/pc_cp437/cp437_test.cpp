@@ -47,11 +47,15 @@ TEST(Cp437, CharactersOutsideTheCodePage) {
     EXPECT_FALSE(FromUnicode(u).has_value()) << uint32_t(u);
 }
 
-TEST(Cp437, ToUtf8ShowsGlyphsTextToUtf8KeepsControls) {
+TEST(Cp437, ToUtf8ShowsGlyphsTextToUtf8KeepsOnlyLineControls) {
   using namespace std::string_literals;
-  const std::string in = "A\x01\r\n\xC9\xCD\xBB\x81\x00z"s;
-  EXPECT_EQ(ToUtf8(in), "A☺♪◙╔═╗ü z");
-  EXPECT_EQ(TextToUtf8(in), "A\x01\r\n╔═╗ü\x00z"s);
+  const std::string in = "A\x01\r\n\t\xC9\xCD\xBB\x81\x00z"s;
+  EXPECT_EQ(ToUtf8(in), "A☺♪◙○╔═╗ü z");
+  EXPECT_EQ(TextToUtf8(in), "A☺\r\n\t╔═╗ü z"s);
+  // A terminal title sequence, a bell, a backspace and DEL: nothing reaches the host as a control.
+  std::string hostile = TextToUtf8("\x1B]0;PWN\x07\x08\x7F\x9B"s);
+  for (char c : hostile) EXPECT_FALSE(uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) << hostile;
+  EXPECT_EQ(hostile, "←]0;PWN•◘⌂¢");
   EXPECT_EQ(ToUtf8(""), "");
 }
 

@@ -47,6 +47,7 @@ class DosExec : public DosFixture {
  protected:
   void SetUp() override {
     DosFixture::SetUp();
+    info_.programs = pc::ProgramPolicy::kYes;
     Boot();
   }
   // 4B00h with the path and the tail in scratch memory, then 4Dh.

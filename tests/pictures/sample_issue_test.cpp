@@ -82,11 +82,13 @@ TEST_F(SampleTest, TitlePictureInVesaAndHalvedWithLowResOrWithoutVesa) {
   ExpectShown(sample_.table.TitlePicture, 640, 480, pc::vga::DisplayMode::kModeX, true);
   Boot("vesa=off");
   sample_ = ReadSample();
-  ExpectShown(sample_.table.ClosingPicture, 640, 480, pc::vga::DisplayMode::kModeX, true);
+  ExpectShown(sample_.table.TitlePicture, 640, 480, pc::vga::DisplayMode::kModeX, true);
 }
 
 TEST_F(SampleTest, SmallPicturesInTheirModes) {
   ExpectShown(sample_.table.IntroPictureB, 320, 200, pc::vga::DisplayMode::kMode13h, false);
+  ExpectShown(sample_.table.IntroPictureA, 320, 200, pc::vga::DisplayMode::kMode13h, false);
+  ExpectShown(sample_.table.ClosingPicture, 320, 200, pc::vga::DisplayMode::kMode13h, false);
   ExpectShown({sample_.table.GamePictureOffset[2], sample_.table.GamePictureSize[2]}, 320, 200,
               pc::vga::DisplayMode::kMode13h, false);
   const bank::MenuRecord& root = sample_.table.RootMenu;

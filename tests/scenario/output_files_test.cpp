@@ -55,7 +55,9 @@ TEST(HostText, DosLineEndsBecomeHostOnesEvenAcrossWrites) {
   EXPECT_TRUE(held);
   out += frontends::HostTextFromDos("\nA\rB\t\x01", &held);
   EXPECT_FALSE(held);
-  EXPECT_EQ(out, "café\nA\rB\t\x01");
+  EXPECT_EQ(out, "café\nA\rB\t☺");
+  out = frontends::HostTextFromDos("\x1B]0;PWN\x07", &held);
+  EXPECT_EQ(out, "←]0;PWN•") << "an escape sequence must not reach the reader's terminal";
   out = frontends::HostTextFromDos("\xB0\xDB", &held);
   EXPECT_EQ(out, "░█");
 }

@@ -187,6 +187,7 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
       {{"--video=none", "--colour=yes"}, nullptr, "unknown option '--colour=yes'"},
       {{"--video=tv"}, nullptr, "--video: bad value 'tv'"},
       {{"--video=none", "--clock=2026-13-01T00:00:00"}, nullptr, "--clock: bad value"},
+      {{"--video=none", "--programs=maybe"}, nullptr, "--programs: bad value 'maybe' (ask, yes or no)"},
       {{"--video=none", "--script=missing.scn"}, nullptr, "cannot read missing.scn"},
   };
   for (const Case& c : cases) {

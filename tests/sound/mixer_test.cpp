@@ -2,7 +2,10 @@
 // voice's sample and what it adds into the mix buffer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -30,7 +33,7 @@ class Mixer : public ::testing::Test {
   void TearDown() override {
     FreeSamplePool();
     pc::Shutdown();
-    std::remove(kFile);
+    std::remove(kFile.c_str());
   }
 
   SampleHandle* Load(const std::vector<int8_t>& bytes) {
@@ -60,7 +63,8 @@ class Mixer : public ::testing::Test {
     return std::vector<int>(MixBuffer.begin(), MixBuffer.end());
   }
 
-  static constexpr const char* kFile = "MIXTEST.SMP";
+  // Tests run as processes side by side in one folder: each its own file.
+  const std::string kFile = "M" + std::to_string(getpid() % 10000000) + ".SMP";
 };
 
 // Sample byte i is i mod 100, so an output value tells which source byte it came from.

@@ -3,6 +3,8 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -28,7 +30,8 @@
 
 namespace {
 
-constexpr const char* kBankFile = "SNDINIT.BIN";
+// Tests run as processes side by side in one folder: each its own file.
+const std::string kBankFile = "S" + std::to_string(getpid() % 10000000) + ".BIN";
 constexpr uint32_t kArea = 16;          // the effects area's offset in the bank
 constexpr uint32_t kOnDemand = 4000;    // an on-demand effect's offset
 
@@ -101,7 +104,7 @@ class SoundStart : public ::testing::Test {
     IssueTable = saved_;
     SwitchNoSoundFx = false;
     pc::Shutdown();
-    std::remove(kBankFile);
+    std::remove(kBankFile.c_str());
   }
   static std::string Screen() {
     std::string text;

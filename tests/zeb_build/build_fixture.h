@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bank/issue_layout.h"
+#include "effects/artwork_layout.h"
 #include <unistd.h>
 
 #include "tools/zeb-build/builder.h"
@@ -24,6 +25,8 @@ class IssueFolder {
     std::string engine = "MZ stand-in engine image ";
     engine += bank::kIssueTableMarker;
     engine += std::string(bank::kIssueTableCapacity, '\0');
+    engine += artwork::kImageMarker;
+    engine += std::string(artwork::kArtworkBytes, '\0');
     engine += " and the code behind it";
     Write("engine", engine);
     std::string menu;

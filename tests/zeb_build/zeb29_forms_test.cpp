@@ -10,6 +10,7 @@
 #include "quiz/quiz.h"
 #include "tests/forms/reader_run.h"
 #include "tools/zeb-build/manifest.h"
+#include "tools/zeb-build/search_folders.h"
 
 namespace zebbuild {
 namespace {
@@ -33,7 +34,9 @@ const SampleForms& Sample() {
                            "[[menu.left]]\nkind = \"application_form\"\nfile = \"" + kForms + "apply.ans\"\nrows = 44\n";
     folder.Write("issue.toml", manifest);
     Problems problems;
+    AllowOutside() = true;  // the sample's own files, named where they stand
     std::optional<Issue> issue = ReadManifest(folder.Path("issue.toml"), problems);
+    AllowOutside() = false;
     EXPECT_FALSE(problems.Failed()) << problems.Text();
     SampleForms f;
     if (!issue || issue->root.left.size() < 5) return f;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bank/issue_layout.h"
+#include "effects/artwork_layout.h"
 #include "tools/zeb-build/layout.h"
 #include "tools/zeb-build/manifest.h"
 #include "tools/zeb-build/strip_image.h"
@@ -60,7 +61,7 @@ bool WriteExecutable(const std::string& path, const std::vector<uint8_t>& bytes,
 
 bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name,
               const std::vector<uint8_t>& table, const std::vector<uint8_t>& bank, std::vector<uint8_t>& out,
-              Problems& problems) {
+              Problems& problems, const std::vector<uint8_t>& artwork) {
   if (table.size() > bank::kIssueTableCapacity) {
     problems.Error({engine_name, 0, 0}, "the issue table (" + std::to_string(table.size()) +
                                             " bytes) is larger than the engine's place for it (" +
@@ -80,8 +81,19 @@ bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name
                                         "(give the zebrolux-engine this repository builds)");
     return false;
   }
+  size_t art_at = engine.size();
+  if (!artwork.empty()) {
+    art_at = artwork::FindArtworkSlot(engine.data(), engine.size());
+    if (art_at >= engine.size() || artwork.size() != artwork::kArtworkBytes) {
+      problems.Error({engine_name, 0, 0}, "has no place for the presentation artwork (marker \"" +
+                                              std::string(artwork::kImageMarker) +
+                                              "\"): give the zebrolux-engine this repository builds");
+      return false;
+    }
+  }
   out = engine;
   std::copy(table.begin(), table.end(), out.begin() + long(at));
+  if (!artwork.empty()) std::copy(artwork.begin(), artwork.end(), out.begin() + long(art_at));
   out.insert(out.end(), bank.begin(), bank.end());
   return true;
 }
@@ -100,7 +112,10 @@ int Build(const BuildOptions& options, Problems& problems) {
   std::vector<uint8_t> table(bank::IssueTableSize());
   if (table.size() <= bank::kIssueTableCapacity) bank::EncodeIssueTable(laid.table, table.data());
   std::vector<uint8_t> file;
-  if (!Assemble(engine, options.engine, table, laid.bank, file, problems) || problems.Failed()) return 1;
+  std::vector<uint8_t> artwork;
+  if (issue->artwork.present)
+    artwork.assign(issue->artwork.bytes.begin() + long(artwork::kFileHeaderSize), issue->artwork.bytes.end());
+  if (!Assemble(engine, options.engine, table, laid.bank, file, problems, artwork) || problems.Failed()) return 1;
   if (options.check_only) return 0;
   return WriteExecutable(options.output, file, problems) ? 0 : 1;
 }

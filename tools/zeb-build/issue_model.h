@@ -79,6 +79,7 @@ struct Issue {
   Blob reader_form_picture, title_picture, closing_picture, intro_picture_a, intro_picture_b;
   std::vector<Blob> game_pictures;
   Blob opening_text, closing_text, exit_text, end_scroller;
+  Blob artwork;  // the presentation artwork block (effects/artwork_layout.h); none leaves the engine's blank
   bool has_effects = false;
   std::array<Blob, 15> effect_samples;
   Blob effects_area;  // the whole area, stored bytes

@@ -1,4 +1,4 @@
-// zeb-build [--check] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml
+// zeb-build [--check] [--search DIR] [--allow-outside] --engine ENGINE --output FILE MANIFEST.toml
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,7 +13,8 @@ constexpr const char* kUsage =
     "  --engine ENGINE  the zebrolux-engine image the issue is built on\n"
     "  --output FILE    the issue executable to write (not needed with --check)\n"
     "  --check          check the manifest and every file it names, write nothing\n"
-    "  --search DIR     look there for files not found beside the manifest (may be repeated)\n";
+    "  --search DIR     look there for files not found beside the manifest (may be repeated)\n"
+    "  --allow-outside  read files the manifest names outside its folder and the --search folders\n";
 
 }  // namespace
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
       options.check_only = true;
     } else if (arg == "--engine" || arg == "--output") {
       if (!value(arg == "--engine" ? options.engine : options.output)) return 2;
+    } else if (arg == "--allow-outside") {
+      zebbuild::AllowOutside() = true;
     } else if (arg == "--search") {
       std::string folder;
       if (!value(folder)) return 2;

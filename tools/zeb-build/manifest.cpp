@@ -1,6 +1,9 @@
 // The issue as a whole: its name and title, the items that belong to no menu, the settings, the sound
 // effects, fonts, tunes and sections.
 #include "tools/zeb-build/manifest.h"
+#include "tools/zeb-build/search_folders.h"
+
+#include "effects/artwork_layout.h"
 
 #include "pc/fonts/fonts.h"
 #include "tools/zeb-build/font_import.h"
@@ -23,7 +26,7 @@ void ReadIssue(Context& ctx, const toml::table& table, Issue& issue) {
   Fields f(ctx, table, "[issue]",
            {"name", "title", "idle_ticks", "effects_xms_kb", "opening_text", "closing_text", "exit_text",
             "end_scroller", "title_picture", "closing_picture", "intro_picture_a", "intro_picture_b",
-            "reader_form_picture", "game_pictures"});
+            "reader_form_picture", "game_pictures", "artwork"});
   if (auto name = f.Text("name", 8, "the issue name")) issue.name = *name;
   else if (!f.Has("name")) f.Error(nullptr, "[issue] needs the issue's name = \"...\" (up to 8 characters)");
   if (auto title = f.Text("title", 20, "the title text")) issue.title = *title;
@@ -69,6 +72,19 @@ void ReadIssue(Context& ctx, const toml::table& table, Issue& issue) {
                          PictureField{"intro_picture_b", &issue.intro_picture_b},
                          PictureField{"reader_form_picture", &issue.reader_form_picture}}) {
     if (const toml::node* node = f.Get(p.key)) *p.blob = LoadSource(ctx, *node, Content::Picture, p.key);
+  }
+  if (const toml::node* node = f.Get("artwork")) {
+    issue.artwork = LoadSource(ctx, *node, Content::Bytes, "artwork");
+    const std::vector<uint8_t>& bytes = issue.artwork.bytes;
+    const bool whole = bytes.size() == artwork::kFileHeaderSize + artwork::kArtworkBytes &&
+                       std::equal(artwork::kFileHeader, artwork::kFileHeader + artwork::kFileHeaderSize, bytes.begin());
+    if (issue.artwork.present && !whole) {
+      ctx.problems.Error(issue.artwork.where, "this is not an artwork file of this engine (" +
+                                                  std::to_string(bytes.size()) + " bytes, a header and " +
+                                                  std::to_string(artwork::kArtworkBytes) +
+                                                  " bytes expected): draw it with zeb-artwork (docs/artwork.md)");
+      issue.artwork.present = false;
+    }
   }
   if (const toml::array* games = f.Array("game_pictures")) {
     if (games->size() > kMaxGamePictures) {
@@ -326,6 +342,7 @@ std::optional<Issue> ReadManifest(const std::string& manifest_path, Problems& pr
     return std::nullopt;
   }
   Context ctx{problems, manifest_path, std::filesystem::path(manifest_path).parent_path(), {}};
+  IssueRoot() = ctx.folder;
   Issue issue;
   {
     Fields f(ctx, root, "the manifest", {"issue", "menu", "settings", "sound_effects", "fonts", "music", "sections"});

@@ -87,6 +87,10 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
   Blob blob;
   blob.where = WhereOf(ctx, *given.file);
   std::filesystem::path path = ResolveSource(ctx.folder, given.name);
+  if (std::string refused = RefusedSource(ctx.folder, path); !refused.empty()) {
+    ctx.problems.Error(blob.where, "'" + given.name + "' " + refused);
+    return blob;
+  }
   std::string format = given.format.empty() ? ExtensionFormat(path) : given.format;
   // Only text screens are imported by their file's ending; anything else is bytes, whatever it is called.
   if (given.format.empty() && content != Content::Screen && content != Content::Chars) {

@@ -1,4 +1,5 @@
 #include "tools/zeb-build/quiz_import.h"
+#include "tools/zeb-build/search_folders.h"
 
 #include <algorithm>
 #include <vector>
@@ -32,6 +33,10 @@ Description Open(Fields& item) {
   std::string name = file->value_or(std::string());
   d.path = (outer.folder / name).lexically_normal();
   std::string shown = d.path.generic_string();
+  if (std::string refused = RefusedSource(outer.folder, d.path); !refused.empty()) {
+    item.Error(file, "'" + name + "' " + refused);
+    return d;
+  }
   try {
     d.root = toml::parse_file(d.path.string());
   } catch (const toml::parse_error& error) {

@@ -130,14 +130,48 @@ Canvas Closing() {
   return c;
 }
 
+// The rotozoom's picture. The scene spins its middle 256 columns as a texture that repeats every 256
+// texels, with black bands above and below the 200 rows; so the pattern repeats every 64 columns from
+// column 32 on, and fades to black at the top and bottom edges, and the tiles meet without a seam.
 Canvas Intro() {
   Canvas c(320, 200);
   c.Fill([](int x, int y) {
-    double v = std::sin(x / 16.0) + std::sin(y / 11.0) + std::sin((x + y) / 23.0) + std::sin(std::hypot(x - 160, y - 100) / 9.0);
-    double t = (v + 4) / 8;
-    return Rgb{128 + 127 * std::sin(t * 2 * kPi), 128 + 127 * std::sin(t * 2 * kPi + 2.1), 128 + 127 * std::sin(t * 2 * kPi + 4.2)};
+    const double u = (x - 32) * 2 * kPi / 64, v = y * 2 * kPi / 50;
+    const double stripe = std::sin(u + std::sin(v) * 1.4);
+    const double t = 0.5 + 0.5 * std::sin(u * 0.5 + v * 0.5 + stripe);
+    Rgb zebra = stripe > 0 ? Mix({250, 245, 230}, {255, 200, 120}, t) : Mix({25, 15, 40}, {90, 30, 110}, t);
+    const double edge = std::fmin(1.0, std::fmin(y, 199 - y) / 24.0);
+    return Mix({0, 0, 0}, zebra, edge);
   });
-  c.CentredText("ZEBROLUX", 84, 4, {255, 255, 255}, {200, 200, 200});
+  c.Disc(160, 100, 44, {20, 10, 40});
+  c.Disc(160, 100, 40, {255, 210, 90});
+  c.CentredText("ZEB", 88, 3, {40, 10, 60}, {120, 30, 90});
+  return c;
+}
+
+// The closing picture of the sample issue, 320x200 so that the lens glides over it.
+Canvas Goodbye() {
+  Canvas c(320, 200);
+  c.Fill([](int, int y) { return Mix({0, 0, 30}, {70, 30, 110}, y / 200.0); });
+  Random rnd{30};
+  for (int i = 0; i < 160; ++i) {
+    int x = int(rnd.Next() * 320), y = int(rnd.Next() * 140);
+    double b = 140 + rnd.Next() * 115;
+    c.Set(x, y, {b, b, b * 0.9 + 20});
+  }
+  for (int y = 140; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      double hill = 150 + std::sin(x / 40.0) * 10 + std::sin(x / 11.0) * 3;
+      if (y > hill) c.Set(x, y, Mix({30, 60, 40}, {5, 10, 8}, (y - hill) / 50.0));
+    }
+  }
+  // Zebra stripes across the sky, for the lens to bend.
+  for (int y = 20; y < 130; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (std::fmod(x * 0.5 + y + std::sin(x / 25.0) * 8, 24.0) < 3) c.Set(x, y, {120, 90, 170});
+  c.Disc(250, 45, 22, {240, 235, 210});
+  c.CentredText("THANK YOU", 64, 4, {255, 255, 255}, {160, 160, 255});
+  c.CentredText("SEE YOU IN ISSUE 30", 110, 1, {255, 220, 120}, {255, 140, 60});
   return c;
 }
 
@@ -222,7 +256,7 @@ int main(int argc, char** argv) {
     Canvas canvas;
   };
   Output outputs[] = {
-      {"title.png", Title()},           {"closing.png", Closing()},        {"intro.png", Intro()},
+      {"title.png", Title()},           {"closing.png", Closing()},        {"intro.png", Intro()},           {"goodbye.png", Goodbye()},
       {"game1.png", GameBackground(0)}, {"game2.png", GameBackground(1)}, {"game3.png", GameBackground(2)},
       {"editorial.png", Editorial()},   {"charts.png", Charts()},         {"party.png", Party()},
   };

@@ -1,0 +1,53 @@
+#include "frontends/issue_file.h"
+
+#include <cstring>
+#include "pc/host_files.h"
+
+#include "bank/bank.h"
+#include "bank/issue_layout.h"
+#include "effects/artwork_layout.h"
+
+extern "C" volatile uint8_t ZebIssueTableImage[];
+extern "C" volatile uint8_t ZebArtworkImage[];
+
+namespace frontends {
+
+std::optional<size_t> FindWrittenIssueTable(const std::vector<uint8_t>& file) {
+  const size_t need = bank::kIssueTableMarkerSize + bank::kIssueTableCapacity;
+  for (size_t at = 0; at + need <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, bank::kIssueTableMarker, bank::kIssueTableMarkerSize) != 0) continue;
+    const uint8_t* slot = file.data() + at + bank::kIssueTableMarkerSize;
+    bank::IssueTable table;
+    bank::DecodeIssueTable(slot, table);
+    if (table.BankSize < bank::kBankSignatureSize || table.BankSize > file.size()) continue;
+    const uint8_t* bank_start = file.data() + (file.size() - table.BankSize);
+    if (std::memcmp(bank_start, bank::kBankSignature, bank::kBankSignatureSize) == 0) return at + bank::kIssueTableMarkerSize;
+  }
+  return std::nullopt;
+}
+
+bool EngineHasNoIssue() { return IssueTable.BankSize == 0; }
+
+bool TakeIssueTableFrom(const std::string& path, std::string* error) {
+  std::optional<std::string> bytes = pc::hostfile::Read(path);
+  if (!bytes) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  std::vector<uint8_t> file(bytes->begin(), bytes->end());
+  std::optional<size_t> at = FindWrittenIssueTable(file);
+  if (!at) {
+    *error = path + " is not a Zebrolux issue";
+    return false;
+  }
+  for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
+    ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = file[*at + i];
+  ReloadIssueTable();
+  // The introduction's letters, the title's font and the lens travel in the image beside the table.
+  size_t art = artwork::FindArtworkSlot(file.data(), file.size());
+  if (art + artwork::kArtworkBytes <= file.size())
+    for (size_t i = 0; i < artwork::kArtworkBytes; ++i) ZebArtworkImage[artwork::kImageMarkerSize + i] = file[art + i];
+  return true;
+}
+
+}  // namespace frontends

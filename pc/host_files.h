@@ -1,0 +1,15 @@
+// Whole host files read and written with the C library's stdio. The engine keeps C++ streams out: a
+// single stream pulls the whole locale machinery into every issue, about a quarter of its size.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc::hostfile {
+
+// Nothing when the file cannot be opened or read (a folder, no permission); errno says why.
+std::optional<std::string> Read(const std::string& path);
+// Creates or truncates; false when anything could not be written.
+bool Write(const std::string& path, std::string_view bytes);
+
+}  // namespace pc::hostfile

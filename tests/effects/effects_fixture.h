@@ -1,0 +1,76 @@
+// A booted machine with the shell's handlers and the timer at 50 ticks a second, as the scenes run in the
+// issue; every retrace is recorded with the tick count and the fade level it found.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/display.h"
+#include "effects/effects.h"
+#include "pc/clock.h"
+#include "pc/console/console.h"
+#include "pc/host.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/machine.h"
+#include "pc/ports.h"
+#include "pc/runtime/runtime.h"
+#include "pc/vga/vga.h"
+#include "shell/handlers.h"
+#include "shell/shell.h"
+
+namespace effectstest {
+
+struct Frame {
+  uint16_t tick;
+  int16_t level, step;
+};
+
+class Scene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    pc::SetSpeed(pc::Speed::kFast);
+    pc::con::Init();
+    DisplayInit();
+    ShellInit();
+    EffectsInit();
+    InstallTimerHandler();
+    InstallKeyboardHandler();
+    constexpr uint16_t kDivisor50Hz = 23864;
+    pc::Out8(0x43, 0x36);
+    pc::Out8(0x40, kDivisor50Hz & 0xFF);
+    pc::Out8(0x40, kDivisor50Hz >> 8);
+    FadeLevel = 2;
+    FadeStep = 0;
+    pc::host::SetRetraceHook([this] { frames.push_back({TickCount, FadeLevel, FadeStep}); });
+  }
+  void TearDown() override {
+    pc::host::ClearHooks();
+    RestoreKeyboardVector();
+    RestoreTimerVector();
+    pc::rt::ExitProc = nullptr;
+    pc::Shutdown();
+  }
+  // A key pressed and released this far from now in virtual time.
+  static void KeyAfter(uint64_t ms, const char* name = "Space") {
+    const pc::keyboard::Key key = *pc::keyboard::KeyByName(name);
+    pc::Schedule(pc::Now() + pc::TicksFromMs(ms), [key] {
+      pc::keyboard::Down(key);
+      pc::Schedule(pc::Now() + pc::TicksFromMs(10), [key] { pc::keyboard::Up(key); });
+    });
+  }
+  // The first recorded tick at which the level had fallen below the level of the retrace before.
+  int FirstFall() const {
+    for (size_t i = 1; i < frames.size(); ++i)
+      if (frames[i].level < frames[i - 1].level) return frames[i - 1].tick;
+    return -1;
+  }
+  int16_t HighestLevel() const {
+    int16_t top = 0;
+    for (const Frame& f : frames) top = std::max(top, f.level);
+    return top;
+  }
+  std::vector<Frame> frames;
+};
+
+}  // namespace effectstest
