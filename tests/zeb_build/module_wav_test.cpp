@@ -18,14 +18,15 @@ namespace fs = std::filesystem;
 constexpr int kNoteEveryRows = 4;
 const int kPeriods[] = {428, 214, 856, 285, 113, 570, 340, 160};
 
-std::string TestModule() {
+std::string TestModule(int patterns = 1) {
   std::string m(1084, '\0');
   m.replace(20, 4, "sine");
   m[20 + 22] = 0x01, m[20 + 23] = 0x00;  // 256 words: eight 64-byte cycles
   m[20 + 25] = 64;
   m[20 + 27] = 1;                        // loop from word 1 to the end
   m[20 + 28] = 0x00, m[20 + 29] = char(255);
-  m[950] = 1;
+  m[950] = char(patterns);
+  for (int p = 0; p < patterns; ++p) m[size_t(952 + p)] = char(p);
   m.replace(1080, 4, "M.K.");
   std::string pattern(1024, '\0');
   for (int k = 0; k < 64 / kNoteEveryRows; ++k) {
@@ -36,7 +37,7 @@ std::string TestModule() {
     pattern[at + 2] = char(0x10 | 0x0E);  // sample 1, effect E
     pattern[at + 3] = char(0xC3);         // cut on tick 4
   }
-  m += pattern;
+  for (int p = 0; p < patterns; ++p) m += pattern;
   for (int i = 0; i < 512; ++i) m += char(std::lround(100 * std::sin(2 * M_PI * i / 64.0)));
   return m;
 }
@@ -172,6 +173,15 @@ TEST_F(ModuleWav, NoModPlaysTheNextFmTuneInstead) {
   ASSERT_GE(Notes(Run(16, {})).size(), 8u);
   EXPECT_TRUE(Notes(Run(16, {"/nomod"})).empty());
   EXPECT_TRUE(Notes(Run(16, {"/nosndfx"})).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModuleWav, AModuleOfAll128PatternsFitsTheProgramsMemory) {
+  folder_.Write("sine.mod", TestModule(128));
+  EXPECT_GE(Notes(Run(16, {})).size(), 8u);
 }
 
 }  // namespace
