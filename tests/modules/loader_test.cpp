@@ -180,3 +180,39 @@ TEST_F(ModTest, PeriodTableRowsAndFinetunes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes heap blocks until no more than `left` bytes remain free; gives them back on destruction.
+struct HeapSqueeze {
+  explicit HeapSqueeze(uint32_t left) {
+    while (pc::rt::MemAvail() > left) {
+      uint32_t take = std::min<uint32_t>(pc::rt::MaxAvail(), pc::rt::MemAvail() - left);
+      if (take < 16) break;
+      pc::FarPtr block = pc::rt::GetMem(take);
+      if (block.IsNull()) break;
+      blocks.push_back({block, take});
+    }
+  }
+  ~HeapSqueeze() {
+    for (auto& [block, bytes] : blocks) pc::rt::FreeMem(block, bytes);
+  }
+  std::vector<std::pair<pc::FarPtr, uint32_t>> blocks;
+};
+
+TEST_F(ModTest, OutOfMemoryIsStatusThreeAndGivesEverythingBack) {
+  ModWriter mod;
+  mod.song_length = 1;
+  mod.orders[1] = 9;  // ten patterns of 1536 bytes each
+  mod.samples[1] = modtest::RampSample(100);
+  for (uint32_t left : {4000u, 11000u + 3 * 1536u}) {
+    HeapSqueeze squeeze(left);
+    uint32_t before = pc::rt::MemAvail();
+    EXPECT_EQ(Load(mod), 3) << left;
+    EXPECT_FALSE(ModuleLoaded);
+    EXPECT_EQ(pc::rt::MemAvail(), before) << "buffers and the patterns allocated so far are freed";
+  }
+  EXPECT_EQ(Load(mod), 0) << "with the memory back the module loads";
+}
+
+}  // namespace
