@@ -208,7 +208,7 @@ int WaitForInput(MenuCall& m) {
 }
 
 void MoveHighlight(MenuCall& m) {
-  // A copy of effect 3 still playing would be stopped first; the effects have no such call yet.
+  StopSoundEffect(3);
   PlaySoundEffect(3);
   RestoreRow(m.Row(m.current));
   ShowMarks(m);
@@ -250,11 +250,13 @@ void RunFormItem(uint16_t kind, uint32_t size) {
 
 void BeforeActions(const MenuRecord& menu, int n) {
   size_t i = size_t(n - 1);
+  if (menu.SoundBefore[i] != 0) PlaySoundEffect(LoadSoundEffect(menu.SoundBefore[i]));
   if (menu.PictureBeforeOffset[i] != 0) ShowPictureOf(menu.PictureBeforeOffset[i], menu.PictureBeforeSize[i]);
 }
 
 void AfterActions(const MenuRecord& menu, int n) {
   size_t i = size_t(n - 1);
+  if (menu.SoundAfter[i] != 0) PlaySoundEffect(LoadSoundEffect(menu.SoundAfter[i]));
   if (menu.PictureAfterOffset[i] != 0) ShowPictureOf(menu.PictureAfterOffset[i], menu.PictureAfterSize[i]);
 }
 
@@ -289,7 +291,7 @@ bool RunItem(MenuCall& m, int n) {
   uint32_t o = menu.Offset[size_t(n)], z = menu.Size[size_t(n)];
   if (kind != 9) {
     BeforeActions(menu, n);
-    TriggerEffect = 0;
+    TriggerEffect = menu.TriggerSound[i] != 0 ? LoadSoundEffect(menu.TriggerSound[i]) : 0;
   }
   if (NeedsSeek(kind)) SeekBank(o);
   switch (kind) {

@@ -53,7 +53,7 @@ constexpr const char* kUsage =
     "  --speed=real|fast              virtual clock pacing (default fast with --video=none or --script)\n"
     "  --script=FILE                  run a scenario script\n"
     "  --clock=YYYY-MM-DDTHH:MM:SS    start of the virtual date and time\n"
-    "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, printer\n"
+    "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, sb, dsp, printer\n"
     "  --scale=N, --fullscreen        window size\n"
     "  --programs=ask|yes|no          may an issue run programs on this computer (default: ask in the\n"
     "                                 window and the terminal, no without video)\n"

@@ -9,6 +9,8 @@
 #include "pc/vga/vga.h"
 #include "pc/xms/xms.h"
 #include "pc/opl/opl.h"
+#include "pc/dma/dma.h"
+#include "pc/sb/sb.h"
 // DEVICE-INCLUDES (one line each; keep this marker)
 
 namespace pc {
@@ -26,6 +28,8 @@ const std::vector<Device>& DeviceList() {
       {"dos", dos::Init, dos::Shutdown},
       {"xms", xms::Init, xms::Shutdown},
       {"opl", opl::Init, opl::Shutdown},
+      {"dma", dma::Init, dma::Shutdown},
+      {"sb", sb::Init, sb::Shutdown},
       // DEVICE-LIST (one line each; keep this marker)
   };
   return list;

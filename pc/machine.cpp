@@ -22,6 +22,15 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
   return value;
 }
 
+// "X.YY": major X (up to 255), minor YY (two digits).
+std::optional<uint16_t> ParseDspVersion(std::string_view text) {
+  size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.size() - dot - 1 != 2) return std::nullopt;
+  auto major = ParseNumber(text.substr(0, dot)), minor = ParseNumber(text.substr(dot + 1));
+  if (!major || !minor || *major < 1 || *major > 255) return std::nullopt;
+  return uint16_t(*major << 8 | *minor);
+}
+
 std::optional<bool> ParseSwitch(std::string_view text) {
   if (text == "on" || text == "yes" || text == "1") return true;
   if (text == "off" || text == "no" || text == "none" || text == "0") return false;
@@ -59,12 +68,19 @@ std::optional<std::string> ApplyOne(MachineConfig& c, std::string_view key, std:
     c.dosmem_kb = *kb;
   } else if (key == "blaster") {
     c.blaster = (value == "none" || value == "off") ? std::string() : std::string(value);
+  } else if (key == "sb") {
+    if (value != "absent" && value != "present") return bad() + " (absent or present)";
+    c.sb = value == "present";
+  } else if (key == "dsp") {
+    auto version = ParseDspVersion(value);
+    if (!version) return bad() + " (X.YY, e.g. 2.01)";
+    c.dsp_version = *version;
   } else if (key == "printer") {
     if (value.empty()) return bad() + " (a file to append the printed lines to)";
     c.printer = std::string(value);
   } else {
     return "--machine: unknown key '" + std::string(key) +
-           "' (cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, printer)";
+           "' (cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, sb, dsp, printer)";
   }
   return std::nullopt;
 }

@@ -21,9 +21,12 @@ struct MachineConfig {
   uint32_t dosmem_kb = 640;
   bool mouse = true;
   bool adlib = true;
-  // Empty: no Sound Blaster and no BLASTER variable. The machine has no digital sound card yet, so it
-  // does not claim one; "A220 I5 D1 T4" describes the usual card.
-  std::string blaster;
+  // The usual card, and the BLASTER variable that says where it is. Empty: no card and no variable.
+  std::string blaster = "A220 I5 D1 T4";
+  // The card the BLASTER string describes is in the machine (false: the variable names a card that is not
+  // there, so its reset never answers).
+  bool sb = true;
+  uint16_t dsp_version = 0;  // major << 8 | minor the DSP reports; 0: what cards of the string's T type report
   std::string printer = "LPT1.TXT";       // where LPT1's lines go, appended; a host path
 };
 

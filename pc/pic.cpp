@@ -107,9 +107,10 @@ void Init() {
   slave = {};
   master.base = 0x08;
   slave.base = 0x70;
-  // The BIOS leaves IRQ 0, 1 and the cascade unmasked; a device driver unmasks its own line.
+  // The BIOS leaves IRQ 0, 1 and the cascade unmasked, and IRQ 9, which it hands on as IRQ 2 (a card
+  // jumpered to IRQ 2 drives IRQ 9 on the AT bus); a device driver unmasks its own line.
   master.imr = 0xF8;
-  slave.imr = 0xFF;
+  slave.imr = 0xFD;
   servicing = false;
   RegisterPorts(0x20, 0x21, PortIn, PortOut);
   RegisterPorts(0xA0, 0xA1, PortIn, PortOut);

@@ -272,6 +272,7 @@ void RunMenu(pc::FarPtr buffer, uint32_t size, const bank::MenuRecord* menu) {
       }
 
       if (selected != Selection) {
+        StopSoundEffect(3);
         PlaySoundEffect(3);
         RestoreHighlighted(Selection);
         Selection = selected;

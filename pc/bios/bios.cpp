@@ -138,6 +138,13 @@ void Init() {
   InitDataArea();
   SetVector(0x08, Int08);
   SetVector(0x1A, Int1A);
+  // IRQ 9: the line an IRQ 2 card drives on the AT bus. Acknowledged at the second controller and handed
+  // to whoever hooked INT 0Ah, which acknowledges the first.
+  SetVector(0x71, [](Regs&) {
+    Out8(0xA0, 0x20);
+    Regs r;
+    Int(0x0A, r);
+  });
   // Hooks the BIOS only calls: present as empty handlers, so a program can save and chain them.
   SetVector(0x1B, [](Regs&) {});
   SetVector(0x1C, [](Regs&) {});

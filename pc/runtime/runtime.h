@@ -35,6 +35,8 @@ void Write(std::string_view text);
 void WriteLn(std::string_view text = {});
 
 void Delay(uint32_t ms);  // passes virtual time
+// The value of an environment variable DOS gave the program; empty when it is not there.
+std::string GetEnv(std::string_view name);
 
 // The heap, inside the program's own memory block (never the DOS arena outside it).
 // Blocks start on a paragraph (offset 0). GetMem of 0 bytes gives null. FreeMem of anything the heap

@@ -1,9 +1,11 @@
 #include "tools/zeb-build/layout.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <string>
 
+#include "tools/zeb-build/sound_import.h"
 #include "tools/zeb-build/stored_forms.h"
 
 namespace zebbuild {
@@ -169,9 +171,9 @@ class Layout {
     size_t n = i + 1;
     r.ItemKind[i] = uint16_t(item.kind);
     r.TriggerRow[i] = item.trigger_row;
-    r.SoundBefore[i] = w_.Put(item.sound_before, StoredForm::Plain).offset;
-    r.SoundAfter[i] = w_.Put(item.sound_after, StoredForm::Plain).offset;
-    r.TriggerSound[i] = w_.Put(item.trigger_sound, StoredForm::Plain).offset;
+    r.SoundBefore[i] = PutOnDemandEffect(item.sound_before);
+    r.SoundAfter[i] = PutOnDemandEffect(item.sound_after);
+    r.TriggerSound[i] = PutOnDemandEffect(item.trigger_sound);
     bank::BankItem before = w_.Put(item.picture_before, StoredForm::Plain);
     bank::BankItem after = w_.Put(item.picture_after, StoredForm::Plain);
     r.PictureBeforeOffset[i] = before.offset;
@@ -258,6 +260,15 @@ class Layout {
     return item;
   }
 
+  // Every on-demand effect the reader meets stays loaded in the sample pool until the end of the run.
+  uint32_t PutOnDemandEffect(const Blob& sound) {
+    bank::BankItem placed = w_.Put(sound, StoredForm::Plain);
+    if (placed.offset != 0) {
+      if (auto length = OnDemandEffectLength(sound.bytes)) on_demand_lengths_[placed.offset] = *length;
+    }
+    return placed.offset;
+  }
+
   uint32_t LayEffects(bank::IssueTable& t) {
     // Without an effects area the engine leaves the digital sound off altogether.
     if (!issue_.has_effects) {
@@ -271,13 +282,19 @@ class Layout {
       return start;
     }
     uint64_t total = 0;
+    for (const auto& [offset, length] : on_demand_lengths_) total += length;
     for (const Blob& sample : issue_.effect_samples) {
       uint32_t length = sample.present ? uint32_t(sample.bytes.size()) : 0;
       w_.Append32(EncodeEffectLength(length, w_.Here() - start));
       if (length > 0) w_.Append(sample.bytes);
       total += length;
     }
-    t.EffectsXmsKb = issue_.effects_xms_given ? issue_.effects_xms_kb : uint16_t((total + 1023) / 1024);
+    uint64_t need_kb = (total + 1023) / 1024;
+    if (!issue_.effects_xms_given && need_kb > 0xFFFF) {
+      problems_.Error({issue_.root.where.file, 0, 0}, "the sound effects need " + std::to_string(need_kb) +
+                                                          " KB of XMS, more than the engine can ask for (65535 KB)");
+    }
+    t.EffectsXmsKb = issue_.effects_xms_given ? issue_.effects_xms_kb : uint16_t(std::min<uint64_t>(need_kb, 0xFFFF));
     return start;
   }
 
@@ -285,6 +302,7 @@ class Layout {
   Problems& problems_;
   BankWriter w_;
   std::map<int, bank::BankItem> sections_;
+  std::map<uint32_t, uint32_t> on_demand_lengths_;  // by bank offset, so a shared sound counts once
 };
 
 }  // namespace

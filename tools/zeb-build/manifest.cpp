@@ -123,7 +123,7 @@ void ReadEffects(Context& ctx, const toml::table& table, Issue& issue) {
       if (n == issue.effect_samples.size()) break;
       // An empty name leaves that effect silent.
       if (!(node.is_string() && node.as_string()->get().empty())) {
-        issue.effect_samples[n] = LoadSource(ctx, node, Content::Bytes, "sound effect " + std::to_string(n + 1));
+        issue.effect_samples[n] = LoadSource(ctx, node, Content::Sound, "sound effect " + std::to_string(n + 1));
       }
       ++n;
     }

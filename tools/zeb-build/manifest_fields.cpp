@@ -10,6 +10,7 @@
 #include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/screen_import.h"
 #include "tools/zeb-build/search_folders.h"
+#include "tools/zeb-build/sound_import.h"
 
 namespace zebbuild {
 namespace {
@@ -69,7 +70,18 @@ struct SourceGiven {
 };
 
 Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std::filesystem::path& path,
-              const std::string& format, bool text_format);
+              const std::string& format, bool text_format, std::string_view what);
+
+bool IsSound(Content content) { return content == Content::Sound || content == Content::ItemSound; }
+
+// A sound file is converted; .raw is the samples themselves; a menu item's sound in any other file is
+// taken to be in its stored form already, as before sounds were imported.
+std::string SoundFormat(const std::filesystem::path& path, Content content) {
+  if (IsAudioFileName(path)) return "audio";
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext == ".raw" || content == Content::Sound ? "data" : "stored";
+}
 
 Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_view what) {
   Blob blob;
@@ -82,7 +94,7 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
   std::string format = given.format.empty() ? ExtensionFormat(path) : given.format;
   // Only text screens are imported by their file's ending; anything else is bytes, whatever it is called.
   if (given.format.empty() && content != Content::Screen && content != Content::Chars) {
-    format = content == Content::Stored ? "stored" : "data";
+    format = IsSound(content) ? SoundFormat(path, content) : content == Content::Stored ? "stored" : "data";
   }
   Where format_where = given.format_node ? WhereOf(ctx, *given.format_node) : blob.where;
 
@@ -91,6 +103,16 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
     ctx.problems.Error(format_where, std::string(what) + " is not a text screen, so '" + given.name +
                                          "' cannot be read as " + format +
                                          ": give format = \"data\" (its bytes) or \"stored\"");
+    return blob;
+  }
+  if (format == "audio" && !IsSound(content)) {
+    ctx.problems.Error(format_where, std::string(what) + " is not a sound, so '" + given.name +
+                                         "' cannot be read as audio: give format = \"data\" or \"stored\"");
+    return blob;
+  }
+  if (format == "stored" && content == Content::Sound) {
+    ctx.problems.Error(format_where, std::string(what) + " is a built-in effect, whose samples are stored "
+                                         "plain: give a WAV file or its 8-bit signed samples (format = \"data\")");
     return blob;
   }
   if (format == "data" && content == Content::Stored) {
@@ -112,14 +134,14 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
     again.where = blob.where;
     return again;
   }
-  blob = LoadFile(ctx, given, content, path, format, text_format);
+  blob = LoadFile(ctx, given, content, path, format, text_format, what);
   blob.identity = identity;
   ctx.loaded[identity] = blob;
   return blob;
 }
 
 Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std::filesystem::path& path,
-              const std::string& format, bool text_format) {
+              const std::string& format, bool text_format, std::string_view what) {
   Blob blob;
   blob.where = WhereOf(ctx, *given.file);
   std::string shown = path.generic_string();
@@ -138,6 +160,24 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
   if (format == "stored") {
     blob.verbatim = true;
     blob.bytes.assign(bytes.begin(), bytes.end());
+    if (content == Content::ItemSound && !OnDemandEffectLength(blob.bytes)) {
+      ctx.problems.Warning(blob.where, std::string(what) + ": the length words of '" + given.name +
+                                           "' do not match the bytes behind them, so the engine would stop "
+                                           "with File Read Error: give the sound as a WAV file instead");
+    }
+    return blob;
+  }
+  if (IsSound(content)) {
+    std::vector<uint8_t> samples;
+    bool ok = format == "audio"
+                  ? ImportSound(path, given.name, std::string(what), blob.where, ctx.problems, samples)
+                  : CheckSampleLength(bytes.size(), given.name, std::string(what), blob.where, ctx.problems);
+    if (!ok) {
+      blob.present = false;
+      return blob;
+    }
+    if (format != "audio") samples.assign(bytes.begin(), bytes.end());
+    blob.bytes = content == Content::ItemSound ? OnDemandEffect(samples) : std::move(samples);
     return blob;
   }
   if (!text_format) {
@@ -182,19 +222,19 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
   return blob;
 }
 
-const char* kFormats[] = {"ansi", "bin", "text", "data", "stored"};
+const char* kFormats[] = {"ansi", "bin", "text", "data", "stored", "audio"};
 
 void ReadSourceKeys(Fields& fields, SourceGiven& given) {
   given.file = fields.Get("file");
   if (const toml::node* f = fields.Get("format")) {
     given.format_node = f;
     if (!f->is_string()) {
-      fields.Error(f, "format must be one of \"ansi\", \"bin\", \"text\", \"data\", \"stored\"");
+      fields.Error(f, "format must be one of \"ansi\", \"bin\", \"text\", \"data\", \"stored\", \"audio\"");
     } else {
       given.format = f->as_string()->get();
       if (std::find(std::begin(kFormats), std::end(kFormats), given.format) == std::end(kFormats)) {
         fields.Error(f, "unknown format \"" + given.format +
-                            "\": use \"ansi\", \"bin\", \"text\", \"data\" or \"stored\"");
+                            "\": use \"ansi\", \"bin\", \"text\", \"data\", \"stored\" or \"audio\"");
         given.format = "data";
       }
     }

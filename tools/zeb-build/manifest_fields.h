@@ -65,6 +65,8 @@ enum class Content {
   Picture,  // a GIF or PNG file, in the form the engine shows (picture_import.h)
   GamePicture,  // as Picture, in the upper 128 colours only
   Stored,   // the bytes are already in their stored form
+  Sound,      // a built-in effect's samples: an audio file converted (sound_import.h), or raw samples
+  ItemSound,  // an on-demand effect: as Sound, in its stored form with the length words
 };
 
 // A source given as a file name (string) or as a table { file, format, rows, attribute }.

@@ -93,7 +93,7 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
     if (const toml::node* n = f.Get(key)) {
       std::string_view k = key;
       Blob& b = k == "sound_before" ? item.sound_before : k == "sound_after" ? item.sound_after : item.trigger_sound;
-      b = LoadSource(ctx, *n, Content::Stored, what + " " + key);
+      b = LoadSource(ctx, *n, Content::ItemSound, what + " " + key);
     }
   }
   item.trigger_row = uint16_t(f.Int("trigger_row", 0, 65535, 0));

@@ -18,6 +18,9 @@ std::filesystem::path ResolveSource(const std::filesystem::path& manifest_folder
 #ifdef ZEB_PICTURES_DIR
   folders.emplace_back(ZEB_PICTURES_DIR);
 #endif
+#ifdef ZEB_SOUNDS_DIR
+  folders.emplace_back(ZEB_SOUNDS_DIR);
+#endif
   for (const std::filesystem::path& folder : folders) {
     std::filesystem::path there = (folder / std::filesystem::path(name).filename()).lexically_normal();
     if (std::filesystem::is_regular_file(there, ec)) return there;

@@ -1,0 +1,165 @@
+// The sample issue's sound effects, synthesised at build time: zeb-sounds DIR writes one WAV file per
+// effect into DIR. Each is a few hundred milliseconds of plain additive synthesis, so the whole set stays
+// at a few tens of KB once the builder has stored it at 11025 Hz.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRate = 22050;
+
+using Wave = std::vector<double>;
+
+// Adds a sine whose frequency glides from f0 to f1 (exponentially), with a short attack and an
+// exponential decay of the given time constant.
+void AddTone(Wave& w, double start, double seconds, double f0, double f1, double level, double decay) {
+  size_t first = size_t(start * kRate), n = size_t(seconds * kRate);
+  if (w.size() < first + n) w.resize(first + n, 0.0);
+  double phase = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double t = double(i) / kRate;
+    double f = f0 * std::pow(f1 / f0, t / seconds);
+    phase += 2 * kPi * f / kRate;
+    double attack = std::min(1.0, t / 0.003);
+    double release = std::min(1.0, (seconds - t) / 0.01);
+    w[first + i] += level * attack * release * std::exp(-t / decay) * std::sin(phase);
+  }
+}
+
+// A struck bell: inharmonic partials, the higher ones dying first.
+void AddBell(Wave& w, double start, double seconds, double f, double level) {
+  const double partials[][2] = {{1.0, 1.0}, {2.76, 0.5}, {5.40, 0.25}, {8.93, 0.12}};
+  for (const auto& p : partials) AddTone(w, start, seconds, f * p[0], f * p[0], level * p[1], seconds / (1 + p[0]));
+}
+
+// Noise through a one-pole low-pass (smaller smooth: darker), decaying fast: a click.
+void AddClick(Wave& w, double start, double seconds, double level, double smooth) {
+  size_t first = size_t(start * kRate), n = size_t(seconds * kRate);
+  if (w.size() < first + n) w.resize(first + n, 0.0);
+  uint32_t seed = 12345;
+  double y = 0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    double x = double(int32_t(seed >> 8) % 65536) / 32768.0 - 1.0;
+    y += smooth * (x - y);
+    w[first + i] += level * std::exp(-double(i) / (n / 5.0)) * y;
+  }
+}
+
+void AddSquare(Wave& w, double start, double seconds, double f, double level) {
+  size_t first = size_t(start * kRate), n = size_t(seconds * kRate);
+  if (w.size() < first + n) w.resize(first + n, 0.0);
+  for (size_t i = 0; i < n; ++i) {
+    double t = double(i) / kRate;
+    double release = std::min(1.0, (seconds - t) / 0.01);
+    w[first + i] += level * release * (std::fmod(t * f, 1.0) < 0.5 ? 1.0 : -1.0);
+  }
+}
+
+Wave Arpeggio(const std::vector<double>& notes, double step, double hold, double level) {
+  Wave w;
+  for (size_t k = 0; k < notes.size(); ++k) AddTone(w, double(k) * step, hold, notes[k], notes[k], level, hold / 2);
+  return w;
+}
+
+struct Sound {
+  const char* name;
+  std::function<Wave()> make;
+  int rate = kRate;
+  int channels = 1;
+  int format = SF_FORMAT_PCM_16;
+};
+
+const Sound kSounds[] = {
+    {"fx01-startup.wav", [] { Wave w; AddTone(w, 0, 0.45, 180, 1600, 0.6, 0.5); return w; }},
+    {"fx02-closing.wav", [] {
+       Wave w;
+       for (double f : {261.6, 329.6, 392.0, 523.3}) AddTone(w, 0, 0.7, f, f, 0.22, 0.35);
+       return w;
+     }},
+    {"fx03-move.wav", [] { Wave w; AddClick(w, 0, 0.025, 0.5, 0.3); return w; }},
+    {"fx04-enter.wav", [] {
+       Wave w;
+       AddClick(w, 0, 0.045, 0.8, 0.6);
+       AddTone(w, 0, 0.045, 1200, 900, 0.4, 0.02);
+       return w;
+     }},
+    {"fx05-idle.wav", [] { Wave w; AddBell(w, 0, 0.4, 1318.5, 0.45); AddBell(w, 0.15, 0.25, 1046.5, 0.35); return w; }},
+    {"fx06-password.wav", [] { Wave w; AddTone(w, 0, 0.07, 660, 660, 0.5, 0.1); AddTone(w, 0.07, 0.08, 880, 880, 0.5, 0.1); return w; }},
+    {"fx07-unlocked.wav", [] {
+       Wave w = Arpeggio({523.3, 659.3, 784.0, 1046.5}, 0.06, 0.15, 0.5);
+       AddClick(w, 0, 0.03, 0.7, 0.7);
+       return w;
+     }},
+    {"fx08-refused.wav", [] { Wave w; AddSquare(w, 0, 0.12, 110, 0.35); AddSquare(w, 0.16, 0.14, 98, 0.35); return w; }},
+    {"fx11-landed.wav", [] { Wave w; AddTone(w, 0, 0.08, 140, 60, 0.8, 0.04); AddClick(w, 0, 0.02, 0.3, 0.2); return w; }},
+    {"fx12-level.wav", [] { return Arpeggio({392.0, 523.3, 659.3, 784.0, 1046.5}, 0.05, 0.1, 0.45); }},
+    {"fx14-gameover.wav", [] { return Arpeggio({392.0, 349.2, 311.1, 261.6, 196.0}, 0.1, 0.2, 0.5); }},
+    {"fx15-won.wav", [] {
+       Wave w = Arpeggio({523.3, 659.3, 784.0}, 0.08, 0.12, 0.45);
+       for (double f : {523.3, 659.3, 784.0, 1046.5}) AddTone(w, 0.26, 0.44, f, f, 0.2, 0.3);
+       return w;
+     }},
+    // Sounds of menu items and articles, in other shapes than the built-ins, as an editor's files come.
+    {"gong.wav", [] { Wave w; AddBell(w, 0, 1.0, 110, 0.8); AddBell(w, 0, 1.0, 165, 0.2); return w; }, kRate, 2},
+    {"modem.wav", [] {
+       Wave w;
+       AddTone(w, 0, 0.12, 1300, 1300, 0.3, 1);
+       AddTone(w, 0, 0.12, 2100, 2100, 0.3, 1);
+       AddClick(w, 0.14, 0.16, 0.5, 0.9);
+       return w;
+     }, 44100},
+    {"page.wav", [] { Wave w; AddClick(w, 0, 0.18, 0.6, 0.15); return w; }, 11025, 1, SF_FORMAT_PCM_U8},
+};
+
+bool Write(const std::filesystem::path& path, const Sound& sound) {
+  Wave mono = sound.make();
+  // Made at 22050 Hz; written at the sound's own rate by picking samples (the rates here divide evenly
+  // or are a plain doubling).
+  std::vector<double> out;
+  if (sound.rate == kRate) {
+    out = mono;
+  } else if (sound.rate == 2 * kRate) {
+    for (double v : mono) out.insert(out.end(), {v, v});
+  } else {
+    for (size_t i = 0; i < mono.size(); i += size_t(kRate / sound.rate)) out.push_back(mono[i]);
+  }
+  std::vector<double> frames;
+  for (double v : out)
+    for (int c = 0; c < sound.channels; ++c) frames.push_back(std::clamp(v, -1.0, 1.0));
+  SF_INFO info{};
+  info.samplerate = sound.rate;
+  info.channels = sound.channels;
+  info.format = SF_FORMAT_WAV | sound.format;
+  SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+  if (!file) {
+    std::fprintf(stderr, "zeb-sounds: cannot write %s: %s\n", path.string().c_str(), sf_strerror(nullptr));
+    return false;
+  }
+  sf_count_t count = sf_count_t(frames.size()) / sound.channels;
+  bool ok = sf_writef_double(file, frames.data(), count) == count;
+  sf_close(file);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zeb-sounds DIR\n");
+    return 2;
+  }
+  std::filesystem::path dir = argv[1];
+  std::filesystem::create_directories(dir);
+  for (const Sound& sound : kSounds)
+    if (!Write(dir / sound.name, sound)) return 1;
+  return 0;
+}
