@@ -71,6 +71,17 @@ struct SeenFile {
   off_t offered_size = 0;    // the printer's file is offered by what it gained
 };
 
+uint64_t Fingerprint(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  uint64_t h = 0xcbf29ce484222325u;
+  uint8_t block[65536];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+    for (size_t i = 0; i < n; ++i) h = (h ^ block[i]) * 0x100000001b3u;
+  std::fclose(f);
+  return h;
+}
+
 class WebFrontend final : public Frontend {
  public:
   explicit WebFrontend(const Options& options) : options_(options) {}
@@ -100,7 +111,7 @@ class WebFrontend final : public Frontend {
   std::map<std::string, SeenFile> seen_;
   std::set<std::string> scenario_files_;
   std::string program_path_;
-  SeenFile program_file_;
+  uint64_t program_print_ = 0;
   bool open_ = false;
 };
 WebFrontend* current = nullptr;
@@ -109,8 +120,7 @@ bool WebFrontend::Open(std::string&) {
   current = this;
   open_ = true;
   program_path_ = pc::Info().program_path;
-  struct stat st;
-  if (stat(program_path_.c_str(), &st) == 0) program_file_ = SeenFile{st.st_size, st.st_mtime, true, 0};
+  program_print_ = Fingerprint(program_path_);
   pc::host::SetWaitHook([this](uint64_t wait_us) { Yield(int(wait_us / 1000)); });
   if (options_.audio) {
     pc::audio::EnableRing(true);
@@ -227,12 +237,13 @@ std::vector<uint8_t> ReadBytes(const std::string& path, off_t from) {
 // still for a scan; its own file, changed, goes back into the browser's storage.
 void WebFrontend::ScanFiles() {
   last_scan_ = WallClock::now();
-  struct stat st;
-  if (stat(program_path_.c_str(), &st) == 0 && (st.st_size != program_file_.size || st.st_mtime != program_file_.mtime)) {
-    program_file_.size = st.st_size;
-    program_file_.mtime = st.st_mtime;
+  // The file system keeps times in whole seconds: a settings write within the second of the last one would
+  // go unseen, so the file's bytes are what is compared.
+  if (uint64_t print = Fingerprint(program_path_); print != program_print_) {
+    program_print_ = print;
     PagePersist();
   }
+  struct stat st;
   std::string printer = pc::Config().printer;
   DIR* dir = opendir(".");
   if (!dir) return;

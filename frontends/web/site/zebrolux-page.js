@@ -12,7 +12,7 @@
   const log = document.getElementById('log');
   const SAVED = '/saved', READER = '/reader', SCENARIO = '/scenario';
   const startedAt = performance.now();
-  let frameDue = true, syncing = false, syncAgain = false, running = false;
+  let frameDue = true, syncAgain = false, running = false;
 
   const say = (text) => { statusLine.textContent = text; };
   const append = (text) => { log.textContent += text; page.log += text; };
@@ -28,7 +28,7 @@
   };
 
   const page = window.zebPage = {
-    firstFrameMs: null, shots: {}, downloads: [], log: '', ended: null, persisted: 0,
+    firstFrameMs: null, syncing: false, shots: {}, shotMs: {}, downloads: [], log: '', ended: null, persisted: 0,
     audio: { started: false, drained: 0, nonSilent: 0 },
     takeFrameDue() { const due = frameDue; frameDue = false; return due; },
     present(pointer, width, height) {
@@ -37,7 +37,11 @@
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
       if (page.firstFrameMs === null) { page.firstFrameMs = performance.now() - startedAt; say(''); }
     },
-    screenshotTaken(path) { page.shots[path.split('/').pop()] = canvas.toDataURL('image/png'); },
+    screenshotTaken(path) {
+      const name = path.split('/').pop();
+      page.shots[name] = canvas.toDataURL('image/png');
+      page.shotMs[name] = performance.now() - startedAt;
+    },
     offerDownload(name, bytes) {
       const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
       const link = document.createElement('a');
@@ -49,10 +53,10 @@
       page.downloads.push({ name, size: bytes.length, text: new TextDecoder('latin1').decode(bytes) });
     },
     persist() {
-      if (syncing) { syncAgain = true; return; }
-      syncing = true;
+      if (page.syncing) { syncAgain = true; return; }
+      page.syncing = true;
       FS.syncfs(false, (error) => {
-        syncing = false;
+        page.syncing = false;
         if (error) append('Your settings could not be kept in this browser: ' + error + '\n');
         else page.persisted++;
         if (syncAgain) { syncAgain = false; page.persist(); }
@@ -159,6 +163,7 @@
 
   window.Module = {
     canvas,
+    zebPage: page,
     print: (text) => append(text + '\n'),
     printErr: (text) => { append(text + '\n'); console.error(text); },
     preRun: [() => {
