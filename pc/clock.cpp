@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "pc/host.h"
 #include "pc/interrupts.h"
 #include "pc/pic.h"
 
@@ -41,7 +42,8 @@ void KeepPace(Ticks target) {
   auto due = s.wall_origin + std::chrono::microseconds((target - s.virtual_origin) * 1000000 / kPitHz);
   auto now = WallClock::now();
   if (due > now + kMaxLead) {
-    std::this_thread::sleep_until(due);
+    auto wait_us = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
+    if (!host::WaitWall(uint64_t(wait_us))) std::this_thread::sleep_until(due);
   } else if (now > due + std::chrono::milliseconds(250)) {
     // The host fell far behind (a debugger, a suspended laptop): restart the pacing rather than race.
     s.wall_origin = now;

@@ -5,6 +5,7 @@ namespace {
 std::function<void()> retrace_hook;
 std::function<void()> idle_hook;
 std::function<void(int, std::string_view)> output_sink;
+std::function<void(uint64_t)> wait_hook;
 }  // namespace
 
 void SetRetraceHook(std::function<void()> hook) { retrace_hook = std::move(hook); }
@@ -19,7 +20,14 @@ void SetOutputSink(std::function<void(int, std::string_view)> sink) { output_sin
 void WriteOutput(int handle, std::string_view bytes) {
   if (output_sink) output_sink(handle, bytes);
 }
+void SetWaitHook(std::function<void(uint64_t)> hook) { wait_hook = std::move(hook); }
+bool WaitWall(uint64_t wait_us) {
+  if (!wait_hook) return false;
+  wait_hook(wait_us);
+  return true;
+}
 void ClearHooks() {
+  wait_hook = nullptr;
   retrace_hook = nullptr;
   idle_hook = nullptr;
   output_sink = nullptr;

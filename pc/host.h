@@ -22,6 +22,12 @@ void NotifyIdle();
 void SetOutputSink(std::function<void(int handle, std::string_view bytes)> sink);
 void WriteOutput(int handle, std::string_view bytes);
 
+// Real speed: the machine has run ahead of the wall clock and must wait this long. A host with its own
+// event loop (a web page) takes the wait to hand control back; without a hook the machine sleeps.
+// Returns false when no hook is set.
+void SetWaitHook(std::function<void(uint64_t wait_us)> hook);
+bool WaitWall(uint64_t wait_us);
+
 void ClearHooks();
 
 }  // namespace pc::host

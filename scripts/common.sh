@@ -25,3 +25,12 @@ build_all() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD"
 }
+
+# The web engine: emscripten's own toolchain in a build directory of its own, then the sample's folder.
+build_web() {
+  export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+  local web="$BUILD/web-engine"
+  [ -f "$web/build.ninja" ] || emcmake cmake -S "$ROOT/frontends/web" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$web"
+  cmake --build "$BUILD" --target web_ZEB-29
+}

@@ -76,12 +76,41 @@ void DropWaitingKeys() {
 
 }  // namespace
 
-bool AskToRun(const ProgramFacts& facts) {
+namespace {
+void EnsureTextMode() {
   if (Peek8(kBiosDataSeg, 0x49) != 3) {
     Regs mode;
     mode.ax = 0x0003;
     Int(0x10, mode);
   }
+}
+}  // namespace
+
+void TellDesktopOnly(const std::string& label) {
+  EnsureTextMode();
+  std::vector<uint8_t> screen(Ptr(kTextSeg, 0), Ptr(kTextSeg, 0) + kScreenBytes);
+  std::array<uint8_t, 768> colours{};
+  LoadStandardColours(colours);
+  DrawBox({
+      "This item is a program for DOS.",
+      "",
+      "Item:    " + label,
+      "",
+      "Programs run only in the desktop version of the magazine,",
+      "not in a web browser.",
+      "",
+      "",
+      "",
+  });
+  Put(kLeft + 2, kTop + 9, "Press any key to go back to the menu", kKeyAttribute);
+  DropWaitingKeys();
+  ReadKey();
+  std::copy(screen.begin(), screen.end(), Ptr(kTextSeg, 0));
+  RestoreColours(colours);
+}
+
+bool AskToRun(const ProgramFacts& facts) {
+  EnsureTextMode();
   std::vector<uint8_t> screen(Ptr(kTextSeg, 0), Ptr(kTextSeg, 0) + kScreenBytes);
   std::array<uint8_t, 768> colours{};
   LoadStandardColours(colours);

@@ -14,4 +14,7 @@ struct ProgramFacts {
 
 bool AskToRun(const ProgramFacts& facts);
 
+// Where the host can start no programs (a web page): says so, waits for a key, puts the screen back.
+void TellDesktopOnly(const std::string& label);
+
 }  // namespace pc::dos

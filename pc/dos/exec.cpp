@@ -112,6 +112,10 @@ std::string ReadWhole(const std::string& path) {
 bool Allowed(const std::string& path) {
   std::string label = std::move(next_label);
   next_label.clear();
+#ifdef __EMSCRIPTEN__
+  TellDesktopOnly(label);
+  return false;
+#endif
   switch (Info().programs) {
     case ProgramPolicy::kYes: return true;
     case ProgramPolicy::kNo: return false;

@@ -175,12 +175,14 @@ void ConsoleWrite(const Handle& h, const uint8_t* bytes, size_t count) {
 
 bool CopyAll(int from, int to) {
   // In the kernel when it can (a clone or a server-side copy costs next to nothing), else by blocks.
+#ifndef __EMSCRIPTEN__  // no such call in a browser's file system
   for (;;) {
     ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) return true;
     if (n < 0) break;
   }
+#endif
   if (lseek(from, 0, SEEK_SET) != 0 || lseek(to, 0, SEEK_SET) != 0 || ftruncate(to, 0) != 0) return false;
   char block[65536];
   for (;;) {

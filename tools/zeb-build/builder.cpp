@@ -101,7 +101,10 @@ bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name
 int Build(const BuildOptions& options, Problems& problems) {
   std::optional<Issue> issue = ReadManifest(options.manifest, problems);
   std::vector<uint8_t> engine;
-  if (!ReadFile(options.engine, engine)) {
+  if (options.data_only) {
+    engine.assign(bank::kIssueTableMarker, bank::kIssueTableMarker + bank::kIssueTableMarkerSize);
+    engine.resize(engine.size() + bank::kIssueTableCapacity, 0);
+  } else if (!ReadFile(options.engine, engine)) {
     problems.Error({options.engine, 0, 0}, std::string("cannot read the engine (") + std::strerror(errno) +
                                                "): give --engine the path of zebrolux-engine");
   }

@@ -12,6 +12,9 @@ struct BuildOptions {
   std::string output;    // the issue executable to write
   std::string manifest;  // the issue's TOML manifest
   bool check_only = false;
+  // No program image: only the marker, the table and the bank, the form the web engine and
+  // `zebrolux-engine ISSUE` read as data. engine is then not needed.
+  bool data_only = false;
 };
 
 // Builds (or with check_only only checks) the issue; every problem found goes into problems. Returns the

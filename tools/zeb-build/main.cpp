@@ -1,17 +1,20 @@
-// zeb-build [--check] [--search DIR] [--allow-outside] --engine ENGINE --output FILE MANIFEST.toml
+// zeb-build [--check] [--search DIR] [--allow-outside] (--engine ENGINE --output FILE | --web DIR) MANIFEST.toml
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "tools/zeb-build/builder.h"
 #include "tools/zeb-build/search_folders.h"
+#include "tools/zeb-build/web_folder.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zeb-build [--check] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml\n"
+    "usage: zeb-build [--check] [--search DIR] (--engine ENGINE --output FILE | --web DIR) MANIFEST.toml\n"
     "  --engine ENGINE  the zebrolux-engine image the issue is built on\n"
     "  --output FILE    the issue executable to write (not needed with --check)\n"
+    "  --web DIR        write the folder a web server serves: the page, the web engine, the issue's data\n"
+    "  --web-engine DIR where the web engine's files are (default: the one scripts/build-web makes)\n"
     "  --check          check the manifest and every file it names, write nothing\n"
     "  --search DIR     look there for files not found beside the manifest (may be repeated)\n"
     "  --allow-outside  read files the manifest names outside its folder and the --search folders\n";
@@ -20,6 +23,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   zebbuild::BuildOptions options;
+  std::string web_folder, web_engine = zebbuild::DefaultWebEngineFolder();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -34,6 +38,8 @@ int main(int argc, char** argv) {
       options.check_only = true;
     } else if (arg == "--engine" || arg == "--output") {
       if (!value(arg == "--engine" ? options.engine : options.output)) return 2;
+    } else if (arg == "--web" || arg == "--web-engine") {
+      if (!value(arg == "--web" ? web_folder : web_engine)) return 2;
     } else if (arg == "--allow-outside") {
       zebbuild::AllowOutside() = true;
     } else if (arg == "--search") {
@@ -53,18 +59,34 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.manifest.empty() || options.engine.empty() || (options.output.empty() && !options.check_only)) {
+  bool web = !web_folder.empty();
+  if (web && (!options.output.empty() || !options.engine.empty())) {
+    std::cerr << "zeb-build: --web writes its own issue data; build the executable in a second run\n";
+    return 2;
+  }
+  if (options.manifest.empty() || (!web && (options.engine.empty() || (options.output.empty() && !options.check_only)))) {
     std::cerr << kUsage;
     return 2;
   }
   zebbuild::Problems problems;
+  std::string issue_name;
+  if (web) {
+    options.data_only = true;
+    issue_name = zebbuild::WebIssueName(options.manifest);
+    options.output = (std::filesystem::path(web_folder) / issue_name).string();
+    std::error_code ec;
+    if (!options.check_only) std::filesystem::create_directories(web_folder, ec);
+  }
   int status = zebbuild::Build(options, problems);
+  if (status == 0 && web && !options.check_only && !zebbuild::WriteWebFolder(web_folder, web_engine, issue_name, problems))
+    status = 1;
   std::cerr << problems.Text();
   if (status != 0) {
     std::cerr << "zeb-build: " << problems.ErrorCount() << (problems.ErrorCount() == 1 ? " problem" : " problems")
               << " in " << options.manifest << "; nothing written\n";
   } else if (!options.check_only) {
     std::error_code ec;
+    if (web) std::cerr << "zeb-build: wrote the web folder " << web_folder << " (serve it: python3 -m http.server -d " << web_folder << ")\n";
     std::cerr << "zeb-build: wrote " << options.output << " (" << std::filesystem::file_size(options.output, ec)
               << " bytes)\n";
   }
