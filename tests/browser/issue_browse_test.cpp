@@ -233,7 +233,7 @@ TEST_F(IssueBrowse, LockedCornerRefusesAWrongPasswordAndOpensForTheRightOne) {
   RunResult run = Start(std::string(kMenuUp) +
                   "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
                   "key 4 Enter\nuntil text \"Enter Password\" within 5s\n"
-                  "expect text \"( Hint : Beat 3 levels of Tetris )\"\n"
+                  "expect text \"( Hint : Clear 30 lines in the block game )\"\n"
                   "type \"stripez\"\nexpect text \"STRIPEZ\"\nkey Enter\n"
                   "until text \"E X T R A S\" within 5s\nwait 2s\n"
                   "key Enter\nuntil text \"Enter Password\" within 5s\n"
