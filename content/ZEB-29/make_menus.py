@@ -27,7 +27,7 @@ SCREENS = {
         ("Next issue", ""), ("Demo program", "run"), ("Stripes: the block game", "play"),
         ("The secret corner", "locked"), ("The cipher", "key"), ("Back to the contents", "")],
         10, 24, 34, "Locked? Play the game. Scrambled? Read the ticker.", GREEN),
-    "secret-menu.bin": ("SECRET", "you found the password", [
+    "secret-menu.bin": ("SECRET", "the secret corner: you found the password", [
         ("Confessions of an editor", ""), ("Down in the cellar", ""), ("Back to the extras", "")],
         11, 24, 34, "Well played.", RED),
     "cellar-menu.bin": ("CELLAR", "as deep as this issue goes", [

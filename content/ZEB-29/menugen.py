@@ -79,6 +79,10 @@ def menu(word, subtitle, items, first_row, left_x, width, footer, scheme):
     x0, x1 = left_x - 4, left_x + width + 1
     scr.put(x0, box_top, [0xDA] + [0xC4] * (x1 - x0 - 1) + [0xBF], frame)
     scr.put(x0, box_bottom, [0xC0] + [0xC4] * (x1 - x0 - 1) + [0xD9], frame)
+    spaced = " " + " ".join(word) + " "
+    scr.put(41 - len(spaced) // 2 - 1, box_top, [0xB4], frame)
+    scr.put(41 - len(spaced) // 2, box_top, spaced, 0x0F)
+    scr.put(41 - len(spaced) // 2 + len(spaced), box_top, [0xC3], frame)
     for r in range(box_top + 1, box_bottom):
         scr.put(x0, r, [0xB3], frame)
         scr.put(x1, r, [0xB3], frame)

@@ -170,7 +170,7 @@ TEST_F(IssueBrowse, EscIsIgnoredWhileTheMenuFadesIn) {
 }
 
 TEST_F(IssueBrowse, VisitedMarksStayAfterLeavingAndEnteringAMenuAgain) {
-  // Reviews (left item 3) holds Starfall and Tunnel Demo; its items stand at column 24 from row 11.
+  // Reviews (left item 3) holds the five reviews; its items stand at column 24 from row 11.
   RunResult run = Start(std::string(kMenuUp) +
                   "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
                   "screenshot before.png\n"
