@@ -29,10 +29,7 @@ class IssueFolder {
     std::string menu;
     for (int row = 1; row <= 24; ++row) menu += "row " + std::to_string(row) + "\n";
     Write("menu.txt", menu);
-    // A whole screen, so the article draws no warning of its own into a test's problems.
-    std::string article = "An article.\nTwo lines.\n";
-    for (int row = 3; row <= 24; ++row) article += "and row " + std::to_string(row) + "\n";
-    Write("a.txt", article);
+    Write("a.txt", "An article.\nTwo lines.\n");
   }
   ~IssueFolder() { std::filesystem::remove_all(dir_); }
 

@@ -30,6 +30,9 @@ TEST_P(CheckWarnings, AreGivenWithoutStoppingTheBuild) {
   for (int row = 6; row <= 24; ++row) menu += "row " + std::to_string(row) + "\n";
   folder.Write("menu.txt", menu);
   folder.Write("short.txt", "Two rows\nonly.\n");
+  std::string full;
+  for (int row = 1; row <= 24; ++row) full += "article row " + std::to_string(row) + "\n";
+  folder.Write("a.txt", full);  // the base issue's own article fills its screen
   Problems problems;
   EXPECT_EQ(folder.Build(std::string(kSmallIssue) + c.manifest_tail, problems, true), 0) << problems.Text();
   if (c.expected.empty()) {
