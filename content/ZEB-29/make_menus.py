@@ -19,9 +19,10 @@ SCREENS = {
     "archive-menu.bin": ("ARCHIVE", "what earlier issues had to say", [
         ("Issue 27 in brief", ""), ("Issue 28 in brief", ""), ("Back to the contents", "")],
         11, 24, 34, "Esc or a right click goes back", CYAN),
-    "gallery-menu.bin": ("GALLERY", "the ANSI compo of the Winter Gathering", [
+    "gallery-menu.bin": ("GALLERY", "the graphics compos of the Winter Gathering", [
         ("1st: The Hall, by Pastel", ""), ("2nd: Lighthouse, by Gannet", ""),
-        ("3rd: Night Owl, by Moth", ""), ("Back to the contents", "")],
+        ("3rd: Night Owl, by Moth", ""),
+        ("Pixel compo: Harbour at Dawn", "picture"), ("Back to the contents", "")],
         11, 24, 34, "Each piece scrolls: the arrows show all of it", MAGENTA),
     "extras-menu.bin": ("EXTRAS", "things to run, play and decipher", [
         ("Next issue", ""), ("Demo program", "run"), ("Stripes: the block game", "play"),
