@@ -26,10 +26,10 @@ SCREENS = {
         11, 24, 34, "Each piece scrolls: the arrows show all of it", MAGENTA),
     "extras-menu.bin": ("EXTRAS", "things to run, play and decipher", [
         ("Next issue", ""), ("Demo program", "run"), ("Stripes: the block game", "play"),
-        ("The secret corner", "locked"), ("The cipher", "key"), ("Back to the contents", "")],
+        ("The secret corner »", "locked"), ("The cipher", "key"), ("Back to the contents", "")],
         10, 24, 34, "Locked? Play the game. Scrambled? Read the ticker.", GREEN),
     "secret-menu.bin": ("SECRET", "the secret corner: you found the password", [
-        ("Confessions of an editor", ""), ("Down in the cellar", ""), ("Back to the extras", "")],
+        ("Confessions of an editor", ""), ("Down in the cellar »", ""), ("Back to the extras", "")],
         11, 24, 34, "Well played.", RED),
     "cellar-menu.bin": ("CELLAR", "as deep as this issue goes", [
         ("A note on the wall", ""), ("Moth's screen nobody saw", "art"), ("Climb back up", "")],
