@@ -74,7 +74,7 @@ def menu(word, subtitle, items, first_row, left_x, width, footer, scheme):
     scr = Screen()
     stripes(scr, 2, 0x0F, 0x08)
     banner(scr, word, 4, top, low, shadow)
-    scr.put(41 - len(subtitle) // 2, 8, subtitle, 0x0E)
+    scr.put(41 - len(subtitle) // 2, min(8, first_row - 3), subtitle, 0x0E)
     box_top, box_bottom = first_row - 1, first_row + len(items)
     x0, x1 = left_x - 4, left_x + width + 1
     scr.put(x0, box_top, [0xDA] + [0xC4] * (x1 - x0 - 1) + [0xBF], frame)
