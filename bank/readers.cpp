@@ -14,10 +14,17 @@ constexpr uint16_t kMaxShownCount = uint16_t(65536 - kRowBytes);
 
 [[noreturn]] void ReadError() { Fatal("File Read Error"); }
 
-// Appends the blank row (character 0, attribute 0) every staged text ends with, then shows the start.
+// The viewer shows 24 rows even of a shorter text; whatever the stage held there before would show
+// under it as rows of the previous article.
+constexpr uint32_t kFirstScreenBytes = 25 * kRowBytes;
+
+// Appends the blank row (character 0, attribute 0) every staged text ends with, and blanks the rest of
+// the first screen behind a short text, then shows the start.
 void FinishStage(pc::FarPtr buffer, uint32_t stage) {
-  std::memset(pc::Ptr(buffer), 0, kRowBytes);
-  MoveToStage(buffer, stage, kRowBytes);
+  uint32_t blank = stage + kRowBytes < kFirstScreenBytes ? kFirstScreenBytes - stage : kRowBytes;
+  blank = (blank + 1) & ~1u;
+  std::memset(pc::Ptr(buffer), 0, blank);
+  MoveToStage(buffer, stage, blank);
   ShowStagedRows(buffer, 0, kTextVideoRow1, kShownBytes);
 }
 

@@ -78,7 +78,9 @@ void MouseInit() {
   install.es = HandlerEntry.seg;
   install.dx = HandlerEntry.off;
   MouseCall(0x0C, install);
-  MouseMoved = true;
+  // Only the reader's own motion brings the cursor up when mouse support is off; a cursor raised here
+  // would stand in the middle of the first menu, over whatever the designer drew there.
+  MouseMoved = false;
 }
 
 void MouseClear() {

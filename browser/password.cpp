@@ -35,7 +35,8 @@ void DrawBox(bool hint) {
   WriteAt(28, 13, std::string(26, ' '), 7);
   WriteAt(54, 13, "\xB3", 8);
   WriteAt(27, 14, "\xC0" + line + "\xD9", 8);
-  if (hint) WriteAt(24, 15, "( Hint : Beat 3 levels of Tetris )", 7);
+  // The hint names what the block game really asks before it tells the password.
+  if (hint) WriteAt(19, 15, "( Hint : Clear 30 lines in the block game )", 7);
   BuildTextPalette();
   pc::con::TextAttr = 7;
   pc::con::GotoXY(29, 13);

@@ -125,6 +125,23 @@ TEST_P(TextSizes, ReadTextScreenStagesEveryChunk) {
   EXPECT_EQ(Dac(), std::vector<uint8_t>(768, 0)) << "the palette is blacked out while the rows change";
 }
 
+// A text shorter than the screen is shown over blank rows, never over the rows of the text staged before it.
+TEST_F(Reader, AShortTextLeavesNoRowOfTheTextBeforeItOnTheScreen) {
+  std::vector<uint8_t> before = Pattern(200 * kRowBytes, 7), after = Pattern(3 * kRowBytes + 1, 8);
+  uint32_t long_at = Put(Scrambled(before));
+  uint32_t short_at = Put(Scrambled(after));
+  Open();
+  SeekBank(long_at);
+  ReadTextScreen(WorkBuffer, uint32_t(before.size()));
+  SeekBank(short_at);
+  ReadTextScreen(WorkBuffer, uint32_t(after.size()));
+  ASSERT_EQ(Staged(0, uint32_t(after.size())), after);
+  const uint32_t blank_from = uint32_t(after.size()) + 1, screen_end = 25 * kRowBytes;
+  EXPECT_EQ(Staged(blank_from, screen_end - blank_from), std::vector<uint8_t>(screen_end - blank_from, 0));
+  EXPECT_EQ(Video(kRowBytes + blank_from, 24 * kRowBytes - blank_from),
+            std::vector<uint8_t>(24 * kRowBytes - blank_from, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(Boundaries, TextSizes,
                          ::testing::Values(0u, 1u, 159u, 160u, 32000u, 63999u, 64000u, 64001u, 128000u,
                                            150001u));

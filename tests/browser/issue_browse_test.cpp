@@ -174,7 +174,7 @@ TEST_F(IssueBrowse, EscIsIgnoredWhileTheMenuFadesIn) {
 }
 
 TEST_F(IssueBrowse, VisitedMarksStayAfterLeavingAndEnteringAMenuAgain) {
-  // Reviews (left item 3) holds Starfall and Tunnel Demo; its items stand at column 24 from row 11.
+  // Reviews (left item 3) holds the five reviews; its items stand at column 24 from row 11.
   RunResult run = Start(std::string(kMenuUp) +
                   "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
                   "screenshot before.png\n"
@@ -215,11 +215,29 @@ TEST_F(IssueBrowse, TheMouseMovesOpensAndLeaves) {
   EXPECT_TRUE(back.CellLit(54, 18));      // and the item carries its mark
 }
 
+// With mouse support off the driver's cursor stays away until the reader moves the mouse: the first
+// menu shows exactly what a machine without a mouse shows.
+TEST_F(IssueBrowse, TheMouseCursorWaitsForTheReadersMotion) {
+  const std::string script = std::string(kMenuUp) + "screenshot still.png\nmouse 6 0\nwait 200ms\nscreenshot moved.png\n";
+  RunResult without = Start(script, {"/nointro", "--clock=2026-01-01T12:00:00", "--machine=mouse=off"});
+  ASSERT_EQ(without.status, 0) << without.err;
+  fs::rename(dir_ / "still.png", dir_ / "no-mouse-still.png");
+  fs::rename(dir_ / "moved.png", dir_ / "no-mouse-moved.png");
+  RunResult with = Start(script, {"/nointro", "--clock=2026-01-01T12:00:00"});
+  ASSERT_EQ(with.status, 0) << with.err;
+  Shot still = Picture("still.png"), moved = Picture("moved.png");
+  Shot bare_still = Picture("no-mouse-still.png"), bare_moved = Picture("no-mouse-moved.png");
+  ASSERT_FALSE(still.rgb.empty());
+  ASSERT_FALSE(moved.rgb.empty());
+  EXPECT_EQ(still.rgb, bare_still.rgb) << "a cursor stands on the menu before the mouse moved";
+  EXPECT_NE(moved.rgb, bare_moved.rgb) << "moving the mouse brings no cursor up";
+}
+
 TEST_F(IssueBrowse, LockedCornerRefusesAWrongPasswordAndOpensForTheRightOne) {
   RunResult run = Start(std::string(kMenuUp) +
                   "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
                   "key 4 Enter\nuntil text \"Enter Password\" within 5s\n"
-                  "expect text \"( Hint : Beat 3 levels of Tetris )\"\n"
+                  "expect text \"( Hint : Clear 30 lines in the block game )\"\n"
                   "type \"stripez\"\nexpect text \"STRIPEZ\"\nkey Enter\n"
                   "until text \"E X T R A S\" within 5s\nwait 2s\n"
                   "key Enter\nuntil text \"Enter Password\" within 5s\n"

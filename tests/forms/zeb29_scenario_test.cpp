@@ -63,8 +63,8 @@ class SampleCorner : public ::testing::Test {
 };
 
 TEST_F(SampleCorner, TheQuizReviewsWhatWasMissedAndScores) {
-  // Right: C C A C A B B C D B. Given: A for question 2, D for 7, nothing for 9.
-  const int given[10] = {3, 1, 1, 3, 1, 2, 4, 3, 0, 2};
+  // Right: C C A C A B B C D D. Given: A for question 2, D for 7, nothing for 9.
+  const int given[10] = {3, 1, 1, 3, 1, 2, 4, 3, 0, 4};
   std::string script = "key 1 Enter\nuntil text \"Z E B R O L U X   Q U I Z\"\nkey Down\n";
   for (int g : given) {
     if (g == 0) script += "key Down Down Down Down\n";
@@ -86,6 +86,7 @@ TEST_F(SampleCorner, TheVotingFormIsSavedAndASecondSaveAsksToOverwrite) {
   const std::string vote =
       "key 2 Enter\nuntil text \"V O T E\"\n"
       "key Down Down Down Enter\nkey Enter\nwait 1s\nkey Down Enter\nkey Enter\nwait 1s\nkey Down Enter\n"
+      "key Enter\nwait 1s\nkey Down Enter\n"
       "until text \"F8-Save  F10-Abort  Esc-Resume\"\nkey F8\nuntil text \"Save VOTING.ZEB\"\nkey Enter\n";
   EXPECT_EQ(Run(vote + "until text \"R E A D E R S '   C O R N E R\"\n" + vote +
                 "until text \"Overwrite VOTING.ZEB? [Y/N/Abort]\"\nkey y\n"
@@ -93,7 +94,7 @@ TEST_F(SampleCorner, TheVotingFormIsSavedAndASecondSaveAsksToOverwrite) {
             0)
       << Text("stderr.txt");
   std::string saved = Text("VOTING.ZEB");
-  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\xFB'), 5) << saved;
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\xFB'), 7) << saved;
 }
 
 TEST_F(SampleCorner, TheReaderFormIsSavedUnderTheAliasAndPrinted) {

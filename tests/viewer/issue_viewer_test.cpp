@@ -166,7 +166,7 @@ TEST_F(IssueViewer, SavesAndPrintsTheArticleFromTheOptionsMenu) {
   EXPECT_EQ(saved.substr(0, 33), " OPINION: WHY WE STILL USE DOS\r\n ");
   EXPECT_NE(saved.find("\r\nEvery month a letter asks us, kindly or not, why the magazine still runs\r\n"),
             std::string::npos);
-  EXPECT_TRUE(saved.ends_with(std::string(67, ' ') + "The editors\r\n")) << "trailing blanks cut, inner kept";
+  EXPECT_TRUE(saved.ends_with(std::string(73, ' ') + "Quill\r\n")) << "trailing blanks cut, inner kept";
   EXPECT_EQ(Slurp(dir_ / "LPT1.TXT"), saved) << "the printer got the same lines";
 }
 

@@ -128,8 +128,8 @@ TEST_F(FormImport, QuizReviewMustShowTheOptions) {
 
 TEST_F(FormImport, MissingDescriptionIsACannotRead) {
   Read("quiz", "nowhere.toml");
-  ASSERT_EQ(problems_.Lines().size(), 1u) << problems_.Text();
-  EXPECT_NE(problems_.Lines()[0].find("cannot read 'nowhere.toml'"), std::string::npos);
+  ASSERT_EQ(problems_.ErrorCount(), 1u) << problems_.Text();
+  EXPECT_NE(problems_.Text().find(": cannot read 'nowhere.toml'"), std::string::npos) << problems_.Text();
 }
 
 TEST_F(FormImport, VotingHeaderFromTheDescription) {

@@ -114,8 +114,8 @@ TEST_F(SampleRun, TheQuizMarksTheAnswersAndScores) {
   const SampleForms& f = Sample();
   ASSERT_FALSE(f.quiz.empty());
   PutItem(f.quiz);
-  // Right: C C A C A B B C D B. Given: question 2 with A, question 7 with D, question 9 left open.
-  const int given[10] = {3, 1, 1, 3, 1, 2, 4, 3, 0, 2};
+  // Right: C C A C A B B C D D. Given: question 2 with A, question 7 with D, question 9 left open.
+  const int given[10] = {3, 1, 1, 3, 1, 2, 4, 3, 0, 4};
   std::string script = "until text \"Z E B R O L U X   Q U I Z\"\nkey Down\n";
   for (int g : given) {
     if (g == 0) script += "key Down Down Down Down\n";
@@ -126,7 +126,7 @@ TEST_F(SampleRun, TheQuizMarksTheAnswersAndScores) {
   script +=
       "until text \"Are you done? (Y/N)\"\nkey y\n"
       "until text \"You missed #2:\"\n"
-      "expect text \"What verdict did our review give Starfall?\"\n"
+      "expect text \"What verdict did our review give Star Orchard?\"\n"
       "expect text \"The answer you gave was \\\"A\\\"\"\n"
       "expect text \"The correct answer was \\\"C\\\"\"\nkey Space\n"
       "until text \"You missed #7:\"\nexpect text \"The answer you gave was \\\"D\\\"\"\nkey Space\n"
@@ -144,8 +144,11 @@ TEST_F(SampleRun, TheVotingFormIsSavedWithItsTicks) {
   PutItem(f.voting);
   auto run = Run(
       "until text \"V O T E\"\n"
-      "key Down Down Down Enter\n"     // the interview
-      "key Enter\n"                    // Starfall
+      "key Down Down Down Enter\n"     // the party diary
+      "key Enter\n"                    // Star Orchard
+      "wait 1s\n"
+      "key Down Enter\n"               // Night Drive
+      "key Enter\n"                    // The Hall
       "wait 1s\n"
       "key Down Enter\n"               // a Sound Blaster
       "key Enter\n"                    // from a bulletin board
@@ -161,8 +164,8 @@ TEST_F(SampleRun, TheVotingFormIsSavedWithItsTicks) {
   ASSERT_EQ(lines.size(), size_t(v.FormRows));
   int ticked = 0;
   for (const std::string& line : lines) ticked += int(std::count(line.begin(), line.end(), '\xFB'));
-  EXPECT_EQ(ticked, 5);
-  EXPECT_EQ(lines[10].substr(0, 7), "    [\xFB]") << "the interview";
+  EXPECT_EQ(ticked, 7);
+  EXPECT_EQ(lines[11].substr(0, 7), "    [\xFB]") << "the party diary";
 }
 
 }  // namespace

@@ -296,6 +296,7 @@ void ReadSections(Context& ctx, const toml::array& list, Issue& issue) {
       ctx.problems.Error(s.text.where, what + " is " + std::to_string(size) + " bytes and would not fit the " +
                                            std::to_string(kStageBytes) + "-byte text stage: split it");
     }
+    if (s.text.present && !s.text.verbatim) WarnShortText(ctx.problems, s.text.where, what, size / kRowBytes);
     const toml::array* entries = f.Array("entries");
     if (!entries) continue;
     if (entries->size() > kMaxSectionEntries) {

@@ -21,4 +21,7 @@ void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, M
 constexpr uint32_t kStageBytes = 313u * 1024u;
 uint64_t StagedBytes(uint64_t size, bool character_only);
 
+// A text the viewer shows in fewer rows than its screen: a warning, since the rest of the screen is empty.
+void WarnShortText(Problems& problems, const Where& where, const std::string& what, uint64_t rows);
+
 }  // namespace zebbuild

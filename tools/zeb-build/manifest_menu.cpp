@@ -14,6 +14,8 @@ constexpr int kMaxItems = 32;
 constexpr int kMaxLeftTwoColumn = 9;   // keys 1..9
 constexpr int kMaxRight = 23;          // keys A..W
 constexpr int kScreenRows = 25;
+constexpr uint64_t kViewerRows = 24;    // the article rows above the viewer's status line
+constexpr uint8_t kSubMenuMark = 0xAF;  // "»", how a title says that it opens a menu
 constexpr size_t kMaxPassword = 24;    // the box takes 24 characters and compares 24
 constexpr size_t kMaxFormBytes = 65535;
 constexpr size_t kVotingHeaderBytes = 228, kQuizHeaderBytes = 124;
@@ -179,6 +181,9 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
                                  " bytes of the " + std::to_string(kStageBytes) +
                                  "-byte text stage: split it into two articles");
     }
+    if (viewed && !item.data.verbatim) {
+      WarnShortText(ctx.problems, at, what, item.kind == KindPlainArticle ? size / 80 : size / kRowBytes);
+    }
     bool form = item.kind == KindVotingForm || item.kind == KindQuiz || item.kind == KindApplicationForm ||
                 item.kind == KindReaderForm;
     if (form && size > kMaxFormBytes) {
@@ -217,7 +222,49 @@ void ReadItems(Context& ctx, Fields& f, const char* side, const std::string& wha
   }
 }
 
+// The title cells of an item as the screen draws them: from x + 4, up to width - 4 cells or a 255.
+bool TitleHasMark(const Menu& menu, int row, int x, int width) {
+  const std::vector<uint8_t>& cells = menu.screen.bytes;
+  for (int col = x + 4; col < x + width && col <= 80; ++col) {
+    size_t at = size_t(row - 1) * kRowBytes + size_t(col - 1) * 2;
+    if (at >= cells.size() || cells[at] == 0xFF) break;
+    if (cells[at] == kSubMenuMark) return true;
+  }
+  return false;
+}
+
+// Where some titles of a menu say that they open a sub-menu, the others that open one should say so too.
+void WarnUnmarkedSubMenus(Context& ctx, const std::string& what, const Menu& menu) {
+  if (!menu.screen.present || menu.screen.verbatim) return;
+  struct Seen {
+    const Item* item;
+    bool marked;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](const std::vector<Item>& items, int x, int width) {
+    for (size_t n = 0; n < items.size(); ++n) {
+      if (items[n].kind == KindMenu) seen.push_back({&items[n], TitleHasMark(menu, menu.first_row + int(n), x, width)});
+    }
+  };
+  look(menu.left, menu.left_x, menu.left_width);
+  look(menu.right, menu.right_x, menu.right_width);
+  if (std::none_of(seen.begin(), seen.end(), [](const Seen& s) { return s.marked; })) return;
+  for (const Seen& s : seen) {
+    if (s.marked) continue;
+    std::string name = s.item->label.empty() ? "an item" : "'" + s.item->label + "'";
+    ctx.problems.Warning(s.item->where, what + ": the title of " + name +
+                                            " opens a sub-menu but has no » like the other sub-menu titles");
+  }
+}
+
 }  // namespace
+
+void WarnShortText(Problems& problems, const Where& where, const std::string& what, uint64_t rows) {
+  if (rows >= kViewerRows) return;
+  problems.Warning(where, what + " has " + std::to_string(rows) + " rows, fewer than the " +
+                              std::to_string(kViewerRows) + " the viewer shows: give rows = " +
+                              std::to_string(kViewerRows) + " to pad it, or fill the screen");
+}
 
 uint64_t StagedBytes(uint64_t size, bool character_only) {
   return (character_only ? 2 * size : size + (size & 1)) + kRowBytes;
@@ -331,6 +378,7 @@ void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, M
   } else {
     f.Error(nullptr, what + " needs its screen = \"....ans\"");
   }
+  WarnUnmarkedSubMenus(ctx, what, menu);
 }
 
 }  // namespace zebbuild
