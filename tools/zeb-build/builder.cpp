@@ -102,8 +102,11 @@ int Build(const BuildOptions& options, Problems& problems) {
   std::optional<Issue> issue = ReadManifest(options.manifest, problems);
   std::vector<uint8_t> engine;
   if (options.data_only) {
+    // The issue as data: the table and the artwork, each behind its marker, then the bank.
     engine.assign(bank::kIssueTableMarker, bank::kIssueTableMarker + bank::kIssueTableMarkerSize);
     engine.resize(engine.size() + bank::kIssueTableCapacity, 0);
+    engine.insert(engine.end(), artwork::kImageMarker, artwork::kImageMarker + artwork::kImageMarkerSize);
+    engine.resize(engine.size() + artwork::kArtworkBytes, 0);
   } else if (!ReadFile(options.engine, engine)) {
     problems.Error({options.engine, 0, 0}, std::string("cannot read the engine (") + std::strerror(errno) +
                                                "): give --engine the path of zebrolux-engine");
