@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "frontends/terminal/input_parser.h"
 #include "frontends/terminal/screen.h"
 #include "frontends/terminal/tty.h"
+#include "frontends/window/audio_device.h"
+#include "frontends/window/sdl_library.h"
 #include "pc/clock.h"
 #include "pc/keyboard/keyboard.h"
 #include "pc/vga/vga.h"
@@ -76,7 +79,17 @@ bool TerminalFrontend::Open(std::string& error) {
     error = "standard output is not a terminal";
     return false;
   }
-  if (!terminal::EnterTerminal(error)) return false;
+  // A terminal reader hears the issue as a window reader does, through the desktop's sound where there is
+  // one (over SSH there usually is none: the issue then says so once and runs silent).
+  if (options_.audio) {
+    std::string why;
+    if (window::LoadSdl(why)) OpenAudioDeviceOrSayWhy();
+    else std::fprintf(stderr, "zebrolux: no sound (%s); going on without it\n", why.c_str());
+  }
+  if (!terminal::EnterTerminal(error)) {
+    CloseAudioDevice();
+    return false;
+  }
   open_ = true;
   shown_ = terminal::Screen{};
   return true;
@@ -101,6 +114,7 @@ void TerminalFrontend::OnOutput(int handle, std::string_view bytes) {
 }
 
 void TerminalFrontend::Close() {
+  CloseAudioDevice();
   if (!open_) return;
   open_ = false;
   // What the program last wrote may have come after the last retrace we painted.

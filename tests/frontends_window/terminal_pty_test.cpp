@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -167,6 +169,46 @@ TEST(TerminalFrontend, CtrlCAndSignalsEndTheRunAndRestoreTheTerminal) {
     EXPECT_NE(run.Output().rfind("\x1b[?1049l"), std::string::npos);
     EXPECT_EQ(run.Modes().c_lflag & (ECHO | ICANON), run.InitialModes().c_lflag & (ECHO | ICANON));
   }
+}
+
+TEST(TerminalFrontend, TheReaderHearsTheIssueThroughTheDesktopsSound) {
+  const fs::path issue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
+  ASSERT_TRUE(fs::exists(issue));
+  // SDL's disk driver stands in for a sound card: what the device plays is written to a file.
+  const fs::path heard = fs::temp_directory_path() / ("zeb-terminal-sound-" + std::to_string(getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+  PtyRun run;
+  ASSERT_TRUE(run.Start({issue.string(), "--video=terminal", "--speed=real", "/nointro", "/nomusic"}));
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_TRUE(run.ReadUntil("Options", 30000)) << run.Output();
+  // Reading on while waiting: a terminal nobody reads stops the program at its next write.
+  auto keep_reading = [&](int ms) { run.ReadUntil("\x01 never shown", ms); };
+  for (int move = 0; move < 2; ++move) {
+    keep_reading(1000);
+    run.Send("\x1b[B");  // Down: the menu's click
+  }
+  keep_reading(800);
+  run.Signal(SIGTERM);
+  run.Finish(20000);
+  std::string bytes;
+  {
+    std::FILE* f = std::fopen(heard.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "no sound device was opened";
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    std::fclose(f);
+  }
+  fs::remove(heard);
+  int peak = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    int v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    peak = std::max(peak, v < 0 ? -v : v);
+  }
+  EXPECT_GT(bytes.size(), 48000u) << "the device ran for at least half a second";
+  EXPECT_GT(peak, 500) << "the click of the menu move was heard";
 }
 
 }  // namespace
