@@ -18,7 +18,7 @@ QUESTIONS = [
  ("The best review", ["Star Orchard", "The Tunnel", "Dabbler 3", "Rowmaker 2.1", "Floppy Nurse"]),
  ("The best tune of this issue: it goes into the next charts", [
    "Zebra Crossing, by Mira", "Night Drive, by Ode", "Paper Moon, by Kestrel", "Modem Lullaby, by Finch",
-   "Demo Party, by Ode"]),
+   "Demo Party, by Ode", "Zebra Pulse (module), by Ode", "Neon Tide (module), by Kestrel"]),
  ("The best piece in the art gallery", ["The Hall, by Pastel", "Lighthouse, by Gannet", "Night Owl, by Moth",
    "Harbour at Dawn, by Ember"]),
  ("Your sound card", ["an AdLib", "a Sound Blaster", "none, I read in silence"]),
