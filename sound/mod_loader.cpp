@@ -104,10 +104,10 @@ ModHeaderInfo ParseModHeader(const uint8_t* header) {
   const uint8_t* tag = header + kTagAt;
   if (std::memcmp(tag, "M.K.", 4) == 0 || std::memcmp(tag, "M!K!", 4) == 0) {
     info.wanted_channels = 4;
-  } else if (std::memcmp(tag + 1, "CHN", 3) == 0 && IsDigit(tag[0])) {
-    info.wanted_channels = tag[0] - '0';
-  } else if (std::memcmp(tag + 2, "CH", 2) == 0 && IsDigit(tag[0]) && IsDigit(tag[1])) {
-    info.wanted_channels = (tag[0] - '0') * 10 + (tag[1] - '0');
+  } else if (std::memcmp(tag + 1, "CHN", 3) == 0) {
+    if (IsDigit(tag[0])) info.wanted_channels = tag[0] - '0';
+  } else if (std::memcmp(tag + 2, "CH", 2) == 0) {
+    if (IsDigit(tag[0]) && IsDigit(tag[1])) info.wanted_channels = (tag[0] - '0') * 10 + (tag[1] - '0');
   } else {
     info.samples = 15;
     info.header_bytes = kOldHeaderBytes;

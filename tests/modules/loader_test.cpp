@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(Loader, Tags,
                          ::testing::Values(TagCase{"M.K.", 4, 0, 4}, TagCase{"M!K!", 4, 0, 4},
                                            TagCase{"2CHN", 2, 0, 2}, TagCase{"3CHN", 3, 0, 3},
                                            TagCase{"04CH", 4, 0, 4}, TagCase{"6CHN", 6, 1, 0},
-                                           TagCase{"8CHN", 8, 1, 0}, TagCase{"10CH", 10, 1, 0}));
+                                           TagCase{"8CHN", 8, 1, 0}, TagCase{"10CH", 10, 1, 0},
+                                           // A channel tag whose number does not convert keeps four.
+                                           TagCase{"XCHN", 4, 0, 4}, TagCase{"ABCH", 4, 0, 4}));
 
 TEST_F(ModTest, NoTagIsAFifteenSampleModuleReadFromByte600) {
   ModWriter mod;
