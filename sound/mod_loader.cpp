@@ -143,7 +143,7 @@ ModSample ParseModSample(const uint8_t* header, int i) {
   uint32_t loop_start = uint32_t(Word(e + 26)) * 2, loop_length = uint32_t(Word(e + 28)) * 2;
   s.length = uint16_t(length);
   s.finetune = e[24] & 0x0F;
-  s.volume = std::min<uint8_t>(e[25], 64);
+  s.volume = e[25];
   if (loop_length < 3 || loop_start >= length) loop_start = loop_length = 0;
   uint32_t loop_end = loop_length ? std::min(loop_start + loop_length, length) : 0;
   s.loop_start = uint16_t(loop_start);
