@@ -104,10 +104,10 @@ ModHeaderInfo ParseModHeader(const uint8_t* header) {
   const uint8_t* tag = header + kTagAt;
   if (std::memcmp(tag, "M.K.", 4) == 0 || std::memcmp(tag, "M!K!", 4) == 0) {
     info.wanted_channels = 4;
-  } else if (std::memcmp(tag + 1, "CHN", 3) == 0 && IsDigit(tag[0])) {
-    info.wanted_channels = tag[0] - '0';
-  } else if (std::memcmp(tag + 2, "CH", 2) == 0 && IsDigit(tag[0]) && IsDigit(tag[1])) {
-    info.wanted_channels = (tag[0] - '0') * 10 + (tag[1] - '0');
+  } else if (std::memcmp(tag + 1, "CHN", 3) == 0) {
+    if (IsDigit(tag[0])) info.wanted_channels = tag[0] - '0';
+  } else if (std::memcmp(tag + 2, "CH", 2) == 0) {
+    if (IsDigit(tag[0]) && IsDigit(tag[1])) info.wanted_channels = (tag[0] - '0') * 10 + (tag[1] - '0');
   } else {
     info.samples = 15;
     info.header_bytes = kOldHeaderBytes;
@@ -143,7 +143,7 @@ ModSample ParseModSample(const uint8_t* header, int i) {
   uint32_t loop_start = uint32_t(Word(e + 26)) * 2, loop_length = uint32_t(Word(e + 28)) * 2;
   s.length = uint16_t(length);
   s.finetune = e[24] & 0x0F;
-  s.volume = std::min<uint8_t>(e[25], 64);
+  s.volume = e[25];
   if (loop_length < 3 || loop_start >= length) loop_start = loop_length = 0;
   uint32_t loop_end = loop_length ? std::min(loop_start + loop_length, length) : 0;
   s.loop_start = uint16_t(loop_start);

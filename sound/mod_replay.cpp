@@ -160,9 +160,8 @@ void RowEffectsChannel(int c, const PatternCell& cell) {
     }
     case 0xD: {
       ModNextOrder = uint8_t(ModOrderPosition + 1);
-      // A break to a row the pattern does not have starts the next pattern at its top.
-      int row = 10 * x + y;
-      ModNextRow = uint8_t(row < kRowsPerModPattern ? row : 0);
+      // A row the pattern does not have is never read: the row's end wraps it to the top of the next order.
+      ModNextRow = uint8_t(10 * x + y);
       ModJump = true;
       break;
     }

@@ -46,7 +46,9 @@ void LoadSample(pc::rt::File& file, SampleHandle*& sample, uint32_t length) {
     sample->offset = PoolFillOffset;
     sample->handle = SamplePool;
     PoolFillOffset += length;
-    XmsRealloc(SamplePool, KbFor(PoolFillOffset));
+    // Moves are even, so a sample at an odd offset is written and fetched up to one byte past its end:
+    // the pool holds that byte too, or the move past a kilobyte's end is refused and its chunk lost.
+    XmsRealloc(SamplePool, KbFor(PoolFillOffset + 1));
   } else {
     sample->offset = 0;
     XmsAlloc(KbFor(length), sample->handle);

@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(Loader, Tags,
                          ::testing::Values(TagCase{"M.K.", 4, 0, 4}, TagCase{"M!K!", 4, 0, 4},
                                            TagCase{"2CHN", 2, 0, 2}, TagCase{"3CHN", 3, 0, 3},
                                            TagCase{"04CH", 4, 0, 4}, TagCase{"6CHN", 6, 1, 0},
-                                           TagCase{"8CHN", 8, 1, 0}, TagCase{"10CH", 10, 1, 0}));
+                                           TagCase{"8CHN", 8, 1, 0}, TagCase{"10CH", 10, 1, 0},
+                                           // A channel tag whose number does not convert keeps four.
+                                           TagCase{"XCHN", 4, 0, 4}, TagCase{"ABCH", 4, 0, 4}));
 
 TEST_F(ModTest, NoTagIsAFifteenSampleModuleReadFromByte600) {
   ModWriter mod;
@@ -76,6 +78,7 @@ TEST_F(ModTest, SampleRecordsKeepBytesAndLoops) {
   modtest::SampleSpec looped = modtest::RampSample(400);
   looped.loop_start_words = 50, looped.loop_length_words = 100;  // bytes 100..300
   looped.finetune = 15;
+  looped.volume = 80;  // more than a tracker writes: kept as it stands
   modtest::SampleSpec overlong = modtest::RampSample(400);
   overlong.loop_start_words = 150, overlong.loop_length_words = 100;  // past the end: cut to it
   mod.samples[1] = one_word;
@@ -87,6 +90,7 @@ TEST_F(ModTest, SampleRecordsKeepBytesAndLoops) {
   EXPECT_EQ(ModSamples[2].loop_start, 100);
   EXPECT_EQ(ModSamples[2].loop_end, 300);
   EXPECT_EQ(ModSamples[2].finetune, 15);
+  EXPECT_EQ(ModSamples[2].volume, 80);
   EXPECT_STREQ(ModSamples[2].name, "sample 2");
   EXPECT_EQ(ModSamples[3].loop_start, 300);
   EXPECT_EQ(ModSamples[3].loop_end, 400);

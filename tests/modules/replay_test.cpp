@@ -75,6 +75,18 @@ TEST_F(ModTest, BreakInTheLastOrderGoesOnAtOrderZeroRowFifteen) {
   EXPECT_EQ(ModRow, 15);
 }
 
+TEST_F(ModTest, BreakToARowThePatternLacksGoesOnAtTheTopOfThePatternAfterTheNext) {
+  ModWriter mod;
+  mod.song_length = 3;
+  mod.orders[1] = 1;
+  mod.orders[2] = 2;
+  mod.At(0, 2, 1) = Note{0, 0, 0xD, 0x64};  // row 64
+  LoadAndStart(mod);
+  Ticks(6 * 3 + 1);
+  EXPECT_EQ(ModOrderPosition, 2);
+  EXPECT_EQ(ModRow, 0);
+}
+
 TEST_F(ModTest, PositionJumpWithinTheSongIsTakenAndBeyondItIgnored) {
   for (int target : {1, 2, 5}) {
     ModWriter mod;

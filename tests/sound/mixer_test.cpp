@@ -158,6 +158,20 @@ TEST_F(Mixer, PooledSamplesFollowEachOtherAndAnOddOneGainsAByteTheNextOverwrites
   EXPECT_EQ(a, nullptr);
 }
 
+TEST_F(Mixer, AnOddSampleEndingOnAKilobyteOfThePoolKeepsItsLastChunkAndPlaysToItsEnd) {
+  SampleHandle* a = Load({1});
+  SampleHandle* b = Load(Ramp(1023));  // ends at 1024: its last even move and fetch reach one byte further
+  EXPECT_EQ(b->offset, 1u);
+  std::vector<uint8_t> stored = Stored(*b, 1022);
+  EXPECT_EQ(stored[1], 1);
+  EXPECT_EQ(stored[1021], 1021 % 100);
+  StartVoice(b, 5, false, 1023 - 255, 0, 0, kOutputRate, 64);  // an odd last piece: 255 bytes
+  std::vector<int> mix = Block();
+  EXPECT_EQ(mix[254], (1022 % 100) * 64 >> 6);
+  FreeSample(a);
+  FreeSample(b);
+}
+
 TEST_F(Mixer, ASampleOfItsOwnOutsideThePool) {
   FreeSamplePool();
   SampleHandle* a = Load(Ramp(3000));
