@@ -108,6 +108,7 @@ void LoadTicker(MenuCall& m) {
   uint32_t size = m.menu.TickerSize;
   if (size == 0) return;
   SeekBank(m.menu.TickerOffset);
+  RequireBankBytes(size);
   pc::FarPtr buffer{kTickerAt, WorkBuffer.seg};
   m.ticker.reserve(size);
   for (uint32_t remaining = size; remaining > 0;) {

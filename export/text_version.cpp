@@ -80,7 +80,7 @@ void WriteRows(uint16_t kind, uint16_t count) {
 void ExportScreenItem(uint16_t kind, uint32_t offset, uint32_t size) {
   uint32_t skip = Skip(kind);
   if (size <= skip) return;
-  SeekBank(offset + skip);
+  SeekBankItem(offset, skip, size - skip);
   uint32_t n = size - skip;
   while (n >= kChunk) {
     ReadBank(WorkBuffer, kChunk);

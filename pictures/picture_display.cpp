@@ -102,6 +102,7 @@ uint8_t SelectPictureMode(uint16_t width, uint16_t height) {
 bool LoadPicture(uint32_t offset, uint32_t size) {
   if (SwitchNoGif || size == 0) return false;
   SeekBank(offset);
+  RequireBankBytes(size);
   // A picture that cannot be decoded is a damaged file like any other.
   if (DecodeGif(ProgramFile, size, WorkBuffer, GifPaletteBlack) != GifOk) Fatal("File Read Error");
   WorkPalette = GifPalette;

@@ -54,6 +54,7 @@ void OpenProgramFile() {
   ReadBank(WorkBuffer, uint16_t(bank::kBankSignatureSize));
   if (std::memcmp(pc::Ptr(WorkBuffer), bank::kBankSignature, bank::kBankSignatureSize) != 0)
     Fatal("File Read Error");
+  if (!MenuCountsValid(IssueTable.RootMenu)) Fatal("File Read Error");
 }
 
 void DiscardKeys() {

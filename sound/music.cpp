@@ -26,8 +26,9 @@ void PlayAdlibEntry(const bank::TuneEntry& entry) {
   // The position is put back afterwards: this may run between a reader's seek and its read.
   uint32_t saved = 0;
   bool have_saved = pc::rt::FilePos(ProgramFile, &saved);
-  uint32_t at = uint32_t(BankBase) + IssueTable.TuneDataOffset + entry.Offset;
-  bool read = pc::rt::Seek(ProgramFile, at) &&
+  uint32_t at = 0;
+  bool read = InBank(IssueTable.TuneDataOffset, entry.Offset, entry.Size, &at) &&
+              pc::rt::Seek(ProgramFile, at) &&
               pc::rt::BlockRead(ProgramFile, TuneBuffer, uint16_t(entry.Size), nullptr);
   if (have_saved) pc::rt::Seek(ProgramFile, saved);
   if (read) PlayTune(TuneBuffer);

@@ -32,7 +32,7 @@ void AllocateFontBuffer() {
 void LoadTextFont() {
   AllocateFontBuffer();
   if (FontBuffer.IsNull()) Fatal("File Read Error");
-  SeekBank(IssueTable.FontTableOffset + uint32_t(TextFont) * kFontBytes);
+  SeekBankItem(IssueTable.FontTableOffset, uint32_t(TextFont) * kFontBytes, kFontBytes);
   ReadBank(FontBuffer, kFontBytes);
   FontLoaded = true;
 }

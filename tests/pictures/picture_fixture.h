@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank.h"
 #include "bank/stage.h"
 #include "display/display.h"
 #include "gif_files.h"
@@ -86,6 +87,7 @@ class PictureTest : public ::testing::Test {
     }
     EXPECT_TRUE(pc::rt::Reset(ProgramFile, WriteTemp(file), pc::rt::FileMode::kReadOnly));
     BankBase = 1000;
+    IssueTable.BankSize = uint32_t(file.size() - 1000);
     return offsets;
   }
 
