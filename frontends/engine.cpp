@@ -113,7 +113,7 @@ std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
     int n = 0;
     for (char c : value) {
       if (c < '0' || c > '9') ok = false;
-      n = n * 10 + (c - '0');
+      if (ok) n = n * 10 + (c - '0');
     }
     if (!ok || n < 1 || n > 16) return bad("1 to 16");
     o.frontend.scale = n;
@@ -234,7 +234,7 @@ scenario::Runner* running_script = nullptr;
 void RunMainThenStopScript() {
   struct StopScript {
     ~StopScript() {
-      if (running_script) running_script->Stop();
+      if (running_script) running_script->ProgramEnded();
     }
   } stop_script;
   running_main();
@@ -260,6 +260,12 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   } held_report;
   std::unique_ptr<scenario::Runner> runner;
   if (o.script_path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(*o.script_path, ignored)) {
+      std::fprintf(stderr, "%s: --script: %s is a folder, not a scenario script\n", name.c_str(),
+                   o.script_path->c_str());
+      return kUsageStatus;
+    }
     std::ifstream in(*o.script_path, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "%s: --script: cannot read %s: %s\n", name.c_str(), o.script_path->c_str(),

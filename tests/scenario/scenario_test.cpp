@@ -139,10 +139,30 @@ TEST_F(ScenarioTest, PassingScriptEndsWithZeroAndLeavesItsFiles) {
   EXPECT_NE(dump.find("\nType, F2 saves, Esc ends. é\nHi there ü\n"), std::string::npos) << dump;
 }
 
-TEST_F(ScenarioTest, ProgramEndingByItselfKeepsItsExitCode) {
-  RunResult r = RunScript("until text \"ZEBROLUX\"\nkey Esc\nwait 5s\nexpect text \"never checked\"\n");
+// Ending in the script's last wait is how a run ends; the program's own exit code stands.
+TEST_F(ScenarioTest, ProgramEndingInTheLastWaitKeepsItsExitCode) {
+  RunResult r = RunScript("until text \"ZEBROLUX\"\nkey Esc\nwait 5s\n");
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+// Commands the program never reached have checked nothing: the run fails and names the first of them.
+TEST_F(ScenarioTest, ProgramEndingBeforeTheScriptDoesFails) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"until text \"ZEBROLUX\"\nkey Esc\nwait 5s\nexpect text \"never checked\"\ndump d.txt\n",
+       "scenario:4: the program ended before this command ran (expect text \"never checked\")\n"},
+      {"until text \"ZEBROLUX\"\nkey Esc\nuntil text \"never shown\"\n",
+       "scenario:3: the program ended before this command ran (until text \"never shown\")\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunScript(c.script);
+    EXPECT_EQ(r.status, 70) << c.script;
+    EXPECT_EQ(r.err, c.message);
+  }
 }
 
 TEST_F(ScenarioTest, FailedChecksEndWith70AndNameTheLine) {
@@ -188,6 +208,10 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
       {{"--video=tv"}, nullptr, "--video: bad value 'tv'"},
       {{"--video=none", "--clock=2026-13-01T00:00:00"}, nullptr, "--clock: bad value"},
       {{"--video=none", "--script=missing.scn"}, nullptr, "cannot read missing.scn"},
+      {{"--video=none", "--script=."}, nullptr, "--script: . is a folder, not a scenario script"},
+      {{"--video=none", "--scale=99999999999"}, nullptr, "--scale: bad value '99999999999' (1 to 16)"},
+      {{"--video=none", "--script=bad.scn"}, "wait 1s\nexpect row 99999999999999999999 \"x\"\n",
+       "scenario:2: bad row number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
