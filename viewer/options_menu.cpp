@@ -173,6 +173,8 @@ void DrawMenu(int16_t& last) {
     for (int column = 23; column <= 56; ++column) Cell(column, 7 + entry)[1] = kDisabled;
   }
   BuildTextPalette();
+  // The screen is black whatever level the caller left (a menu leaves 64): the fade starts from there.
+  FadeLevel = 2;
   FadeStep = 2;
   last = 2;
   Highlight(Selection);
