@@ -1,4 +1,4 @@
-// zeb-build [--check] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml
+// zeb-build [--check] [--strict] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -9,16 +9,18 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zeb-build [--check] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml\n"
+    "usage: zeb-build [--check] [--strict] [--search DIR] --engine ENGINE --output FILE MANIFEST.toml\n"
     "  --engine ENGINE  the zebrolux-engine image the issue is built on\n"
     "  --output FILE    the issue executable to write (not needed with --check)\n"
     "  --check          check the manifest and every file it names, write nothing\n"
-    "  --search DIR     look there for files not found beside the manifest (may be repeated)\n";
+    "  --search DIR     look there for files not found beside the manifest (may be repeated)\n"
+    "  --strict         count every warning as an error\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   zebbuild::BuildOptions options;
+  bool strict = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     };
     if (arg == "--check") {
       options.check_only = true;
+    } else if (arg == "--strict") {
+      strict = true;
     } else if (arg == "--engine" || arg == "--output") {
       if (!value(arg == "--engine" ? options.engine : options.output)) return 2;
     } else if (arg == "--search") {
@@ -51,10 +55,16 @@ int main(int argc, char** argv) {
     }
   }
   if (options.manifest.empty() || options.engine.empty() || (options.output.empty() && !options.check_only)) {
+    if (options.manifest.empty()) std::cerr << "zeb-build: no manifest named\n";
+    if (options.engine.empty())
+      std::cerr << "zeb-build: --engine ENGINE is needed" << (options.check_only ? " with --check too" : "")
+                << ": the issue table is checked against the engine image it goes into\n";
+    if (options.output.empty() && !options.check_only) std::cerr << "zeb-build: --output FILE is needed\n";
     std::cerr << kUsage;
     return 2;
   }
   zebbuild::Problems problems;
+  problems.SetStrict(strict);
   int status = zebbuild::Build(options, problems);
   std::cerr << problems.Text();
   if (status != 0) {
