@@ -43,6 +43,7 @@ struct EngineOptions {
   std::string wav_path;
   std::vector<std::string> program_args;  // as the host gave them, UTF-8
   bool help = false;
+  bool version = false;
 };
 
 constexpr const char* kUsage =
@@ -54,11 +55,13 @@ constexpr const char* kUsage =
     "  --clock=YYYY-MM-DDTHH:MM:SS    start of the virtual date and time\n"
     "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, printer\n"
     "  --scale=N, --fullscreen        window size\n"
+    "  --version                      the platform's version\n"
     "  --                             the rest goes to the program even when it begins with --\n";
 
 // Fast runs start at a fixed moment so that two of them are the same run.
 constexpr pc::DateTime kFixedStart{2026, 1, 1, 12, 0, 0};
 constexpr int kInternalErrorStatus = 1;
+constexpr const char* kPlatformVersion = "0.1.0";
 
 std::string ProgramName(const char* argv0) {
   if (!argv0 || !*argv0) return "zebrolux";
@@ -122,6 +125,8 @@ std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
     o.frontend.fullscreen = true;
   } else if (name == "--help" && !has_value) {
     o.help = true;
+  } else if (name == "--version" && !has_value) {
+    o.version = true;
   } else {
     return "unknown option '" + std::string(arg) + "' (--help lists them)";
   }
@@ -200,8 +205,10 @@ const char* VideoName(Video v) {
   return "?";
 }
 
-// The front end asked for, or the next one that can run when it cannot start.
-std::unique_ptr<Frontend> OpenFrontend(Video wanted, const Options& options, const std::string& name, Video& got) {
+// The front end asked for, or the next one that can run when it cannot start. One the reader named with
+// --video is not swapped for another: a run going on unseen would be worse than a clear refusal.
+std::unique_ptr<Frontend> OpenFrontend(Video wanted, bool named, const Options& options, const std::string& name,
+                                       Video& got) {
   Video try_video = wanted;
   for (;;) {
     std::unique_ptr<Frontend> frontend;
@@ -217,6 +224,10 @@ std::unique_ptr<Frontend> OpenFrontend(Video wanted, const Options& options, con
     }
     if (try_video == Video::kNone) {
       std::fprintf(stderr, "%s: cannot start even without video: %s\n", name.c_str(), why.c_str());
+      return nullptr;
+    }
+    if (named) {
+      std::fprintf(stderr, "%s: cannot use %s (%s)\n", name.c_str(), VideoName(try_video), why.c_str());
       return nullptr;
     }
     Video fallback = (try_video == Video::kWindow && OnTerminal()) ? Video::kTerminal : Video::kNone;
@@ -248,6 +259,10 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
   if (auto error = ParseCommandLine(argc, argv, o)) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), error->c_str());
     return kUsageStatus;
+  }
+  if (o.version) {
+    std::printf("%s: Zebrolux platform %s\n", name.c_str(), kPlatformVersion);
+    return 0;
   }
   if (o.help) {
     std::printf("usage: %s [platform options] [program parameters]\n%s", name.c_str(), kUsage);
@@ -310,7 +325,7 @@ int RunEngine(int argc, char** argv, void (*main_procedure)()) {
     }
   }
   Video got = video;
-  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.frontend, name, got);
+  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.video.has_value(), o.frontend, name, got);
   if (!frontend) {
     pc::Shutdown();
     return kInternalErrorStatus;

@@ -224,6 +224,21 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
   }
 }
 
+// A front end the reader named and that cannot start ends the run with a reason, not a run unseen.
+TEST_F(ScenarioTest, ANamedFrontEndThatCannotStartEndsTheRun) {
+  for (const char* video : {"--video=window", "--video=terminal"}) {
+    RunResult r = Run({video, "--speed=fast"});
+    EXPECT_EQ(r.status, 1) << video << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("cannot use the ") + (video[8] == 'w' ? "window" : "terminal")),
+              std::string::npos) << r.err;
+    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    EXPECT_EQ(r.out, "") << "the program must not have started";
+  }
+  RunResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("Zebrolux platform "), std::string::npos) << version.out;
+}
+
 TEST_F(ScenarioTest, TwoFastRunsGiveTheSameScreenshot) {
   const char* script = "until text \"ZEBROLUX\"\ntype \"determinism\"\nwait 3f\nscreenshot a.png\n";
   RunResult first = RunScript(script);
