@@ -124,7 +124,7 @@ void FadeOutNow() {
   while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));
 }
 
-// Steps 1 to 9 of a display cycle: the screen from the bank, the clock, the marks, the ticker, the fade.
+// The display cycle: the screen from the bank, the clock, the marks, the ticker, the fade.
 void DrawMenuScreen(MenuCall& m) {
   MouseClear();
   if (m.fade) {
@@ -170,7 +170,7 @@ void ApplyLevel(MenuCall& m) {
 
 uint8_t UpperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
-// Step 10: waits, frame by frame, for a key or a button, and gives the input.
+// Waits, frame by frame, for a key or a button, and gives the input.
 int WaitForInput(MenuCall& m) {
   TickCount = 0;
   for (;;) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using giftest::GifSpec;
+using giftest::GifRecipe;
 
 // A truecolour PNG: soft gradients, more colours than a palette holds.
 std::string Png(int width, int height) {
@@ -70,16 +70,16 @@ TEST(PictureImport, OneColourPictureStillGetsTheFullTable) {
 }
 
 TEST(PictureImport, GifInTheEnginesFormIsKeptByteForByte) {
-  GifSpec spec;
-  spec.pixels = giftest::NoisePixels(320, 200, 3);
-  std::vector<uint8_t> gif = giftest::EncodeGif(spec);
+  GifRecipe recipe;
+  recipe.pixels = giftest::NoisePixels(320, 200, 3);
+  std::vector<uint8_t> gif = giftest::EncodeGif(recipe);
   zebbuild::Problems problems;
   EXPECT_EQ(Import(AsString(gif), problems), gif);
   EXPECT_FALSE(problems.Failed());
 }
 
 TEST(PictureImport, OtherGifsAreConvertedWithTheirColours) {
-  GifSpec interlaced;
+  GifRecipe interlaced;
   interlaced.pixels = giftest::BandPixels(320, 240, 1);
   interlaced.height = 240;
   for (uint8_t& p : interlaced.pixels) p &= 15;
@@ -141,7 +141,7 @@ TEST(PictureImport, BuilderStoresPngsAsGifsAndRejectsOtherSizes) {
 
 // Image descriptors that give a size of nothing or of four billion pixels are named, not obeyed.
 TEST(PictureImport, DamagedImageSizesAreErrorsNotCrashes) {
-  GifSpec good;
+  GifRecipe good;
   good.pixels = giftest::NoisePixels(320, 200, 5);
   const std::vector<uint8_t> gif = giftest::EncodeGif(good);
   const size_t descriptor = 13 + 768;
@@ -159,7 +159,7 @@ TEST(PictureImport, DamagedImageSizesAreErrorsNotCrashes) {
 // A GIF that looks like the engine's form but that the engine's decoder would stop on is converted, and
 // whatever is stored, the engine's decoder reads.
 TEST(PictureImport, GifsTheEngineWouldNotReadAreConverted) {
-  GifSpec no_end;
+  GifRecipe no_end;
   no_end.pixels = giftest::NoisePixels(320, 200, 9);
   no_end.end_code = false;
   std::vector<uint8_t> unterminated = giftest::EncodeGif(no_end);
@@ -167,7 +167,7 @@ TEST(PictureImport, GifsTheEngineWouldNotReadAreConverted) {
   ASSERT_FALSE(zebbuild::EngineGifProblem(unterminated).empty()) << "the fixture must be one the engine refuses";
 
   // The same picture with a local colour table behind the global one: giflib shows the local colours.
-  GifSpec plain;
+  GifRecipe plain;
   plain.pixels = giftest::NoisePixels(320, 200, 11, 16);
   std::vector<uint8_t> local = giftest::EncodeGif(plain);
   const size_t descriptor = 13 + 768;
