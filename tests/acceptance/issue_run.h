@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/png_image.h"
+
 namespace acceptance {
 
 namespace fs = std::filesystem;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
-};
+using Image = testsupport::Image;
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal
@@ -30,6 +29,6 @@ const fs::path& RunDir();
 // issue run with --video=none --speed=fast --script=<script> and args.
 RunResult RunIssue(const std::string& script, const std::vector<std::string>& args);
 
-bool ReadPng(const fs::path& path, Image& image);
+using testsupport::ReadPng;
 
 }  // namespace acceptance
