@@ -25,6 +25,7 @@
 #include "pc/vga/vga.h"
 #include "pictures/pictures.h"
 #include "shell/shell.h"
+#include "support/fatal.h"
 
 namespace picturetest {
 
@@ -125,16 +126,7 @@ class PictureTest : public ::testing::Test {
     return out;
   }
 
-  // What Fatal was called with, or "(no Fatal)".
-  static std::string FatalOf(const std::function<void()>& call) {
-    FatalMessage.clear();
-    try {
-      call();
-    } catch (const pc::rt::HaltRequest&) {
-      return FatalMessage;
-    }
-    return "(no Fatal)";
-  }
+  static std::string FatalOf(const std::function<void()>& call) { return testsupport::FatalOf(call); }
 
   pc::rt::File file_;
   std::vector<std::filesystem::path> paths_;

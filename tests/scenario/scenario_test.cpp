@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,30 +49,12 @@ class ScenarioTest : public ::testing::Test {
 
   // Runs the program in the scratch directory with no display, stdin from /dev/null.
   RunResult Run(const std::vector<std::string>& args) {
+    testsupport::ChildRun run =
+        testsupport::RunChild(kProgram, args, std::chrono::seconds(120), {dir_, "", {"HOME=/tmp", "TERM=dumb"}});
     RunResult r;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-      int in = ::open("/dev/null", O_RDONLY);
-      int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::alarm(120);  // a run that hangs fails the test instead of stalling the suite
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(kProgram.c_str()));
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      char* envp[] = {const_cast<char*>("HOME=/tmp"), const_cast<char*>("TERM=dumb"), nullptr};
-      ::execve(kProgram.c_str(), argv.data(), envp);
-      ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = ReadAll(dir_ / "stdout.txt");
-    r.err = ReadAll(dir_ / "stderr.txt");
+    r.status = run.status;
+    r.out = run.out;
+    r.err = run.err;
     return r;
   }
 
