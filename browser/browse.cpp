@@ -35,9 +35,7 @@ constexpr uint16_t kTickerChunk = 32000;
 constexpr uint16_t kMaxScreenBytes = 32000;
 constexpr char kStatusText[] = "  Press F1 for Options";
 
-uint8_t* Video(int column, int row) {  // 1-based
-  return pc::Ptr(pc::FarPtr{uint16_t(((row - 1) * 80 + (column - 1)) * 2), pc::kTextVideoSeg});
-}
+uint8_t* Video(int column, int row) { return TextCellAt(column, row); }
 
 // One call of BrowseMenu.
 struct MenuCall {
@@ -119,10 +117,7 @@ void LoadTicker(MenuCall& m) {
   }
 }
 
-void FadeOutNow() {
-  FadeStep = -4;
-  while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));
-}
+void FadeOutNow() { FadeAndWait(-4); }
 
 // The display cycle: the screen from the bank, the clock, the marks, the ticker, the fade.
 void DrawMenuScreen(MenuCall& m) {
@@ -240,8 +235,7 @@ void RunFormItem(uint16_t kind, uint32_t size) {
   }
   HideCursor();
   FadeLevel = 64;
-  FadeStep = -4;
-  while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));
+  FadeAndWait(-4);
   if (kind == 11) {
     ShowPicture(IssueTable.ReaderFormPicture.offset, IssueTable.ReaderFormPicture.size);
     SetTextMode();
@@ -354,8 +348,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
     if (input == kInputEnter) {
       PlaySoundEffect(4);
       if (m.Kind(m.current) == 4) {
-        FadeStep = 2;
-        while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));
+        FadeAndWait(2);
         SetPalette(WorkPalette);
       } else {
         FadeStep = -4;

@@ -29,7 +29,7 @@ constexpr uint8_t kDot = 0xFA, kBlock = 0xDB;
 enum Entry { kMusicVolume = 1, kEffectVolume, kTrack, kRotate, kMouse, kBrightness, kFont, kPrint, kSave,
              kSearch, kReturn };
 
-uint8_t* Cell(int column, int row) { return pc::Ptr(pc::FarPtr{uint16_t(row * 160 + column * 2), 0xB800}); }
+uint8_t* Cell(int column, int row) { return TextCellAt(column + 1, row + 1); }
 
 void Highlight(int entry) {
   for (int column = 23; column <= 27; ++column) Cell(column, 7 + entry)[1] = kHighlight;
@@ -165,7 +165,7 @@ void DrawMenu(int16_t& last) {
   MouseClear();
   BlackOut();
   const auto& screen = OptionsScreen();
-  uint8_t* video = pc::Ptr(pc::FarPtr{0, 0xB800});
+  uint8_t* video = TextCellAt(1, 1);
   for (size_t i = 0; i < screen.size(); ++i) video[i] = screen[i];
   DrawElapsedClock();
   for (int entry = 1; entry <= kOptionEntries; ++entry) {
