@@ -6,9 +6,9 @@
 
 #include "bank/bank.h"
 #include "browser/browser.h"
-#include "browser/clock.h"
+#include "services/clock.h"
 #include "browser/menu_keys.h"
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "browser/password.h"
 #include "browser/program.h"
 #include "browser/ticker.h"
@@ -20,9 +20,9 @@
 #include "quiz/quiz.h"
 #include "shell/shell.h"
 #include "sound/sound_system.h"
-#include "viewer/options.h"
+#include "options/options.h"
 #include "viewer/search.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 #include "viewer/viewer.h"
 
 uint16_t TriggerEffect = 0;

@@ -6,7 +6,7 @@
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
-#include "viewer/text_rows.h"
+#include "services/text_rows.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The picture display: the mode a picture's size calls for, the VESA calls behind the 640x480 mode,
 // and a picture of the bank loaded, faded in, looked at and faded out.
 #include "bank/bank.h"
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "pc/console/console.h"
 #include "pc/interrupts.h"
 #include "pc/runtime/runtime.h"

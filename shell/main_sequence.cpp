@@ -17,10 +17,10 @@
 #include "sound/music.h"
 #include "sound/sound_system.h"
 #include "browser/browser.h"
-#include "browser/mouse.h"
-#include "viewer/scroll.h"
-#include "viewer/settings.h"
-#include "viewer/text_rows.h"
+#include "services/mouse.h"
+#include "services/scroll.h"
+#include "options/settings.h"
+#include "services/text_rows.h"
 #include "viewer/viewer.h"
 
 namespace {

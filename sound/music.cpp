@@ -7,7 +7,7 @@
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
 #include "sound/adlib.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 bool TuneChangePending = false;
 pc::FarPtr TuneBuffer;

@@ -8,7 +8,7 @@
 #include "pc/memory.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 bool SoundCardActive = false;
 bool SoundEffectsOn = false;

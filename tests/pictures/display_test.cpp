@@ -2,7 +2,7 @@
 // the bank, and the look at a picture with its fades.
 #include <functional>
 
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "pc/clock.h"
 #include "pc/console/console.h"
 #include "pc/keyboard/keyboard.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../zeb_build/build_fixture.h"
+#include "support/build_fixture.h"
 #include "gif_files.h"
 #include "picture_fixture.h"
 #include "tools/zeb-build/engine_gif_check.h"

@@ -11,7 +11,7 @@
 #include "pc/memory.h"
 #include "shell/shell.h"
 #include "sound/sound_system.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace {
 

@@ -136,7 +136,7 @@ TEST(TuneImport, RefusesATuneLargerThanThePlayersBuffer) {
 #include "pc/runtime/runtime.h"
 #include "sound/adlib.h"
 #include "sound/music.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace zebbuild {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/text_font.h"
+#include "options/text_font.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "pc/interrupts.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 pc::FarPtr FontBuffer;
 

@@ -1,4 +1,4 @@
-#include "browser/clock.h"
+#include "services/clock.h"
 
 #include "pc/interrupts.h"
 #include "pc/memory.h"

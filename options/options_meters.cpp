@@ -1,8 +1,8 @@
 // The level meters of the options screen: one bar of 16 cells per music channel in each side panel.
 #include "display/display.h"
 #include "sound/adlib.h"
-#include "viewer/options.h"
-#include "viewer/settings.h"
+#include "options/options.h"
+#include "options/settings.h"
 
 namespace {
 

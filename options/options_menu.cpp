@@ -1,18 +1,18 @@
 #include <string_view>
 
 #include "bank/bank.h"
-#include "browser/clock.h"
-#include "browser/mouse.h"
+#include "services/clock.h"
+#include "services/mouse.h"
 #include "display/display.h"
 #include "pc/console/console.h"
 #include "shell/shell.h"
 #include "sound/music.h"
 #include "sound/sound_system.h"
-#include "viewer/options.h"
+#include "options/options.h"
 #include "viewer/search.h"
-#include "viewer/settings.h"
-#include "viewer/text_font.h"
-#include "viewer/text_rows.h"
+#include "options/settings.h"
+#include "options/text_font.h"
+#include "services/text_rows.h"
 
 std::array<bool, kOptionEntries + 1> EntryEnabled = {true, true, true, true, true, true,
                                                       true, true, true, true, true, true};
