@@ -26,9 +26,22 @@ constexpr uint16_t kRowBytes = 160;
 constexpr uint16_t kShownBytes = 32000;  // the 200 rows of text video memory
 constexpr uint8_t kMaxBankString = 25;
 
-// The position of the bank's reads, and one checked read of count bytes at it.
+// The position of the bank's reads, and one checked read of count bytes at it. Positions are worked out
+// in 64-bit arithmetic: an offset past the bank's end is refused, never wrapped into the program image.
 void SeekBank(uint32_t offset);
 void ReadBank(pc::FarPtr buffer, uint16_t count);
+// Seeks to bank offset + skip for an item of count bytes that must lie wholly inside the bank.
+void SeekBankItem(uint32_t offset, uint32_t skip, uint32_t count);
+// Refuses an item of count bytes at the current position that would run past the bank's end, so a damaged
+// size is caught before anything is shown or allocated for it.
+void RequireBankBytes(uint32_t count);
+// The file position of bank offset + skip, when offset + skip + count stay inside the bank.
+bool InBank(uint32_t offset, uint32_t skip, uint32_t count, uint32_t* position);
+// The same, refusing an item outside the bank.
+uint32_t BankPosition(uint32_t offset, uint32_t skip, uint32_t count);
+
+// A menu record whose columns hold more items than the record has entries for is damaged.
+bool MenuCountsValid(const MenuRecord& record);
 
 void Unscramble(pc::FarPtr buffer, uint16_t count);
 void Unscramble(uint8_t* bytes, uint32_t count);

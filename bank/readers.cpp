@@ -31,6 +31,7 @@ void FinishStage(pc::FarPtr buffer, uint32_t stage) {
 // Reads, unscrambles and (when a stream is given) deciphers chunks of at most 64000 bytes. An odd
 // last chunk is staged one byte longer, as the driver moves only even lengths.
 void StageScrambledText(pc::FarPtr buffer, uint32_t size, KeyStream* stream) {
+  RequireBankBytes(size);
   BlackOut();
   uint32_t remaining = size;
   uint32_t stage = 0;
@@ -49,8 +50,35 @@ void StageScrambledText(pc::FarPtr buffer, uint32_t size, KeyStream* stream) {
 
 }  // namespace
 
+bool InBank(uint32_t offset, uint32_t skip, uint32_t count, uint32_t* position) {
+  uint64_t end = uint64_t(offset) + skip + count;
+  if (BankBase < 0 || end > IssueTable.BankSize) return false;
+  *position = uint32_t(uint64_t(uint32_t(BankBase)) + offset + skip);
+  return true;
+}
+
+uint32_t BankPosition(uint32_t offset, uint32_t skip, uint32_t count) {
+  uint32_t position = 0;
+  if (!InBank(offset, skip, count, &position)) ReadError();
+  return position;
+}
+
 void SeekBank(uint32_t offset) {
-  if (!pc::rt::Seek(ProgramFile, uint32_t(BankBase) + offset)) ReadError();
+  if (!pc::rt::Seek(ProgramFile, BankPosition(offset, 0, 0))) ReadError();
+}
+
+void SeekBankItem(uint32_t offset, uint32_t skip, uint32_t count) {
+  if (!pc::rt::Seek(ProgramFile, BankPosition(offset, skip, count))) ReadError();
+}
+
+void RequireBankBytes(uint32_t count) {
+  uint32_t position = 0;
+  if (!pc::rt::FilePos(ProgramFile, &position) || position < uint32_t(BankBase)) ReadError();
+  BankPosition(position - uint32_t(BankBase), 0, count);
+}
+
+bool MenuCountsValid(const MenuRecord& record) {
+  return uint32_t(record.LeftCount) + record.RightCount <= uint32_t(bank::kMaxItems);
 }
 
 // A short count means the item runs past the end of the file: as much an error as a failed read.
@@ -82,6 +110,7 @@ void ReadKeyedScreen(pc::FarPtr buffer, std::string_view key, uint32_t size) {
 }
 
 void ReadCharScreen(pc::FarPtr buffer, uint32_t size) {
+  RequireBankBytes(size);
   BlackOut();
   uint32_t remaining = size;
   uint32_t stage = 0;
@@ -111,6 +140,7 @@ void ReadMenuRecord(uint32_t offset, MenuRecord& record) {
   ReadBank(area, uint16_t(bank::kMenuRecordSize));
   Unscramble(area, uint16_t(bank::kMenuRecordSize));
   bank::DecodeMenuRecord(pc::Ptr(area), record);
+  if (!MenuCountsValid(record)) ReadError();
 }
 
 std::string ReadBankString(uint32_t offset, uint8_t length) {
@@ -123,6 +153,8 @@ std::string ReadBankString(uint32_t offset, uint8_t length) {
 }
 
 uint8_t ReadSectionText(uint32_t size) {
+  if (size == UINT32_MAX) ReadError();
+  RequireBankBytes(size + 1);
   ReadTextScreen(WorkBuffer, size);
   pc::FarPtr area = StaticAreaAt(kRecordAreaAt);
   ReadBank(area, 1);

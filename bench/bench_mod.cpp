@@ -17,7 +17,7 @@
 #include "sound/mod_replay.h"
 #include "sound/samples.h"
 #include "sound/voices.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace {
 

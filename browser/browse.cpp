@@ -6,9 +6,9 @@
 
 #include "bank/bank.h"
 #include "browser/browser.h"
-#include "browser/clock.h"
+#include "services/clock.h"
 #include "browser/menu_keys.h"
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "browser/password.h"
 #include "browser/program.h"
 #include "browser/ticker.h"
@@ -20,9 +20,9 @@
 #include "quiz/quiz.h"
 #include "shell/shell.h"
 #include "sound/sound_system.h"
-#include "viewer/options.h"
+#include "options/options.h"
 #include "viewer/search.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 #include "viewer/viewer.h"
 
 uint16_t TriggerEffect = 0;
@@ -35,9 +35,7 @@ constexpr uint16_t kTickerChunk = 32000;
 constexpr uint16_t kMaxScreenBytes = 32000;
 constexpr char kStatusText[] = "  Press F1 for Options";
 
-uint8_t* Video(int column, int row) {  // 1-based
-  return pc::Ptr(pc::FarPtr{uint16_t(((row - 1) * 80 + (column - 1)) * 2), pc::kTextVideoSeg});
-}
+uint8_t* Video(int column, int row) { return TextCellAt(column, row); }
 
 // One call of BrowseMenu.
 struct MenuCall {
@@ -108,6 +106,7 @@ void LoadTicker(MenuCall& m) {
   uint32_t size = m.menu.TickerSize;
   if (size == 0) return;
   SeekBank(m.menu.TickerOffset);
+  RequireBankBytes(size);
   pc::FarPtr buffer{kTickerAt, WorkBuffer.seg};
   m.ticker.reserve(size);
   for (uint32_t remaining = size; remaining > 0;) {
@@ -118,12 +117,9 @@ void LoadTicker(MenuCall& m) {
   }
 }
 
-void FadeOutNow() {
-  FadeStep = -4;
-  while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));
-}
+void FadeOutNow() { FadeAndWait(-4); }
 
-// Steps 1 to 9 of a display cycle: the screen from the bank, the clock, the marks, the ticker, the fade.
+// The display cycle: the screen from the bank, the clock, the marks, the ticker, the fade.
 void DrawMenuScreen(MenuCall& m) {
   MouseClear();
   if (m.fade) {
@@ -169,7 +165,7 @@ void ApplyLevel(MenuCall& m) {
 
 uint8_t UpperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
-// Step 10: waits, frame by frame, for a key or a button, and gives the input.
+// Waits, frame by frame, for a key or a button, and gives the input.
 int WaitForInput(MenuCall& m) {
   TickCount = 0;
   for (;;) {
@@ -239,8 +235,7 @@ void RunFormItem(uint16_t kind, uint32_t size) {
   }
   HideCursor();
   FadeLevel = 64;
-  FadeStep = -4;
-  while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));
+  FadeAndWait(-4);
   if (kind == 11) {
     ShowPicture(IssueTable.ReaderFormPicture.offset, IssueTable.ReaderFormPicture.size);
     SetTextMode();
@@ -371,8 +366,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
     if (input == kInputEnter) {
       PlaySoundEffect(4);
       if (m.Kind(m.current) == 4) {
-        FadeStep = 2;
-        while (FadeStep != 0) SetBrightness(uint8_t(FadeLevel));
+        FadeAndWait(2);
         SetPalette(WorkPalette);
       } else {
         FadeStep = -4;

@@ -3,8 +3,8 @@
 #include "browser/browser.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
-#include "viewer/scroll.h"
-#include "viewer/text_font.h"
+#include "services/scroll.h"
+#include "options/text_font.h"
 #include "display/display.h"
 
 namespace {

@@ -19,6 +19,11 @@ extern uint16_t DrawSegment;  // the page drawing goes to; the copies set it bac
 extern Palette WorkPalette;   // the colours FadeIn and SetBrightness scale from; neither changes it
 extern uint16_t CrtcPort;     // the CRT controller's index port; its data port is the next one
 
+// A cell of the colour text screen at column and row (1-based): its character byte, the attribute after it.
+inline uint8_t* TextCellAt(int column, int row) {
+  return pc::Ptr(pc::FarPtr{uint16_t(((row - 1) * 80 + (column - 1)) * 2), pc::kTextVideoSeg});
+}
+
 // Start-up step: CrtcPort from the BIOS data area, drawing on the screen.
 void DisplayInit();
 

@@ -8,7 +8,8 @@ uint16_t CrtcPort = 0x3D4;
 namespace {
 
 constexpr uint16_t kBiosCrtcPortAt = 0x0063;
-constexpr uint16_t kInputStatus = 0x3DA;
+// The input status register sits beside the CRT controller: 3BAh with 3B4h, 3DAh with 3D4h.
+constexpr uint16_t kStatusFromCrtc = 6;
 constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr uint8_t kDisplayDisabled = 0x01;
 
@@ -26,9 +27,10 @@ void VideoBios(uint16_t ax, uint16_t cx = 0) {
 // Waits out the rest of an interval already running, then for the next one to begin: the caller
 // always lands at a beginning, never in the middle.
 void WaitForRisingEdge(uint8_t bit) {
-  while (pc::In8(kInputStatus) & bit) {
+  const uint16_t status = uint16_t(CrtcPort + kStatusFromCrtc);
+  while (pc::In8(status) & bit) {
   }
-  while (!(pc::In8(kInputStatus) & bit)) {
+  while (!(pc::In8(status) & bit)) {
   }
 }
 

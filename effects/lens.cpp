@@ -6,7 +6,7 @@
 #include "shell/shell.h"
 #include "sound/music.h"
 #include "sound/sound_system.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "effects/scene.h"
 
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "pc/console/console.h"
 #include "shell/shell.h"
 

@@ -7,7 +7,7 @@
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
-#include "viewer/text_rows.h"
+#include "services/text_rows.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void WriteRows(uint16_t kind, uint16_t count) {
 void ExportScreenItem(uint16_t kind, uint32_t offset, uint32_t size) {
   uint32_t skip = Skip(kind);
   if (size <= skip) return;
-  SeekBank(offset + skip);
+  SeekBankItem(offset, skip, size - skip);
   uint32_t n = size - skip;
   while (n >= kChunk) {
     ReadBank(WorkBuffer, kChunk);

@@ -1,7 +1,7 @@
 #include "forms/reader_form.h"
 
 #include "pc/runtime/runtime.h"
-#include "viewer/text_rows.h"
+#include "services/text_rows.h"
 
 // The reader form ends after F5 whatever became of the print, so neither result is looked at.
 void PrintForm(uint16_t rows) {

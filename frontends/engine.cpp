@@ -44,6 +44,7 @@ struct EngineOptions {
   std::string wav_path;
   std::vector<std::string> program_args;  // as the host gave them, UTF-8
   bool help = false;
+  bool version = false;
 };
 
 constexpr const char* kUsage =
@@ -57,11 +58,13 @@ constexpr const char* kUsage =
     "  --scale=N, --fullscreen        window size\n"
     "  --programs=ask|yes|no          may an issue run programs on this computer (default: ask in the\n"
     "                                 window and the terminal, no without video)\n"
+    "  --version                      the platform's version\n"
     "  --                             the rest goes to the program even when it begins with --\n";
 
 // Fast runs start at a fixed moment so that two of them are the same run.
 constexpr pc::DateTime kFixedStart{2026, 1, 1, 12, 0, 0};
 constexpr int kInternalErrorStatus = 1;
+constexpr const char* kPlatformVersion = "0.1.0";
 
 std::string ProgramName(const char* argv0) {
   if (!argv0 || !*argv0) return "zebrolux";
@@ -116,7 +119,7 @@ std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
     int n = 0;
     for (char c : value) {
       if (c < '0' || c > '9') ok = false;
-      n = n * 10 + (c - '0');
+      if (ok) n = n * 10 + (c - '0');
     }
     if (!ok || n < 1 || n > 16) return bad("1 to 16");
     o.frontend.scale = n;
@@ -130,6 +133,8 @@ std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
     o.frontend.fullscreen = true;
   } else if (name == "--help" && !has_value) {
     o.help = true;
+  } else if (name == "--version" && !has_value) {
+    o.version = true;
   } else {
     return "unknown option '" + std::string(arg) + "' (--help lists them)";
   }
@@ -208,8 +213,10 @@ const char* VideoName(Video v) {
   return "?";
 }
 
-// The front end asked for, or the next one that can run when it cannot start.
-std::unique_ptr<Frontend> OpenFrontend(Video wanted, const Options& options, const std::string& name, Video& got) {
+// The front end asked for, or the next one that can run when it cannot start. One the reader named with
+// --video is not swapped for another: a run going on unseen would be worse than a clear refusal.
+std::unique_ptr<Frontend> OpenFrontend(Video wanted, bool named, const Options& options, const std::string& name,
+                                       Video& got) {
   Video try_video = wanted;
   for (;;) {
     std::unique_ptr<Frontend> frontend;
@@ -227,6 +234,10 @@ std::unique_ptr<Frontend> OpenFrontend(Video wanted, const Options& options, con
       std::fprintf(stderr, "%s: cannot start even without video: %s\n", name.c_str(), why.c_str());
       return nullptr;
     }
+    if (named) {
+      std::fprintf(stderr, "%s: cannot use %s (%s)\n", name.c_str(), VideoName(try_video), why.c_str());
+      return nullptr;
+    }
     Video fallback = (try_video == Video::kWindow && OnTerminal()) ? Video::kTerminal : Video::kNone;
     std::fprintf(stderr, "%s: cannot use %s (%s); going on with %s\n", name.c_str(), VideoName(try_video),
                  why.c_str(), VideoName(fallback));
@@ -242,7 +253,7 @@ scenario::Runner* running_script = nullptr;
 void RunMainThenStopScript() {
   struct StopScript {
     ~StopScript() {
-      if (running_script) running_script->Stop();
+      if (running_script) running_script->ProgramEnded();
     }
   } stop_script;
   running_main();
@@ -262,6 +273,10 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
     std::fprintf(stderr, "%s: %s\n", name.c_str(), error->c_str());
     return kUsageStatus;
   }
+  if (o.version) {
+    std::printf("%s: Zebrolux platform %s\n", name.c_str(), kPlatformVersion);
+    return 0;
+  }
   if (o.help) {
     std::printf("usage: %s [platform options] %s[program parameters]\n%s", name.c_str(), UsageArgument().c_str(),
                 kUsage);
@@ -274,6 +289,12 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   } held_report;
   std::unique_ptr<scenario::Runner> runner;
   if (o.script_path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(*o.script_path, ignored)) {
+      std::fprintf(stderr, "%s: --script: %s is a folder, not a scenario script\n", name.c_str(),
+                   o.script_path->c_str());
+      return kUsageStatus;
+    }
     std::optional<std::string> script = pc::hostfile::Read(*o.script_path);
     if (!script) {
       std::fprintf(stderr, "%s: --script: cannot read %s: %s\n", name.c_str(), o.script_path->c_str(),
@@ -318,7 +339,7 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
     }
   }
   Video got = video;
-  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.frontend, name, got);
+  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.video.has_value(), o.frontend, name, got);
   if (!frontend) {
     pc::Shutdown();
     return kInternalErrorStatus;

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "pc/clock.h"
+#include "pc/interrupts.h"
+
 namespace pc {
 namespace {
 struct PortSlot {
@@ -22,9 +25,17 @@ void UnregisterPorts(uint16_t first, uint16_t last) {
 }
 void ClearPorts() { Table().fill({}); }
 
+// Nothing drives the bus: the read floats high after the bus cycle, about a microsecond. A program
+// polling a port that is not there then spends virtual time as it would on the machine, so the run's
+// time limits still end it.
+uint8_t UndecodedRead() {
+  if (InterruptDepth() == 0) AdvanceTo(Now() + TicksFromUs(1) + 1);
+  return 0xFF;
+}
+
 uint8_t In8(uint16_t port) {
   const PortSlot& slot = Table()[port];
-  return slot.in ? slot.in(port) : 0xFF;
+  return slot.in ? slot.in(port) : UndecodedRead();
 }
 void Out8(uint16_t port, uint8_t value) {
   const PortSlot& slot = Table()[port];

@@ -1,7 +1,7 @@
 // The picture display: the mode a picture's size calls for, the VESA calls behind the 640x480 mode,
 // and a picture of the bank loaded, faded in, looked at and faded out.
 #include "bank/bank.h"
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "pc/console/console.h"
 #include "pc/interrupts.h"
 #include "pc/runtime/runtime.h"
@@ -102,6 +102,7 @@ uint8_t SelectPictureMode(uint16_t width, uint16_t height) {
 bool LoadPicture(uint32_t offset, uint32_t size) {
   if (SwitchNoGif || size == 0) return false;
   SeekBank(offset);
+  RequireBankBytes(size);
   // A picture that cannot be decoded is a damaged file like any other.
   if (DecodeGif(ProgramFile, size, WorkBuffer, GifPaletteBlack) != GifOk) Fatal("File Read Error");
   WorkPalette = GifPalette;

@@ -9,7 +9,7 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "shell/shell.h"
-#include "viewer/scroll.h"
+#include "services/scroll.h"
 
 namespace {
 

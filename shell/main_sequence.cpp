@@ -19,10 +19,10 @@
 #include "sound/music.h"
 #include "sound/sound_system.h"
 #include "browser/browser.h"
-#include "browser/mouse.h"
-#include "viewer/scroll.h"
-#include "viewer/settings.h"
-#include "viewer/text_rows.h"
+#include "services/mouse.h"
+#include "services/scroll.h"
+#include "options/settings.h"
+#include "services/text_rows.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -59,6 +59,7 @@ void OpenProgramFile() {
   ReadBank(WorkBuffer, uint16_t(bank::kBankSignatureSize));
   if (std::memcmp(pc::Ptr(WorkBuffer), bank::kBankSignature, bank::kBankSignatureSize) != 0)
     Fatal("File Read Error");
+  if (!MenuCountsValid(IssueTable.RootMenu)) Fatal("File Read Error");
 }
 
 void DiscardKeys() {

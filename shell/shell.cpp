@@ -7,7 +7,7 @@
 #include "pc/runtime/runtime.h"
 #include "shell/handlers.h"
 #include "shell/memory_report.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 pc::rt::File ProgramFile;
 int32_t BankBase = 0;

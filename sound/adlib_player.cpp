@@ -10,7 +10,7 @@
 #include "shell/shell.h"
 #include "sound/adlib.h"
 #include "sound/music.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 uint8_t MasterVolume = 64;
 bool TunePaused = false;

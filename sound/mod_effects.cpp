@@ -5,7 +5,7 @@
 #include "sound/mod_loader.h"
 #include "sound/mod_replay.h"
 #include "sound/voices.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 std::array<uint32_t, kMaxRatePeriod + 1> RateTable{};
 std::array<uint32_t, 4> ChannelRate{};

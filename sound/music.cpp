@@ -10,7 +10,7 @@
 #include "sound/mod_loader.h"
 #include "sound/mod_replay.h"
 #include "sound/sound_system.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 bool TuneChangePending = false;
 pc::FarPtr TuneBuffer;
@@ -40,13 +40,10 @@ class KeptFilePosition {
   bool kept_;
 };
 
-uint32_t TunePosition(const bank::TuneEntry& entry) {
-  return uint32_t(BankBase) + IssueTable.TuneDataOffset + entry.Offset;
-}
-
 void PlayModuleEntry(const bank::TuneEntry& entry) {
   KeptFilePosition kept;
-  if (!pc::rt::Seek(ProgramFile, TunePosition(entry))) return;
+  uint32_t at = 0;
+  if (!InBank(IssueTable.TuneDataOffset, entry.Offset, entry.Size, &at) || !pc::rt::Seek(ProgramFile, at)) return;
   LoadModule(ProgramFile);
   StartModule();
 }
@@ -58,7 +55,8 @@ void PlayAdlibEntry(const bank::TuneEntry& entry) {
   bool read;
   {
     KeptFilePosition kept;
-    read = pc::rt::Seek(ProgramFile, TunePosition(entry)) &&
+    uint32_t at = 0;
+    read = InBank(IssueTable.TuneDataOffset, entry.Offset, entry.Size, &at) && pc::rt::Seek(ProgramFile, at) &&
            pc::rt::BlockRead(ProgramFile, TuneBuffer, uint16_t(entry.Size), nullptr);
   }
   if (read) PlayTune(TuneBuffer);

@@ -11,7 +11,7 @@
 #include "sound/mod_loader.h"
 #include "sound/mod_replay.h"
 #include "sound/voices.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 bool SoundCardActive = false;
 bool SoundEffectsOn = false;
@@ -43,7 +43,7 @@ bool ReadBytes(uint16_t count) {
 
 void LoadBuiltInEffects() {
   uint32_t area = IssueTable.SoundEffectTableOffset;
-  if (!pc::rt::Seek(ProgramFile, uint32_t(BankBase) + area)) Fatal("File Read Error");
+  SeekBank(area);
   uint32_t position = 0;  // of the length field, from the area's start
   for (int i = 1; i <= kBuiltInEffects; ++i) {
     if (!ReadBytes(4)) Fatal("File Read Error");
@@ -132,7 +132,8 @@ uint16_t LoadSoundEffect(uint32_t offset) {
   // With every entry taken, a new effect is not loaded: the caller gets a number that plays nothing,
   // and the effects already loaded keep theirs.
   if (CachedEffectCount == kCachedEffects || !SoundEffectsOn) return 0;
-  if (!pc::rt::Seek(ProgramFile, uint32_t(BankBase) + offset) || !ReadBytes(4)) Fatal("File Read Error");
+  SeekBank(offset);
+  if (!ReadBytes(4)) Fatal("File Read Error");
   uint16_t high = uint16_t(pc::Peek16(LengthBuffer.seg, LengthBuffer.off) ^ bank::kEffectWordMask);
   uint16_t low = uint16_t(pc::Peek16(LengthBuffer.seg, uint16_t(LengthBuffer.off + 2)) ^ bank::kEffectWordMask);
   int32_t length = int32_t(uint32_t(high) << 16 | low);

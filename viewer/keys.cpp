@@ -1,5 +1,5 @@
 // The viewer's keys and mouse buttons, and the line input of the search prompt.
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "pc/console/console.h"
 #include "viewer/viewer.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "browser/browser.h"
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "display/display.h"
 #include "pc/memory.h"
 #include "shell/shell.h"

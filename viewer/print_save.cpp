@@ -6,7 +6,7 @@
 #include "pc/interrupts.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
-#include "viewer/text_rows.h"
+#include "services/text_rows.h"
 #include "viewer/viewer.h"
 
 namespace {

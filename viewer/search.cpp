@@ -5,7 +5,7 @@
 
 #include "display/display.h"
 #include "viewer/motion.h"
-#include "viewer/scroll.h"
+#include "services/scroll.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "display/display.h"
 #include "pc/console/console.h"
 #include "shell/shell.h"
-#include "viewer/scroll.h"
+#include "services/scroll.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 

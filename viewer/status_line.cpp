@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "viewer/settings.h"
+#include "options/settings.h"
 #include "viewer/viewer.h"
 
 namespace {

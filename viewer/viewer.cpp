@@ -1,16 +1,16 @@
 // ViewArticle: the article on screen, its main loop of held keys and mouse motion, the search box and
 // the options call.
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "display/display.h"
 #include "pc/console/console.h"
 #include "shell/shell.h"
 #include "viewer/motion.h"
-#include "viewer/scroll.h"
+#include "services/scroll.h"
 #include "viewer/search.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 #include "viewer/viewer.h"
-#if __has_include("viewer/options.h")
-#include "viewer/options.h"
+#if __has_include("options/options.h")
+#include "options/options.h"
 #define ZEB_HAVE_OPTIONS_MENU 1
 #endif
 

@@ -4,7 +4,7 @@
 #include "bank/bank.h"
 #include "display/display.h"
 #include "pc/runtime/runtime.h"
-#include "viewer/scroll.h"
+#include "services/scroll.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -71,6 +71,29 @@ std::string Describe(const Command& c) {
     default: return "?";
   }
 }
+// How a command reads in the script, enough to find it there.
+std::string CommandText(const Command& c) {
+  switch (c.op) {
+    case Op::kWait: return "wait " + DurationText(c.duration);
+    case Op::kKey: return "key";
+    case Op::kType: return "type";
+    case Op::kDown: return "down";
+    case Op::kUp: return "up";
+    case Op::kClick: return "click";
+    case Op::kMouse: return "mouse";
+    case Op::kUntilText: return "until text " + Quoted(c.text);
+    case Op::kUntilMode: return "until mode " + ModeName(c.mode);
+    case Op::kExpectRow: return "expect row " + std::to_string(c.y) + " " + Quoted(c.text);
+    case Op::kExpectText: return "expect text " + Quoted(c.text);
+    case Op::kExpectNoText: return "expect no text " + Quoted(c.text);
+    case Op::kExpectMode: return "expect mode " + ModeName(c.mode);
+    case Op::kExpectFile: return "expect file " + c.path;
+    case Op::kScreenshot: return "screenshot " + c.path;
+    case Op::kDump: return "dump " + c.path;
+    case Op::kQuit: return "quit";
+  }
+  return "?";
+}
 }  // namespace
 
 Runner::Runner(std::vector<Command> commands, Report report)
@@ -119,7 +142,28 @@ void Runner::After(pc::Ticks delay, size_t next) {
   Later(delay, [this, next] { RunFrom(next); });
 }
 
+void Runner::ProgramEnded() {
+  if (stopped_) return;
+  size_t first = current_;
+  if (first < commands_.size() && !waiting_until_) ++first;  // under way, not a check left waiting
+  // Waits left over only give the program time to end, which it has done.
+  while (first < commands_.size() && commands_[first].op == Op::kWait) ++first;
+  if (first < commands_.size()) {
+    const Command& c = commands_[first];
+    Tell(c, "the program ended before this command ran (" + CommandText(c) + ")");
+    failed_ = true;
+  }
+  Stop();
+}
+
 void Runner::Fail(const Command& c, const std::string& what) {
+  Tell(c, what);
+  failed_ = true;
+  Stop();
+  pc::RequestQuit(kFailedStatus);
+}
+
+void Runner::Tell(const Command& c, const std::string& what) {
   std::string message = "scenario:" + std::to_string(c.line) + ": " + what + "\n";
   if (report_) {
     report_(message);
@@ -128,9 +172,6 @@ void Runner::Fail(const Command& c, const std::string& what) {
     std::fputs(message.c_str(), stderr);
     std::fflush(stderr);
   }
-  failed_ = true;
-  Stop();
-  pc::RequestQuit(kFailedStatus);
 }
 
 bool Runner::UntilHolds(const Command& c) {

@@ -24,8 +24,11 @@ class Runner {
   void Start();
   // At every vertical retrace (from the machine's retrace event).
   void OnRetrace();
-  // The program has ended: nothing more runs, nothing more is checked.
+  // Nothing more runs, nothing more is checked.
   void Stop();
+  // The program ended by itself. Commands it never reached are a failure naming the first of them: a
+  // check that did not run has checked nothing. Key presses under way and waits count as run.
+  void ProgramEnded();
   bool Failed() const { return failed_; }
 
  private:
@@ -38,6 +41,7 @@ class Runner {
   bool UntilHolds(const Command& c);
   void FailUntil(const Command& c);
   void Fail(const Command& c, const std::string& what);
+  void Tell(const Command& c, const std::string& what);
   void Finish();
 
   std::vector<Command> commands_;

@@ -104,7 +104,7 @@ class Line {
     long value = 0;
     for (char c : digits) {
       if (c < '0' || c > '9') ok = false;
-      value = value * 10 + (c - '0');
+      if (ok) value = value * 10 + (c - '0');
     }
     if (!w.empty() && w[0] == '-') value = -value;
     if (!ok || value < low || value > high)

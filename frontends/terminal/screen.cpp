@@ -13,8 +13,55 @@ constexpr uint32_t kDosGrey = 0xAAAAAA;
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
-void AppendColour(std::string& out, const char* which, uint32_t rgb) {
-  out += which;
+ColourDepth depth = ColourDepth::kTrueColour;
+
+long Distance(uint32_t a, int r, int g, int b) {
+  long dr = long((a >> 16) & 0xFF) - r, dg = long((a >> 8) & 0xFF) - g, db = long(a & 0xFF) - b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The terminal's 256-colour table past its first sixteen: a 6x6x6 cube, then 24 greys.
+int Nearest256(uint32_t rgb) {
+  static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+  auto level = [](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if (std::abs(kLevel[i] - v) < std::abs(kLevel[best] - v)) best = i;
+    return best;
+  };
+  int r = int((rgb >> 16) & 0xFF), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+  int cube = 16 + 36 * level(r) + 6 * level(g) + level(b);
+  uint32_t cube_rgb = uint32_t(kLevel[level(r)]) << 16 | uint32_t(kLevel[level(g)]) << 8 | uint32_t(kLevel[level(b)]);
+  int grey_step = std::clamp(((r + g + b) / 3 - 3) / 10, 0, 23);
+  uint32_t grey = uint32_t(8 + 10 * grey_step) * 0x010101u;
+  return Distance(cube_rgb, r, g, b) <= Distance(grey, r, g, b) ? cube : 232 + grey_step;
+}
+
+// The sixteen ANSI colours in their SGR order (red is 1), as the adapter's palette shows them.
+constexpr uint32_t kAnsi16[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                                  0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+int Nearest16(uint32_t rgb) {
+  int r = int((rgb >> 16) & 0xFF), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+  int best = 0;
+  for (int i = 1; i < 16; ++i)
+    if (Distance(kAnsi16[i], r, g, b) < Distance(kAnsi16[best], r, g, b)) best = i;
+  return best;
+}
+
+void AppendColour(std::string& out, bool foreground, uint32_t rgb) {
+  if (depth == ColourDepth::k16) {
+    int n = Nearest16(rgb);
+    out += ';';
+    AppendNumber(out, (foreground ? 30 : 40) + (n & 7) + (n >= 8 ? 60 : 0));
+    return;
+  }
+  if (depth == ColourDepth::k256) {
+    out += foreground ? ";38;5;" : ";48;5;";
+    AppendNumber(out, Nearest256(rgb));
+    return;
+  }
+  out += foreground ? ";38;2;" : ";48;2;";
   AppendNumber(out, int((rgb >> 16) & 0xFF));
   out += ';';
   AppendNumber(out, int((rgb >> 8) & 0xFF));
@@ -24,8 +71,8 @@ void AppendColour(std::string& out, const char* which, uint32_t rgb) {
 
 void AppendSgr(std::string& out, const Cell& c) {
   out += "\x1b[0";
-  AppendColour(out, ";38;2;", c.fg);
-  AppendColour(out, ";48;2;", c.bg);
+  AppendColour(out, true, c.fg);
+  AppendColour(out, false, c.bg);
   if (c.blink) out += ";5";
   out += 'm';
 }
@@ -239,5 +286,15 @@ std::string FinalRows(const Screen& s) {
   }
   return out;
 }
+
+ColourDepth ColourDepthFor(const char* colorterm, const char* term) {
+  std::string ct = colorterm ? colorterm : "", t = term ? term : "";
+  if (ct == "truecolor" || ct == "24bit") return ColourDepth::kTrueColour;
+  if (t.size() >= 7 && t.compare(t.size() - 7, 7, "-direct") == 0) return ColourDepth::kTrueColour;
+  if (t.find("256color") != std::string::npos) return ColourDepth::k256;
+  return ColourDepth::k16;
+}
+
+void SetColourDepth(ColourDepth d) { depth = d; }
 
 }  // namespace frontends::terminal

@@ -51,4 +51,12 @@ std::string FinalRows(const Screen& text_screen);
 
 void AppendUtf8(std::string& out, char32_t c);
 
+// How many colours the terminal shows: 24-bit, the 256-colour table, or the sixteen of every ANSI terminal.
+enum class ColourDepth { kTrueColour, k256, k16 };
+// From the variables terminals set: COLORTERM=truecolor or 24bit, a TERM ending in -direct or naming
+// 256color; anything else gets the sixteen colours every terminal has. Null means unset.
+ColourDepth ColourDepthFor(const char* colorterm, const char* term);
+// The depth Paint and FinalRows write colours in (24-bit until set).
+void SetColourDepth(ColourDepth depth);
+
 }  // namespace frontends::terminal

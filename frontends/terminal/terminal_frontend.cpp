@@ -1,5 +1,6 @@
 // Reading an issue in a terminal (over SSH, say): the text screen as coloured characters, pictures as
 // half blocks, keys from the terminal's byte stream.
+#include <cstdlib>
 #include <unistd.h>
 
 #include <chrono>
@@ -90,6 +91,7 @@ bool TerminalFrontend::Open(std::string& error) {
     CloseAudioDevice();
     return false;
   }
+  terminal::SetColourDepth(terminal::ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM")));
   open_ = true;
   shown_ = terminal::Screen{};
   return true;

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -18,10 +22,35 @@ void Drain(void*, Uint8* stream, int bytes) {
   pc::audio::DrainRing(reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t));
 }
 
+// The sound libraries below SDL print their own complaints on standard error when there is no device;
+// the reader gets one clear line from us instead. Standard error is pointed at /dev/null meanwhile.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 bool OpenAudioDevice(std::string& error) {
   if (device != 0) return true;
+  QuietStandardError quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error = SDL_GetError();
@@ -50,7 +79,8 @@ bool OpenAudioDevice(std::string& error) {
 
 void OpenAudioDeviceOrSayWhy() {
   std::string error;
-  if (!OpenAudioDevice(error)) std::fprintf(stderr, "zebrolux: no sound (%s); going on without it\n", error.c_str());
+  if (!OpenAudioDevice(error))
+    std::fprintf(stderr, "%s: no sound (%s); going on without it\n", program_invocation_short_name, error.c_str());
 }
 
 void CloseAudioDevice() {

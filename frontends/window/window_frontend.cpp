@@ -13,6 +13,7 @@
 #include "frontends/frontend.h"
 #include "frontends/terminal/host_text.h"
 #include "frontends/window/audio_device.h"
+#include "frontends/window/captures.h"
 #include "frontends/window/key_feed.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/mouse_overlay.h"
@@ -214,6 +215,7 @@ void WindowFrontend::Close() {
   scaled_texture_ = frame_texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  window::StopSoundCapture();
   CloseAudioDevice();
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
@@ -294,6 +296,14 @@ void WindowFrontend::HandleKey(const SDL_KeyboardEvent& event, bool down) {
   if (down && enter && (event.keysym.mod & KMOD_ALT)) {
     swallowed_.insert(scancode);
     ToggleFullscreen();
+    return;
+  }
+  // Ctrl+F5 and Ctrl+F6 are the host's, where PC emulators keep them: a screenshot, the sound capture.
+  bool host_key = (event.keysym.mod & KMOD_CTRL) && (scancode == SDL_SCANCODE_F5 || scancode == SDL_SCANCODE_F6);
+  if (down && host_key) {
+    swallowed_.insert(scancode);
+    if (scancode == SDL_SCANCODE_F5) window::SaveScreenshot();
+    else window::ToggleSoundCapture();
     return;
   }
   if (scancode == SDL_SCANCODE_PAUSE) {

@@ -48,7 +48,7 @@ uint8_t ReadStatus() {
 }
 
 uint8_t InCrtcStatus(uint16_t port) {
-  if (!PortIsLive(port)) return 0xFF;
+  if (!PortIsLive(port)) return UndecodedRead();
   State& s = S();
   switch (port & 0x0F) {
     case 0x4:

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/png_image.h"
+
 namespace acceptance {
 
 namespace fs = std::filesystem;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
-};
+using Image = testsupport::Image;
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal
@@ -32,6 +31,6 @@ RunResult RunIssue(const std::string& script, const std::vector<std::string>& ar
 // The same with another built issue.
 RunResult RunIssue(const std::string& script, const std::vector<std::string>& args, const fs::path& issue);
 
-bool ReadPng(const fs::path& path, Image& image);
+using testsupport::ReadPng;
 
 }  // namespace acceptance

@@ -12,6 +12,7 @@
 #include "pc/ports.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
+#include "support/fatal.h"
 
 namespace banktest {
 
@@ -28,16 +29,7 @@ inline bool DosReady() { return bool(pc::GetVector(0x21)); }
 // Without the adapter the input status port floats at FFh and a retrace wait would never end.
 inline bool VgaReady() { return pc::In8(0x3DA) != 0xFF; }
 
-// What Fatal was called with, or "(no Fatal)" when the call came back.
-inline std::string FatalOf(const std::function<void()>& call) {
-  FatalMessage.clear();
-  try {
-    call();
-  } catch (const pc::rt::HaltRequest&) {
-    return FatalMessage;
-  }
-  return "(no Fatal)";
-}
+using testsupport::FatalOf;
 
 // Runs the exit procedures registered since `until` was the head of the chain.
 inline void RunExitChainDownTo(pc::rt::ExitProcedure until) {

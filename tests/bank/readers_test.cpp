@@ -70,6 +70,7 @@ class Reader : public ::testing::Test {
     uint32_t size = 0;
     ASSERT_TRUE(pc::rt::FileSize(ProgramFile, &size));
     BankBase = int32_t(size - bank_.size());
+    IssueTable.BankSize = uint32_t(bank_.size());
     ASSERT_EQ(BankBase, int32_t(kImageBytes));
   }
   std::vector<uint8_t> Staged(uint32_t from, uint32_t n) {
@@ -288,3 +289,41 @@ TEST_F(Reader, ClosedFileIsFatal) {
 }
 
 }  // namespace
+
+// Offsets and sizes are checked in 64-bit arithmetic against the bank: nothing wraps into the image.
+TEST_F(Reader, ItemsOutsideTheBankAreReadErrors) {
+  uint32_t text_at = Put(Scrambled(Pattern(320, 7)));
+  MenuRecord crowded;
+  crowded.LeftCount = 33;
+  crowded.RightCount = 1;
+  std::vector<uint8_t> record(bank::kMenuRecordSize);
+  bank::EncodeMenuRecord(crowded, record.data());
+  uint32_t crowded_at = Put(Scrambled(record));
+  crowded.LeftCount = 16;
+  crowded.RightCount = 16;
+  bank::EncodeMenuRecord(crowded, record.data());
+  uint32_t full_at = Put(Scrambled(record));
+  Open();
+  const uint32_t end = uint32_t(bank_.size());
+  const uint32_t wraps_to_image = uint32_t(0) - uint32_t(kImageBytes);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* fatal;
+  };
+  const Case cases[] = {
+      {"seek to the end", [&] { SeekBank(end); }, "(no Fatal)"},
+      {"seek past the end", [&] { SeekBank(end + 1); }, "File Read Error"},
+      {"seek near 2^32", [&] { SeekBank(0xFFFFFFF0u); }, "File Read Error"},
+      {"seek wrapping to the image", [&] { SeekBank(wraps_to_image); }, "File Read Error"},
+      {"item wrapping past 2^32", [&] { SeekBankItem(0xFFFFF000u, 0x2000, 16); }, "File Read Error"},
+      {"item inside", [&] { SeekBankItem(text_at, 160, 160); }, "(no Fatal)"},
+      {"item one byte too long", [&] { SeekBankItem(end - 16, 0, 17); }, "File Read Error"},
+      {"text running past the end", [&] { SeekBank(text_at); ReadTextScreen(WorkBuffer, end - text_at + 1); }, "File Read Error"},
+      {"text of 2^32 - 1 bytes", [&] { SeekBank(text_at); ReadCharScreen(WorkBuffer, 0xFFFFFFFFu); }, "File Read Error"},
+      {"section text with no number behind", [&] { SeekBank(end - 160); ReadSectionText(160); }, "File Read Error"},
+      {"menu of 33 + 1 items", [&] { MenuRecord m; ReadMenuRecord(crowded_at, m); }, "File Read Error"},
+      {"menu of 16 + 16 items", [&] { MenuRecord m; ReadMenuRecord(full_at, m); }, "(no Fatal)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FatalOf(c.call), c.fatal) << c.name;
+}

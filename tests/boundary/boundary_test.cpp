@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kProgramDirs = {"shell",    "bank", "display", "browser", "viewer", "pictures",
-                                               "sound",    "game", "quiz",    "forms",   "export", "effects"};
+const std::vector<std::string> kProgramDirs = {"shell", "bank",   "display", "services", "options",
+                                               "browser", "viewer", "pictures", "sound",   "game",
+                                               "quiz",    "forms",  "export",   "effects"};
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

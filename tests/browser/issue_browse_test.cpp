@@ -3,6 +3,9 @@
 // options that outlive the run.
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/process.h"
+
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -56,29 +59,17 @@ class IssueBrowse : public ::testing::Test {
   RunResult Start(const std::string& script, std::vector<std::string> args = {"/nointro"}) {
     fs::path script_file = dir_ / "scenario.txt";
     std::ofstream(script_file) << script;
-    fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-      fs::current_path(dir_);
-      std::freopen(out.c_str(), "wb", stdout);
-      std::freopen(err.c_str(), "wb", stderr);
-      fs::path exe = through_engine_ ? fs::path(ZEB_BINARY_DIR) / "zebrolux-engine" : issue_;
-      std::vector<std::string> all = {exe.string(), "--video=none", "--speed=fast",
-                                      "--script=" + script_file.string()};
-      if (through_engine_) all.push_back(issue_.string());
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    fs::path exe = through_engine_ ? fs::path(ZEB_BINARY_DIR) / "zebrolux-engine" : issue_;
+    std::vector<std::string> all = {"--video=none", "--speed=fast", "--script=" + script_file.string()};
+    if (through_engine_) all.push_back(issue_.string());
+    all.insert(all.end(), args.begin(), args.end());
+    testsupport::ChildRun child = testsupport::RunChild(exe, all, std::chrono::seconds(120), {dir_});
+    testsupport::WriteWholeFile(dir_ / "stdout.txt", child.out);
+    testsupport::WriteWholeFile(dir_ / "stderr.txt", child.err);
     RunResult run;
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
+    run.status = child.status;
+    run.out = child.out;
+    run.err = child.err;
     return run;
   }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/clock.h"
+#include "services/clock.h"
 #include "browser/menu_keys.h"
 #include "browser/password.h"
 #include "browser/ticker.h"

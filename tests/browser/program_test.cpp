@@ -67,6 +67,7 @@ class ProgramItem : public ::testing::Test {
     std::ofstream("BANK.BIN", std::ios::binary) << program;
     ASSERT_TRUE(pc::rt::Reset(ProgramFile, "BANK.BIN", pc::rt::FileMode::kReadOnly));
     BankBase = 0;
+    IssueTable.BankSize = uint32_t(program.size());
     SeekBank(0);
   }
   // What Fatal was called with, "quit" when the host closed the machine, or empty when RunProgram came back.

@@ -7,7 +7,7 @@
 #include "effects_fixture.h"
 #include "sound/sound_system.h"
 #include "tests/support/sample_issue.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace effectstest {
 namespace {

@@ -1,6 +1,9 @@
 // The text version: the progress line and the size report, and whole /txtfile runs of the sample issue.
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/process.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,36 +58,23 @@ struct RunResult {
   std::string out;
 };
 
+// One scratch folder for this test program, removed when its tests pass; a fresh subfolder for each use.
 fs::path Scratch(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("zeb-export-" + std::to_string(getpid())) / name;
+  static testsupport::TempFolder folder("zeb-export");
+  fs::path d = folder / name;
   fs::remove_all(d);
   fs::create_directories(d);
   return d;
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& p) { return testsupport::ReadWholeFile(p); }
 
 RunResult RunIssue(const fs::path& dir, std::vector<std::string> args) {
-  fs::path exe = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
-  fs::path out = dir / "stdout.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    fs::current_path(dir);
-    std::freopen(out.c_str(), "wb", stdout);
-    std::vector<std::string> all = {exe.string(), "--video=none", "--speed=fast"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, Slurp(out)};
+  std::vector<std::string> all = {"--video=none", "--speed=fast"};
+  all.insert(all.end(), args.begin(), args.end());
+  testsupport::ChildRun run =
+      testsupport::RunChild(fs::path(ZEB_BINARY_DIR) / "ZEB-29", all, std::chrono::seconds(120), {dir});
+  return {run.status, run.out};
 }
 
 TEST(TextVersion, TheSampleIssueGivesTheSameFileEveryRunAndReportsItsSize) {

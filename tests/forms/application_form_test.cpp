@@ -3,7 +3,7 @@
 #include "forms/application_form.h"
 #include "forms/form_screen.h"
 #include "forms/forms.h"
-#include "tests/forms/reader_run.h"
+#include "support/reader_run.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "forms/fields.h"
 #include "forms/form_screen.h"
-#include "tests/forms/reader_run.h"
+#include "support/reader_run.h"
 
 namespace {
 

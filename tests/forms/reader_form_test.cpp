@@ -3,8 +3,8 @@
 #include "forms/form_screen.h"
 #include "forms/forms.h"
 #include "forms/reader_form.h"
-#include "tests/forms/reader_run.h"
-#include "viewer/text_rows.h"
+#include "support/reader_run.h"
+#include "services/text_rows.h"
 
 namespace {
 

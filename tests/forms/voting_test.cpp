@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "forms/forms.h"
-#include "tests/forms/reader_run.h"
-#include "viewer/scroll.h"
+#include "support/reader_run.h"
+#include "services/scroll.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 // directory with a scenario script, from the contents menu into the quiz and the forms.
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/process.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,23 +40,13 @@ class SampleCorner : public ::testing::Test {
     std::ofstream(dir_ / "run.scn") << "until text \"CONTENTS\" within 30s\nkey h Enter\n"
                                        "until text \"R E A D E R S '   C O R N E R\"\n"
                                     << script;
-    pid_t pid = fork();
-    if (pid == 0) {
-      fs::current_path(dir_);
-      std::freopen("stdout.txt", "wb", stdout);
-      std::freopen("stderr.txt", "wb", stderr);
-      std::vector<std::string> all = {kIssue.string(), "--video=none", "--speed=fast", "--audio=off",
-                                      "--machine=printer=LPT1.TXT", "--script=run.scn", "/nointro"};
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::alarm(300);
-      execv(kIssue.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::ChildRun run = testsupport::RunChild(
+        kIssue,
+        {"--video=none", "--speed=fast", "--audio=off", "--machine=printer=LPT1.TXT", "--script=run.scn", "/nointro"},
+        std::chrono::seconds(300), {dir_});
+    testsupport::WriteWholeFile(dir_ / "stdout.txt", run.out);
+    testsupport::WriteWholeFile(dir_ / "stderr.txt", run.err);
+    return run.status;
   }
   std::string Text(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);

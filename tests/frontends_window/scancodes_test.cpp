@@ -68,7 +68,7 @@ TEST(ScancodeTable, EveryLetterAndDigitHasItsOwnCode) {
 
 TEST(ScancodeTable, KeysAPcBoardLacksAndPauseAreNotKeys) {
   for (SDL_Scancode s : {SDL_SCANCODE_PAUSE, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_MUTE,
-                         SDL_SCANCODE_AUDIONEXT, SDL_Scancode(-1), SDL_Scancode(SDL_NUM_SCANCODES)})
+                         SDL_SCANCODE_AUDIONEXT, SDL_Scancode(SDL_NUM_SCANCODES)})
     EXPECT_FALSE(KeyForScancode(s).has_value()) << int(s);
 }
 

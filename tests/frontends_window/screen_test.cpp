@@ -133,4 +133,34 @@ TEST(TerminalScreen, FinalRowsStopAtLastTextOrAboveTheCursor) {
   EXPECT_EQ(FinalRows(empty), "");
 }
 
+// The colours are written in what the terminal says it shows: 24-bit, 256 or the sixteen.
+TEST(TerminalScreen, ColoursFollowTheTerminalsDepth) {
+  struct Depth {
+    const char* colorterm;
+    const char* term;
+    ColourDepth depth;
+    const char* yellow_on_red;
+  };
+  const Depth depths[] = {
+      {"truecolor", "xterm", ColourDepth::kTrueColour, "\x1b[0;38;2;255;255;85;48;2;170;0;0m"},
+      {"24bit", nullptr, ColourDepth::kTrueColour, "\x1b[0;38;2;255;255;85;48;2;170;0;0m"},
+      {nullptr, "xterm-direct", ColourDepth::kTrueColour, "\x1b[0;38;2;255;255;85;48;2;170;0;0m"},
+      {nullptr, "xterm-256color", ColourDepth::k256, "\x1b[0;38;5;227;48;5;124m"},
+      {"", "screen-256color", ColourDepth::k256, "\x1b[0;38;5;227;48;5;124m"},
+      {nullptr, "xterm", ColourDepth::k16, "\x1b[0;93;41m"},
+      {nullptr, "linux", ColourDepth::k16, "\x1b[0;93;41m"},
+      {nullptr, nullptr, ColourDepth::k16, "\x1b[0;93;41m"},
+  };
+  auto cells = BlankCells();
+  Put(cells, 0, 0, "Bye", 0x4E);
+  Screen s = TextScreen(cells, kPalette, true, {true, 0, 1});
+  for (const Depth& d : depths) {
+    std::string name = std::string(d.colorterm ? d.colorterm : "-") + " " + (d.term ? d.term : "-");
+    EXPECT_EQ(ColourDepthFor(d.colorterm, d.term), d.depth) << name;
+    SetColourDepth(d.depth);
+    EXPECT_EQ(FinalRows(s), std::string(d.yellow_on_red) + "Bye\x1b[0m\n") << name;
+  }
+  SetColourDepth(ColourDepth::kTrueColour);
+}
+
 }  // namespace

@@ -51,6 +51,7 @@ class PtyRun {
       argv.push_back(nullptr);
       unsetenv("DISPLAY");
       setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
       execv(argv[0], argv.data());
       _exit(127);
     }

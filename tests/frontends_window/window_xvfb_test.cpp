@@ -261,6 +261,14 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   EXPECT_EQ(CountColour(*full, 1000, 242, 1280, 782, 0x000000), 280 * 540);
   alt_enter();
   EXPECT_EQ(x.NextFullscreenRequest(window, 5000), std::optional<bool>(false));
+  // Ctrl+F5 keeps the frame as a numbered PNG in the current folder; the program never sees the F5.
+  EXPECT_TRUE(x.Press("Control_L", true));
+  EXPECT_TRUE(x.Tap("F5"));
+  EXPECT_TRUE(x.Press("Control_L", false));
+  auto kept = WaitForPng(dir / "zeb-test-program-001.png", 30000);
+  ASSERT_TRUE(kept) << ReadFile(dir / "stderr.txt");
+  EXPECT_EQ(kept->width, 720);
+  EXPECT_EQ(kept->height, 400);
   EXPECT_TRUE(x.Tap("z"));
   ASSERT_TRUE(WaitForFile(dir / "typed.txt", 30000)) << ReadFile(dir / "stderr.txt");
   std::string rows = ReadFile(dir / "typed.txt");

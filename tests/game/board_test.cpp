@@ -88,6 +88,7 @@ class Board : public Screens {
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), long(bank.size()));
     ASSERT_TRUE(pc::rt::Reset(ProgramFile, path_, pc::rt::FileMode::kReadOnly));
     BankBase = 0;
+    IssueTable.BankSize = uint32_t(bank.size());
     SwitchNoGif = false;
   }
   void TearDown() override {

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "screen_fixture.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace gametest {
 namespace {
@@ -33,23 +35,11 @@ bool ReadPng(const fs::path& path, pc::vga::Frame& frame) {
 
 int RunIssue(const fs::path& dir, const std::string& script) {
   std::ofstream(dir / "game.scn") << script;
-  pid_t pid = fork();
-  if (pid == 0) {
-    fs::current_path(dir);
-    std::freopen("stdout.txt", "wb", stdout);
-    std::freopen("stderr.txt", "wb", stderr);
-    alarm(120);
-    std::string exe = kIssue.string();
-    std::vector<std::string> all = {exe, "--video=none", "--speed=fast", "--script=game.scn", "/nointro"};
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  testsupport::ChildRun run = testsupport::RunChild(
+      kIssue, {"--video=none", "--speed=fast", "--script=game.scn", "/nointro"}, std::chrono::seconds(120), {dir});
+  testsupport::WriteWholeFile(dir / "stdout.txt", run.out);
+  testsupport::WriteWholeFile(dir / "stderr.txt", run.err);
+  return run.status;
 }
 
 TEST(MenuRun, FromTheExtrasMenuToTheTitleThePlayingScreenAndBackWithEsc) {

@@ -2,8 +2,8 @@
 // real run of the built executable under the headless front end.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/files.h"
+#include "support/process.h"
 
 #include <array>
 #include <cstdio>
@@ -16,50 +16,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using RunResult = testsupport::ChildRun;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& path) { return testsupport::ReadWholeFile(path); }
 
 fs::path TempDir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zeb-issue-test-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static testsupport::TempFolder dir("zeb-issue-test");
+  return dir.Path();
 }
 
 const fs::path kIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
 
 RunResult RunIssue(const fs::path& exe, std::vector<std::string> args) {
-  fs::path out = TempDir() / "stdout.txt", err = TempDir() / "stderr.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    fs::current_path(TempDir());
-    std::freopen(out.c_str(), "wb", stdout);
-    std::freopen(err.c_str(), "wb", stderr);
-    std::vector<std::string> all = {exe.string(), "--video=none", "--speed=fast"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  RunResult run;
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
+  std::vector<std::string> all = {"--video=none", "--speed=fast"};
+  all.insert(all.end(), args.begin(), args.end());
+  return testsupport::RunChild(exe, all, std::chrono::seconds(120), {TempDir()});
 }
 
 std::string Script(const std::string& name, const std::string& text) {

@@ -21,7 +21,7 @@
 #include "sound/mod_loader.h"
 #include "sound/mod_replay.h"
 #include "sound/voices.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace modtest {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "viewer/options.h"
-#include "viewer/settings.h"
-#include "viewer/text_font.h"
+#include "options/options.h"
+#include "options/settings.h"
+#include "options/text_font.h"
 
 namespace {
 

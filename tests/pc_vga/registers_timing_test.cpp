@@ -1,6 +1,7 @@
 // The DAC, the beam's timing as the input status register shows it, and the retrace event.
 #include <vector>
 
+#include "display/display.h"
 #include "vga_fixture.h"
 
 namespace vga_test {
@@ -143,6 +144,35 @@ TEST_F(VgaTest, CrtcFollowsTheMonochromeAdapterPorts) {
   }
   EXPECT_GT(pc::Now(), before);
   EXPECT_EQ(pc::vga::FrameCount(), 1u);
+}
+
+// A read that no device answers still takes a bus cycle: a program polling the colour status port of a
+// mono display sees time go by, so its wait ends at any time limit instead of freezing the clock.
+TEST_F(VgaTest, ReadsOfPortsNobodyDecodesPassTime) {
+  pc::Shutdown();
+  pc::MachineConfig mono;
+  mono.video = pc::Adapter::kVgaMono;
+  Boot(mono);
+  for (uint16_t port : {uint16_t(0x3DA), uint16_t(0x3D5), uint16_t(0x2F0)}) {
+    pc::Ticks before = pc::Now();
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(pc::In8(port), 0xFF);
+    EXPECT_GE(pc::Now() - before, pc::TicksFromUs(1000)) << std::hex << port;
+    EXPECT_LT(pc::Now() - before, pc::TicksFromUs(3000)) << std::hex << port;
+  }
+}
+
+// The program's retrace wait reads the status port beside the CRTC port the BIOS names.
+TEST_F(VgaTest, RetraceWaitUsesTheStatusPortOfTheBiosCrtcPort) {
+  pc::Shutdown();
+  pc::MachineConfig mono;
+  mono.video = pc::Adapter::kVgaMono;
+  Boot(mono);
+  DisplayInit();
+  ASSERT_EQ(CrtcPort, 0x3B4);
+  uint64_t frames = pc::vga::FrameCount();
+  ::WaitRetrace();
+  ::WaitRetrace();
+  EXPECT_EQ(pc::vga::FrameCount(), frames + 2);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace {
 
-using giftest::GifSpec;
+using giftest::GifRecipe;
 using picturetest::Difference;
 using picturetest::PictureTest;
 
@@ -13,15 +13,15 @@ constexpr size_t kChunk = 32756;
 
 struct ExactCase {
   const char* name;
-  std::function<GifSpec()> make;
+  std::function<GifRecipe()> make;
   pc::vga::DisplayMode mode;
   std::function<void(const std::vector<uint8_t>& file)> check_file = nullptr;
 };
 
 void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
 
-GifSpec Spec(int w, int h, std::vector<uint8_t> px) {
-  GifSpec s;
+GifRecipe Recipe(int w, int h, std::vector<uint8_t> px) {
+  GifRecipe s;
   s.width = w;
   s.height = h;
   s.pixels = std::move(px);
@@ -45,7 +45,7 @@ bool HasLengthByteAt(const std::vector<uint8_t>& file, size_t offset) {
 
 const ExactCase kExactCases[] = {
     {"noise_320x200_full_table_kept",
-     [] { return Spec(320, 200, giftest::NoisePixels(320, 200, 1)); },
+     [] { return Recipe(320, 200, giftest::NoisePixels(320, 200, 1)); },
      pc::vga::DisplayMode::kMode13h,
      [](const std::vector<uint8_t>& f) {
        EXPECT_EQ(giftest::LastEncodeStats().max_code_size, 12);
@@ -54,7 +54,7 @@ const ExactCase kExactCases[] = {
      }},
     {"noise_320x200_clear_when_full",
      [] {
-       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 2));
+       GifRecipe s = Recipe(320, 200, giftest::NoisePixels(320, 200, 2));
        s.clear_when_full = true;
        return s;
      },
@@ -62,14 +62,14 @@ const ExactCase kExactCases[] = {
      [](const std::vector<uint8_t>&) { EXPECT_GE(giftest::LastEncodeStats().clears, 5); }},
     {"bands_with_clears_at_every_code_size",
      [] {
-       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 3));
+       GifRecipe s = Recipe(320, 200, giftest::BandPixels(320, 200, 3));
        s.clear_before = {1, 2, 700, 4000, 4001, 20000, 63999};
        return s;
      },
      pc::vga::DisplayMode::kMode13h},
     {"length_byte_last_in_first_and_second_chunk",
      [] {
-       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 4));
+       GifRecipe s = Recipe(320, 200, giftest::NoisePixels(320, 200, 4));
        s.length_bytes_at = {kChunk - 1, 2 * kChunk - 1};
        return s;
      },
@@ -80,7 +80,7 @@ const ExactCase kExactCases[] = {
      }},
     {"length_byte_first_in_second_chunk",
      [] {
-       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 5));
+       GifRecipe s = Recipe(320, 200, giftest::NoisePixels(320, 200, 5));
        s.length_bytes_at = {kChunk};
        return s;
      },
@@ -88,7 +88,7 @@ const ExactCase kExactCases[] = {
      [](const std::vector<uint8_t>& f) { EXPECT_TRUE(HasLengthByteAt(f, kChunk)); }},
     {"gif89a_four_colours",
      [] {
-       GifSpec s = Spec(320, 200, giftest::NoisePixels(320, 200, 6, 4));
+       GifRecipe s = Recipe(320, 200, giftest::NoisePixels(320, 200, 6, 4));
        s.signature = "GIF89a";
        s.colour_bits = 2;
        s.min_code_size = 2;
@@ -99,17 +99,17 @@ const ExactCase kExactCases[] = {
      [] {
        std::vector<uint8_t> px = giftest::BandPixels(320, 200, 7);
        for (uint8_t& p : px) p &= 15;
-       GifSpec s = Spec(320, 200, px);
+       GifRecipe s = Recipe(320, 200, px);
        s.colour_bits = 4;
        s.min_code_size = 4;
        return s;
      },
      pc::vga::DisplayMode::kMode13h},
     {"unchained_320x240",
-     [] { return Spec(320, 240, giftest::NoisePixels(320, 240, 8)); },
+     [] { return Recipe(320, 240, giftest::NoisePixels(320, 240, 8)); },
      pc::vga::DisplayMode::kModeX},
     {"vesa_640x480_across_five_windows",
-     [] { return Spec(640, 480, giftest::NoisePixels(640, 480, 9)); },
+     [] { return Recipe(640, 480, giftest::NoisePixels(640, 480, 9)); },
      pc::vga::DisplayMode::kVesa},
 };
 
@@ -117,17 +117,17 @@ class ExactTest : public PictureTest, public ::testing::WithParamInterface<Exact
 
 TEST_P(ExactTest, DecodesPixelForPixelAsGiflibDoes) {
   const ExactCase& c = GetParam();
-  GifSpec spec = c.make();
-  std::vector<uint8_t> file = giftest::EncodeGif(spec);
+  GifRecipe recipe = c.make();
+  std::vector<uint8_t> file = giftest::EncodeGif(recipe);
   if (c.check_file) c.check_file(file);
   std::vector<uint8_t> reference = giftest::ReferenceDecode(file);
-  ASSERT_EQ(reference, spec.pixels) << "the test's encoder and giflib disagree";
+  ASSERT_EQ(reference, recipe.pixels) << "the test's encoder and giflib disagree";
   ASSERT_EQ(Decode(file), GifOk);
   EXPECT_EQ(pc::vga::CurrentMode(), c.mode);
   int w = 0, h = 0;
-  std::vector<int> shown = ShownIndices(&w, &h, 1 << spec.colour_bits);
-  EXPECT_EQ(w, spec.width);
-  EXPECT_EQ(h, spec.height);
+  std::vector<int> shown = ShownIndices(&w, &h, 1 << recipe.colour_bits);
+  EXPECT_EQ(w, recipe.width);
+  EXPECT_EQ(h, recipe.height);
   EXPECT_EQ(Difference(shown, AsInts(reference)), "");
 }
 
@@ -137,19 +137,19 @@ INSTANTIATE_TEST_SUITE_P(Files, ExactTest, ::testing::ValuesIn(kExactCases),
 TEST_F(PictureTest, CodeSizeGrowsToTwelveAndStartsAgainAfterAClear) {
   // Noise fills the table within the first picture rows; a clear then starts again at nine bits. A
   // decoder that kept the wide codes would lose its place right after the clear.
-  GifSpec spec = Spec(320, 200, giftest::NoisePixels(320, 200, 10));
-  spec.clear_before = {5000, 30000};
-  std::vector<uint8_t> file = giftest::EncodeGif(spec);
+  GifRecipe recipe = Recipe(320, 200, giftest::NoisePixels(320, 200, 10));
+  recipe.clear_before = {5000, 30000};
+  std::vector<uint8_t> file = giftest::EncodeGif(recipe);
   ASSERT_EQ(giftest::LastEncodeStats().max_code_size, 12);
-  ASSERT_EQ(giftest::ReferenceDecode(file), spec.pixels);
+  ASSERT_EQ(giftest::ReferenceDecode(file), recipe.pixels);
   ASSERT_EQ(Decode(file), GifOk);
-  EXPECT_EQ(Difference(ShownIndices(), AsInts(spec.pixels)), "");
+  EXPECT_EQ(Difference(ShownIndices(), AsInts(recipe.pixels)), "");
 }
 
 TEST_F(PictureTest, HalvedPictureKeepsTheEvenColumnsOfTheEvenRows) {
   Boot("vesa=off");
-  GifSpec spec = Spec(640, 480, giftest::NoisePixels(640, 480, 11));
-  std::vector<uint8_t> file = giftest::EncodeGif(spec);
+  GifRecipe recipe = Recipe(640, 480, giftest::NoisePixels(640, 480, 11));
+  std::vector<uint8_t> file = giftest::EncodeGif(recipe);
   ASSERT_EQ(Decode(file), GifOk);
   EXPECT_EQ(PictureMode, PictureModeUnchained);
   EXPECT_EQ(pc::vga::CurrentMode(), pc::vga::DisplayMode::kModeX);
@@ -167,7 +167,7 @@ struct RejectCase {
   uint8_t result;
 };
 
-std::vector<uint8_t> Small() { return giftest::EncodeGif(Spec(320, 200, giftest::BandPixels(320, 200, 1))); }
+std::vector<uint8_t> Small() { return giftest::EncodeGif(Recipe(320, 200, giftest::BandPixels(320, 200, 1))); }
 
 const RejectCase kRejectCases[] = {
     {"bad_signature",
@@ -179,14 +179,14 @@ const RejectCase kRejectCases[] = {
      GifBadFormat},
     {"no_global_table",
      [] {
-       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 1));
+       GifRecipe s = Recipe(320, 200, giftest::BandPixels(320, 200, 1));
        s.global_table = false;
        return giftest::EncodeGif(s);
      },
      GifBadFormat},
     {"interlaced",
      [] {
-       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 1));
+       GifRecipe s = Recipe(320, 200, giftest::BandPixels(320, 200, 1));
        s.interlaced = true;
        return giftest::EncodeGif(s);
      },
@@ -199,14 +199,14 @@ const RejectCase kRejectCases[] = {
      },
      GifBadFormat},
     {"wider_than_640",
-     [] { return giftest::EncodeGif(Spec(800, 2, std::vector<uint8_t>(1600, 1))); },
+     [] { return giftest::EncodeGif(Recipe(800, 2, std::vector<uint8_t>(1600, 1))); },
      GifBadSize},
     {"size_the_engine_cannot_show",
-     [] { return giftest::EncodeGif(Spec(320, 100, std::vector<uint8_t>(32000, 1))); },
+     [] { return giftest::EncodeGif(Recipe(320, 100, std::vector<uint8_t>(32000, 1))); },
      GifBadSize},
     {"extension_before_the_image",
      [] {
-       GifSpec s = Spec(320, 200, giftest::BandPixels(320, 200, 1));
+       GifRecipe s = Recipe(320, 200, giftest::BandPixels(320, 200, 1));
        s.before_image = {0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
        return giftest::EncodeGif(s);
      },
@@ -261,11 +261,11 @@ TEST_F(PictureTest, ReadErrorStopsTheDecode) {
 
 // Pictures that lack their end, or are cut, or carry damaged codes, stop with a read error.
 TEST_F(PictureTest, BrokenDataEndsWithAReadErrorAndNeverRunsAway) {
-  GifSpec no_end = Spec(320, 200, giftest::NoisePixels(320, 200, 12));
+  GifRecipe no_end = Recipe(320, 200, giftest::NoisePixels(320, 200, 12));
   no_end.end_code = false;
   EXPECT_EQ(Decode(giftest::EncodeGif(no_end)), GifReadError);
 
-  std::vector<uint8_t> whole = giftest::EncodeGif(Spec(640, 480, giftest::NoisePixels(640, 480, 13)));
+  std::vector<uint8_t> whole = giftest::EncodeGif(Recipe(640, 480, giftest::NoisePixels(640, 480, 13)));
   std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
   EXPECT_EQ(Decode(cut), GifReadError);
   EXPECT_EQ(Decode(whole, GifPaletteFirst, int64_t(whole.size() + 5000)), GifOk)

@@ -2,7 +2,7 @@
 // the bank, and the look at a picture with its fades.
 #include <functional>
 
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "pc/clock.h"
 #include "pc/console/console.h"
 #include "pc/keyboard/keyboard.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using giftest::GifSpec;
+using giftest::GifRecipe;
 using picturetest::Difference;
 using picturetest::PictureTest;
 
@@ -118,11 +118,11 @@ TEST_F(PictureTest, SetModeXLoadsTheColourCubeAndClearsThePlanes) {
 }
 
 TEST_F(PictureTest, LoadPictureLeavesThePictureBlackWithItsColoursInWorkPalette) {
-  GifSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.pixels = giftest::NoisePixels(640, 480, 21);
-  std::vector<uint8_t> gif = giftest::EncodeGif(spec);
+  GifRecipe recipe;
+  recipe.width = 640;
+  recipe.height = 480;
+  recipe.pixels = giftest::NoisePixels(640, 480, 21);
+  std::vector<uint8_t> gif = giftest::EncodeGif(recipe);
   std::vector<uint32_t> at = OpenBank({std::vector<uint8_t>(77, 1), gif});
   SwitchLowRes = true;
   ASSERT_TRUE(LoadPicture(at[1], uint32_t(gif.size())));
@@ -134,12 +134,12 @@ TEST_F(PictureTest, LoadPictureLeavesThePictureBlackWithItsColoursInWorkPalette)
   pc::vga::Render(black);
   for (uint32_t px : black.pixels) ASSERT_EQ(px, 0u);
   SetPalette(GifPalette);
-  EXPECT_EQ(Difference(ShownIndices(), Halved(spec.pixels, 640, 480)), "");
+  EXPECT_EQ(Difference(ShownIndices(), Halved(recipe.pixels, 640, 480)), "");
 }
 
 TEST_F(PictureTest, NoGifAndEmptyItemsShowNothing) {
   std::vector<uint8_t> gif = giftest::EncodeGif([] {
-    GifSpec s;
+    GifRecipe s;
     s.pixels = giftest::BandPixels(320, 200, 2);
     return s;
   }());
@@ -152,11 +152,11 @@ TEST_F(PictureTest, NoGifAndEmptyItemsShowNothing) {
 }
 
 TEST_F(PictureTest, UndecodablePicturesEndWithFileReadError) {
-  GifSpec good;
+  GifRecipe good;
   good.pixels = giftest::NoisePixels(320, 200, 3);
   std::vector<uint8_t> whole = giftest::EncodeGif(good);
   std::vector<uint8_t> bad_size = giftest::EncodeGif([] {
-    GifSpec s;
+    GifRecipe s;
     s.height = 100;
     s.pixels = std::vector<uint8_t>(32000, 2);
     return s;
@@ -190,7 +190,7 @@ class ViewTest : public PictureTest {
     pc::con::Init();
     InstallTimerHandler();
     LeftPress = RightPress = false;
-    GifSpec s;
+    GifRecipe s;
     s.pixels = giftest::BandPixels(320, 200, 4);
     std::vector<uint8_t> gif = giftest::EncodeGif(s);
     std::vector<uint32_t> at = OpenBank({gif});

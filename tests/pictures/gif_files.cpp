@@ -32,8 +32,8 @@ struct BitWriter {
 
 // The LZW encoder. Code sizes follow the decoder's side of the table: it defines an entry one code
 // later than the encoder, and widens its codes when that entry reaches the limit.
-std::vector<uint8_t> Lzw(const GifSpec& spec) {
-  const int s = spec.min_code_size;
+std::vector<uint8_t> Lzw(const GifRecipe& recipe) {
+  const int s = recipe.min_code_size;
   const uint32_t clear = 1u << s, end = clear + 1, first_free = clear + 2;
   std::vector<uint16_t> dict(4096 * 256);
   std::vector<uint32_t> stamp(4096 * 256, 0);
@@ -68,12 +68,12 @@ std::vector<uint8_t> Lzw(const GifSpec& spec) {
     }
   };
 
-  std::vector<size_t> clears = spec.clear_before;
+  std::vector<size_t> clears = recipe.clear_before;
   std::sort(clears.begin(), clears.end());
   size_t next_clear = 0;
   emit(clear);
   --last_stats.clears;
-  const std::vector<uint8_t>& px = spec.pixels;
+  const std::vector<uint8_t>& px = recipe.pixels;
   uint32_t cur = px.empty() ? 0 : px[0];
   for (size_t i = 1; i < px.size(); ++i) {
     if (next_clear < clears.size() && clears[next_clear] == i) {
@@ -94,13 +94,13 @@ std::vector<uint8_t> Lzw(const GifSpec& spec) {
       stamp[key] = generation;
       dict[key] = uint16_t(enc_next++);
       if (enc_next == 4096) last_stats.table_filled = true;
-    } else if (spec.clear_when_full) {
+    } else if (recipe.clear_when_full) {
       emit(clear);
     }
     cur = p;
   }
   if (!px.empty()) emit(cur);
-  if (spec.end_code) emit(end);
+  if (recipe.end_code) emit(end);
   out.Flush();
   return out.bytes;
 }
@@ -137,28 +137,28 @@ std::vector<uint8_t> TestPalette(int colour_bits) {
   return pal;
 }
 
-std::vector<uint8_t> EncodeGif(const GifSpec& spec) {
-  std::vector<uint8_t> f(spec.signature.begin(), spec.signature.end());
-  Word(f, spec.width);
-  Word(f, spec.height);
-  f.push_back(uint8_t((spec.global_table ? 0x80 : 0) | 0x70 | (spec.colour_bits - 1)));
+std::vector<uint8_t> EncodeGif(const GifRecipe& recipe) {
+  std::vector<uint8_t> f(recipe.signature.begin(), recipe.signature.end());
+  Word(f, recipe.width);
+  Word(f, recipe.height);
+  f.push_back(uint8_t((recipe.global_table ? 0x80 : 0) | 0x70 | (recipe.colour_bits - 1)));
   f.push_back(0);
   f.push_back(0);
-  if (spec.global_table) {
-    std::vector<uint8_t> pal = spec.palette.empty() ? TestPalette(spec.colour_bits) : spec.palette;
-    pal.resize(size_t(3) << spec.colour_bits);
+  if (recipe.global_table) {
+    std::vector<uint8_t> pal = recipe.palette.empty() ? TestPalette(recipe.colour_bits) : recipe.palette;
+    pal.resize(size_t(3) << recipe.colour_bits);
     f.insert(f.end(), pal.begin(), pal.end());
   }
-  f.insert(f.end(), spec.before_image.begin(), spec.before_image.end());
+  f.insert(f.end(), recipe.before_image.begin(), recipe.before_image.end());
   f.push_back(0x2C);
   Word(f, 0);
   Word(f, 0);
-  Word(f, spec.width);
-  Word(f, spec.height);
-  f.push_back(spec.interlaced ? 0x40 : 0x00);
-  f.push_back(uint8_t(spec.min_code_size));
-  std::vector<uint8_t> data = Lzw(spec);
-  std::vector<size_t> targets = spec.length_bytes_at;
+  Word(f, recipe.width);
+  Word(f, recipe.height);
+  f.push_back(recipe.interlaced ? 0x40 : 0x00);
+  f.push_back(uint8_t(recipe.min_code_size));
+  std::vector<uint8_t> data = Lzw(recipe);
+  std::vector<size_t> targets = recipe.length_bytes_at;
   std::sort(targets.begin(), targets.end());
   size_t at = 0;
   while (at < data.size()) {

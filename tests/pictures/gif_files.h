@@ -9,7 +9,7 @@
 
 namespace giftest {
 
-struct GifSpec {
+struct GifRecipe {
   int width = 320;
   int height = 200;
   std::vector<uint8_t> pixels;           // width * height palette indices
@@ -27,12 +27,12 @@ struct GifSpec {
 };
 
 // The whole file.
-std::vector<uint8_t> EncodeGif(const GifSpec& spec);
+std::vector<uint8_t> EncodeGif(const GifRecipe& recipe);
 
 // The file offsets of every sub-block length byte of the image data (the terminator included).
 std::vector<size_t> LengthBytes(const std::vector<uint8_t>& file);
 
-// The palette the tests use when a spec names none: entry i has a colour of its own even at 6 bits.
+// The palette the tests use when a recipe names none: entry i has a colour of its own even at 6 bits.
 std::vector<uint8_t> TestPalette(int colour_bits);
 
 // The codes and code sizes an encode used, to check that a file reaches what a test is about.

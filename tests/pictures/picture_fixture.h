@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank.h"
 #include "bank/stage.h"
 #include "display/display.h"
 #include "gif_files.h"
@@ -24,6 +25,7 @@
 #include "pc/vga/vga.h"
 #include "pictures/pictures.h"
 #include "shell/shell.h"
+#include "support/fatal.h"
 
 namespace picturetest {
 
@@ -86,6 +88,7 @@ class PictureTest : public ::testing::Test {
     }
     EXPECT_TRUE(pc::rt::Reset(ProgramFile, WriteTemp(file), pc::rt::FileMode::kReadOnly));
     BankBase = 1000;
+    IssueTable.BankSize = uint32_t(file.size() - 1000);
     return offsets;
   }
 
@@ -123,16 +126,7 @@ class PictureTest : public ::testing::Test {
     return out;
   }
 
-  // What Fatal was called with, or "(no Fatal)".
-  static std::string FatalOf(const std::function<void()>& call) {
-    FatalMessage.clear();
-    try {
-      call();
-    } catch (const pc::rt::HaltRequest&) {
-      return FatalMessage;
-    }
-    return "(no Fatal)";
-  }
+  static std::string FatalOf(const std::function<void()>& call) { return testsupport::FatalOf(call); }
 
   pc::rt::File file_;
   std::vector<std::filesystem::path> paths_;

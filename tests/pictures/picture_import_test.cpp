@@ -4,14 +4,15 @@
 
 #include <cstring>
 
-#include "../zeb_build/build_fixture.h"
+#include "support/build_fixture.h"
 #include "gif_files.h"
 #include "picture_fixture.h"
+#include "tools/zeb-build/engine_gif_check.h"
 #include "tools/zeb-build/picture_import.h"
 
 namespace {
 
-using giftest::GifSpec;
+using giftest::GifRecipe;
 
 // A truecolour PNG: soft gradients, more colours than a palette holds.
 std::string Png(int width, int height) {
@@ -69,16 +70,16 @@ TEST(PictureImport, OneColourPictureStillGetsTheFullTable) {
 }
 
 TEST(PictureImport, GifInTheEnginesFormIsKeptByteForByte) {
-  GifSpec spec;
-  spec.pixels = giftest::NoisePixels(320, 200, 3);
-  std::vector<uint8_t> gif = giftest::EncodeGif(spec);
+  GifRecipe recipe;
+  recipe.pixels = giftest::NoisePixels(320, 200, 3);
+  std::vector<uint8_t> gif = giftest::EncodeGif(recipe);
   zebbuild::Problems problems;
   EXPECT_EQ(Import(AsString(gif), problems), gif);
   EXPECT_FALSE(problems.Failed());
 }
 
 TEST(PictureImport, OtherGifsAreConvertedWithTheirColours) {
-  GifSpec interlaced;
+  GifRecipe interlaced;
   interlaced.pixels = giftest::BandPixels(320, 240, 1);
   interlaced.height = 240;
   for (uint8_t& p : interlaced.pixels) p &= 15;
@@ -135,6 +136,55 @@ TEST(PictureImport, BuilderStoresPngsAsGifsAndRejectsOtherSizes) {
   EXPECT_EQ(giftest::ReferenceDecode(stored, &w, &h).size(), 640u * 480u);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
+}
+
+
+// Image descriptors that give a size of nothing or of four billion pixels are named, not obeyed.
+TEST(PictureImport, DamagedImageSizesAreErrorsNotCrashes) {
+  GifRecipe good;
+  good.pixels = giftest::NoisePixels(320, 200, 5);
+  const std::vector<uint8_t> gif = giftest::EncodeGif(good);
+  const size_t descriptor = 13 + 768;
+  for (auto [w, h] : {std::pair{0, 0}, std::pair{65535, 65535}, std::pair{320, 0}}) {
+    std::vector<uint8_t> damaged = gif;
+    damaged[descriptor + 5] = uint8_t(w), damaged[descriptor + 6] = uint8_t(w >> 8);
+    damaged[descriptor + 7] = uint8_t(h), damaged[descriptor + 8] = uint8_t(h >> 8);
+    zebbuild::Problems problems;
+    EXPECT_TRUE(Import(AsString(damaged), problems).empty()) << w << "x" << h;
+    ASSERT_EQ(problems.ErrorCount(), 1u) << problems.Text();
+    EXPECT_NE(problems.Text().find("'art/pic.png'"), std::string::npos) << problems.Text();
+  }
+}
+
+// A GIF that looks like the engine's form but that the engine's decoder would stop on is converted, and
+// whatever is stored, the engine's decoder reads.
+TEST(PictureImport, GifsTheEngineWouldNotReadAreConverted) {
+  GifRecipe no_end;
+  no_end.pixels = giftest::NoisePixels(320, 200, 9);
+  no_end.end_code = false;
+  std::vector<uint8_t> unterminated = giftest::EncodeGif(no_end);
+  ASSERT_TRUE(zebbuild::IsEngineGif(unterminated));
+  ASSERT_FALSE(zebbuild::EngineGifProblem(unterminated).empty()) << "the fixture must be one the engine refuses";
+
+  // The same picture with a local colour table behind the global one: giflib shows the local colours.
+  GifRecipe plain;
+  plain.pixels = giftest::NoisePixels(320, 200, 11, 16);
+  std::vector<uint8_t> local = giftest::EncodeGif(plain);
+  const size_t descriptor = 13 + 768;
+  local[descriptor + 9] = 0x87;
+  std::vector<uint8_t> table(768);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(255 - i % 256);
+  local.insert(local.begin() + long(descriptor + 10), table.begin(), table.end());
+  ASSERT_FALSE(giftest::ReferenceDecode(local).empty());
+
+  for (const auto& source : {unterminated, local}) {
+    zebbuild::Problems problems;
+    std::vector<uint8_t> stored = Import(AsString(source), problems);
+    ASSERT_FALSE(problems.Failed()) << problems.Text();
+    EXPECT_NE(stored, source);
+    EXPECT_TRUE(zebbuild::IsEngineGif(stored));
+    EXPECT_EQ(zebbuild::EngineGifProblem(stored), "");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bank/bank.h"
 #include "bank/issue_layout.h"
 #include "picture_fixture.h"
 
@@ -52,6 +53,7 @@ class SampleTest : public PictureTest {
     if (ProgramFile.IsOpen()) pc::rt::Close(ProgramFile);
     ASSERT_TRUE(pc::rt::Reset(ProgramFile, std::string(ZEB_BINARY_DIR) + "/ZEB-29", pc::rt::FileMode::kReadOnly));
     BankBase = int32_t(sample_.file.size() - sample_.table.BankSize);
+    IssueTable.BankSize = sample_.table.BankSize;
     ASSERT_TRUE(LoadPicture(item.offset, item.size));
     EXPECT_EQ(pc::vga::CurrentMode(), mode);
     SetPalette(WorkPalette);

@@ -3,7 +3,7 @@
 #include "pc/ports.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_view.h"
-#include "tests/forms/reader_run.h"
+#include "support/reader_run.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,30 +49,12 @@ class ScenarioTest : public ::testing::Test {
 
   // Runs the program in the scratch directory with no display, stdin from /dev/null.
   RunResult Run(const std::vector<std::string>& args) {
+    testsupport::ChildRun run =
+        testsupport::RunChild(kProgram, args, std::chrono::seconds(120), {dir_, "", {"HOME=/tmp", "TERM=dumb"}});
     RunResult r;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-      int in = ::open("/dev/null", O_RDONLY);
-      int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::alarm(120);  // a run that hangs fails the test instead of stalling the suite
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(kProgram.c_str()));
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      char* envp[] = {const_cast<char*>("HOME=/tmp"), const_cast<char*>("TERM=dumb"), nullptr};
-      ::execve(kProgram.c_str(), argv.data(), envp);
-      ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = ReadAll(dir_ / "stdout.txt");
-    r.err = ReadAll(dir_ / "stderr.txt");
+    r.status = run.status;
+    r.out = run.out;
+    r.err = run.err;
     return r;
   }
 
@@ -139,10 +123,30 @@ TEST_F(ScenarioTest, PassingScriptEndsWithZeroAndLeavesItsFiles) {
   EXPECT_NE(dump.find("\nType, F2 saves, Esc ends. é\nHi there ü\n"), std::string::npos) << dump;
 }
 
-TEST_F(ScenarioTest, ProgramEndingByItselfKeepsItsExitCode) {
-  RunResult r = RunScript("until text \"ZEBROLUX\"\nkey Esc\nwait 5s\nexpect text \"never checked\"\n");
+// Ending in the script's last wait is how a run ends; the program's own exit code stands.
+TEST_F(ScenarioTest, ProgramEndingInTheLastWaitKeepsItsExitCode) {
+  RunResult r = RunScript("until text \"ZEBROLUX\"\nkey Esc\nwait 5s\n");
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+// Commands the program never reached have checked nothing: the run fails and names the first of them.
+TEST_F(ScenarioTest, ProgramEndingBeforeTheScriptDoesFails) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"until text \"ZEBROLUX\"\nkey Esc\nwait 5s\nexpect text \"never checked\"\ndump d.txt\n",
+       "scenario:4: the program ended before this command ran (expect text \"never checked\")\n"},
+      {"until text \"ZEBROLUX\"\nkey Esc\nuntil text \"never shown\"\n",
+       "scenario:3: the program ended before this command ran (until text \"never shown\")\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunScript(c.script);
+    EXPECT_EQ(r.status, 70) << c.script;
+    EXPECT_EQ(r.err, c.message);
+  }
 }
 
 TEST_F(ScenarioTest, FailedChecksEndWith70AndNameTheLine) {
@@ -189,6 +193,10 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
       {{"--video=none", "--clock=2026-13-01T00:00:00"}, nullptr, "--clock: bad value"},
       {{"--video=none", "--programs=maybe"}, nullptr, "--programs: bad value 'maybe' (ask, yes or no)"},
       {{"--video=none", "--script=missing.scn"}, nullptr, "cannot read missing.scn"},
+      {{"--video=none", "--script=."}, nullptr, "--script: . is a folder, not a scenario script"},
+      {{"--video=none", "--scale=99999999999"}, nullptr, "--scale: bad value '99999999999' (1 to 16)"},
+      {{"--video=none", "--script=bad.scn"}, "wait 1s\nexpect row 99999999999999999999 \"x\"\n",
+       "scenario:2: bad row number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -199,6 +207,21 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "the program must not have started";
   }
+}
+
+// A front end the reader named and that cannot start ends the run with a reason, not a run unseen.
+TEST_F(ScenarioTest, ANamedFrontEndThatCannotStartEndsTheRun) {
+  for (const char* video : {"--video=window", "--video=terminal"}) {
+    RunResult r = Run({video, "--speed=fast"});
+    EXPECT_EQ(r.status, 1) << video << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("cannot use the ") + (video[8] == 'w' ? "window" : "terminal")),
+              std::string::npos) << r.err;
+    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    EXPECT_EQ(r.out, "") << "the program must not have started";
+  }
+  RunResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("Zebrolux platform "), std::string::npos) << version.out;
 }
 
 TEST_F(ScenarioTest, TwoFastRunsGiveTheSameScreenshot) {

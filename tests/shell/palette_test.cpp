@@ -2,7 +2,7 @@
 
 #include "display/display.h"
 #include "shell/shell.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace {
 

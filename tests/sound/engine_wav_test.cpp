@@ -3,8 +3,8 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/files.h"
+#include "support/process.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,38 +19,18 @@ namespace {
 const fs::path kIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
 
 fs::path RunDir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zeb-wav-test-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static testsupport::TempFolder dir("zeb-wav-test");
+  return dir.Path();
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& path) { return testsupport::ReadWholeFile(path); }
 
 int RunIssue(std::vector<std::string> args, std::string* err = nullptr) {
-  fs::path err_path = RunDir() / "stderr.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    fs::current_path(RunDir());
-    std::freopen("/dev/null", "wb", stdout);
-    std::freopen(err_path.c_str(), "wb", stderr);
-    std::vector<std::string> all = {kIssue.string(), "--video=none", "--speed=fast"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(kIssue.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (err) *err = Slurp(err_path);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> all = {"--video=none", "--speed=fast"};
+  all.insert(all.end(), args.begin(), args.end());
+  testsupport::ChildRun run = testsupport::RunChild(kIssue, all, std::chrono::seconds(120), {RunDir()});
+  if (err) *err = run.err;
+  return run.status;
 }
 
 uint32_t Le32(const std::string& b, size_t at) {

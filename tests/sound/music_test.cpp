@@ -74,6 +74,7 @@ class MusicTest : public soundtest::PlayerTest {
     std::ofstream(bank_path_, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
     ASSERT_TRUE(pc::rt::Reset(ProgramFile, bank_path_.string(), pc::rt::FileMode::kReadOnly));
     BankBase = 0;
+    IssueTable.BankSize = uint32_t(bank.size());
   }
   // The machine's sound over the given time.
   std::vector<int16_t> Capture(uint64_t ms) {

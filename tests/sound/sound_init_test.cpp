@@ -26,7 +26,7 @@
 #include "sound/blaster.h"
 #include "sound/sound_system.h"
 #include "sound/voices.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace {
 
@@ -95,6 +95,7 @@ class SoundStart : public ::testing::Test {
     saved_ = IssueTable;
     IssueTable.SoundEffectTableOffset = kArea;
     IssueTable.EffectsXmsKb = 20;
+    IssueTable.BankSize = kOnDemand + 100;  // the whole file is the bank
     ResetSoundSettings();
     ApplyEffectVolume();
   }

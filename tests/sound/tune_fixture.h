@@ -14,7 +14,7 @@
 #include "shell/shell.h"
 #include "sound/adlib.h"
 #include "sound/music.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace soundtest {
 

@@ -2,6 +2,9 @@
 // reader drives it: opening, scrolling, the status line, the search, saving and printing.
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/process.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,22 +44,12 @@ class IssueViewer : public ::testing::Test {
   RunResult Run(const std::string& script) {
     fs::path scn = dir_ / "run.scn", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
     std::ofstream(scn) << script;
-    pid_t pid = fork();
-    if (pid == 0) {
-      fs::current_path(dir_);
-      std::freopen(out.c_str(), "wb", stdout);
-      std::freopen(err.c_str(), "wb", stderr);
-      std::vector<std::string> all = {issue_.string(), "--video=none", "--speed=fast", "--script=" + scn.string(),
-                                      "/nointro"};
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(issue_.c_str(), argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, Slurp(err)};
+    testsupport::ChildRun run = testsupport::RunChild(
+        issue_, {"--video=none", "--speed=fast", "--script=" + scn.string(), "/nointro"}, std::chrono::seconds(120),
+        {dir_});
+    testsupport::WriteWholeFile(out, run.out);
+    testsupport::WriteWholeFile(err, run.err);
+    return {run.status, run.err};
   }
   fs::path issue_, dir_;
 };

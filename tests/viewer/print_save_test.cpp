@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/text_rows.h"
+#include "services/text_rows.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/memory.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 #include "viewer/viewer.h"
 
 namespace {

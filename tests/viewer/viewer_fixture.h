@@ -10,7 +10,7 @@
 
 #include "bank/bank.h"
 #include "bank/stage.h"
-#include "browser/mouse.h"
+#include "services/mouse.h"
 #include "display/display.h"
 #include "pc/clock.h"
 #include "pc/console/console.h"
@@ -22,7 +22,7 @@
 #include "pc/runtime/runtime.h"
 #include "shell/handlers.h"
 #include "shell/shell.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 #include "viewer/viewer.h"
 
 namespace viewertest {

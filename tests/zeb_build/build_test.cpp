@@ -12,7 +12,7 @@
 #include "bank/issue_layout.h"
 #include "pc/fonts/fonts.h"
 #include "pc/memory.h"
-#include "tests/zeb_build/build_fixture.h"
+#include "support/build_fixture.h"
 #include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/stored_forms.h"
 

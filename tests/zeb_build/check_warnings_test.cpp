@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/zeb_build/build_fixture.h"
+#include "tests/support/build_fixture.h"
 
 namespace zebbuild {
 namespace {

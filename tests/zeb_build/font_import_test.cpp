@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "build_fixture.h"
+#include "support/build_fixture.h"
 #include "tools/zeb-build/font_import.h"
 #include "tools/zeb-build/search_folders.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/zeb-build/screen_import.h"
 
@@ -122,6 +123,47 @@ TEST(AnsiImport, SauceWidthSetsTheWrapColumn) {
   ImportAnsi("a\x1a" + SauceRecord(1, 1, 132, 0, 0, 0), "wide.ans", wide);
   ASSERT_TRUE(wide.Failed());
   EXPECT_NE(wide.Text().find("wide.ans: the art is 132 columns wide"), std::string::npos) << wide.Text();
+}
+
+// Art made for today's terminals: 256 and 24-bit colours come out in the nearest text colour, with a
+// warning; control strings such as hyperlinks are never drawn; sequences DOS never knew are reported.
+TEST(AnsiImport, DeepColoursControlStringsAndUnknownSequences) {
+  struct Case {
+    const char* name;
+    std::string art;
+    std::string chars;
+    std::vector<uint8_t> attributes;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"256 foreground", "\x1b[38;5;203mR\x1b[38;5;63mB\x1b[38;5;2mg\x1b[38;5;250mw", "RBgw",
+       {0x0C, 0x09, 0x02, 0x07}, "4 colour codes of 256 or 24-bit colour"},
+      {"256 background", "\x1b[48;5;17;38;5;226mX", "X", {0x1E}, "2 colour codes"},
+      {"24-bit", "\x1b[38;2;250;250;250;48;2;170;0;0mW\x1b[0mn", "Wn", {0x4F, 0x07}, "2 colour codes"},
+      {"PabloDraw 24-bit", "\x1b[1;0;170;0tG", "G", {0x02}, "1 colour codes"},
+      {"hyperlink", "\x1b]8;;https://example.org\x07link\x1b]8;;\x07!", "link!", {7, 7, 7, 7, 7}, nullptr},
+      {"string ended by ST", "\x1bPq#0;2;0;0;0\x1b\\ok", "ok", {0x07, 0x07}, nullptr},
+      {"unknown", "a\x1b[5Sb\x1b" "7c", "abc", {0x07, 0x07, 0x07}, "2 escape sequences the DOS console does not know"},
+  };
+  for (const Case& c : cases) {
+    Problems problems;
+    TextScreen s = ImportAnsi(c.art, "t.ans", problems);
+    ASSERT_EQ(s.Rows(), 1) << c.name << problems.Text();
+    for (size_t i = 0; i < c.chars.size(); ++i) {
+      EXPECT_EQ(Char(s, 0, int(i)), uint8_t(c.chars[i])) << c.name << " " << i;
+      EXPECT_EQ(Attr(s, 0, int(i)), c.attributes[i]) << c.name << " " << i;
+    }
+    EXPECT_EQ(Char(s, 0, int(c.chars.size())), ' ') << c.name;
+    EXPECT_FALSE(problems.Failed()) << c.name;
+    if (c.warning) EXPECT_NE(problems.Text().find(c.warning), std::string::npos) << c.name << problems.Text();
+    else EXPECT_EQ(problems.Text(), "") << c.name;
+    if (c.warning) {
+      Problems strict;
+      strict.SetStrict(true);
+      ImportAnsi(c.art, "t.ans", strict);
+      EXPECT_TRUE(strict.Failed()) << c.name << ": --strict makes the warning an error";
+    }
+  }
 }
 
 TEST(AnsiImport, IceColoursWarnAboutBlinkingBackgrounds) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/zeb_build/build_fixture.h"
+#include "support/build_fixture.h"
 
 namespace zebbuild {
 namespace {

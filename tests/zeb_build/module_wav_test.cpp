@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tests/zeb_build/build_fixture.h"
+#include "tests/support/build_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "build_fixture.h"
+#include "support/build_fixture.h"
 #include "forms/forms.h"
 #include "quiz/quiz.h"
 #include "tools/zeb-build/manifest.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/zeb_build/build_fixture.h"
+#include "support/build_fixture.h"
 
 namespace zebbuild {
 namespace {

@@ -54,13 +54,14 @@ TEST(TuneImport, CompilesToTheStoredLayout) {
   EXPECT_EQ(offset(2), 0u);
   size_t p0 = offset(0) - 17;
   EXPECT_EQ(p0, table + 64);
-  // Row 0: channel 0 C-4 instrument 2; channel 2 D#5 instrument 17 (bit 4 in the note byte) with A37.
-  const std::vector<uint8_t> row0 = {0x00, 0x00, 0x41, 0x20, 0x82, 0x04 | 0x50 | 0x80, 0x10 | 0x0A, 0x37};
+  // Row 0: channel 0 C-4 (note 12 of block 3) instrument 2; channel 2 D#5 (note 3 of block 5) instrument 17
+  // (bit 4 in the note byte) with A37.
+  const std::vector<uint8_t> row0 = {0x00, 0x00, 0x3C, 0x20, 0x82, 0x03 | 0x50 | 0x80, 0x10 | 0x0A, 0x37};
   EXPECT_EQ(std::vector<uint8_t>(t.begin() + long(p0), t.begin() + long(p0 + row0.size())), row0);
   // Row 2: an effect alone. Row 4: the note plays the channel's last instrument again.
   const std::vector<uint8_t> row2 = {0x02, 0x80, 0x00, 0x01, 0x05};
   EXPECT_EQ(std::vector<uint8_t>(t.begin() + long(p0 + 8), t.begin() + long(p0 + 13)), row2);
-  const std::vector<uint8_t> row4 = {0x84, 0x80, 0x45, 0x20};
+  const std::vector<uint8_t> row4 = {0x84, 0x80, 0x44, 0x20};
   EXPECT_EQ(std::vector<uint8_t>(t.begin() + long(p0 + 13), t.begin() + long(p0 + 17)), row4);
   // The empty pattern holds one record that does nothing.
   size_t p1 = offset(1) - 17;
@@ -78,6 +79,8 @@ TEST(TuneImport, MistakesAreReportedAtTheirLines) {
   const Case cases[] = {
       {"speed 6\n", "small.tune:1: a tune source begins with the line 'zebrolux-tune'"},
       {"order 0\npattern 0\n00 H-4 01\n", "small.tune:7: channel 0: 'H-4' is not a note"},
+      {"order 0\npattern 0\n00 C-0 01\n", "small.tune:7: channel 0: 'C-0' is below the chip's lowest note"},
+      {"order 0\npattern 0\n00 C#8 01\n", "small.tune:7: channel 0: 'C#8' is not a note"},
       {"order 0\npattern 0\n00 C-4 02\n", "small.tune:7: instrument 2 is not defined"},
       {"order 0\npattern 0\n00 C-4 01 B01\n", "small.tune:7: channel 0: 'B01' is not an effect"},
       {"order 0\npattern 0\n05 C-4 01\n03 C-4 01\n", "small.tune:8: row 3 comes after row 5"},
@@ -133,7 +136,7 @@ TEST(TuneImport, RefusesATuneLargerThanThePlayersBuffer) {
 #include "pc/runtime/runtime.h"
 #include "sound/adlib.h"
 #include "sound/music.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 namespace zebbuild {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "build_fixture.h"
+#include "support/build_fixture.h"
 #include "forms/application_form.h"
 #include "forms/forms.h"
 #include "quiz/quiz.h"
-#include "tests/forms/reader_run.h"
+#include "support/reader_run.h"
 #include "tools/zeb-build/manifest.h"
 #include "tools/zeb-build/search_folders.h"
 

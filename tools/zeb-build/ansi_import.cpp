@@ -16,6 +16,37 @@ constexpr size_t kCommentLineSize = 64;
 // blue, green, red as bits 0..2.
 constexpr uint8_t kAnsiToVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The sixteen text colours as the adapter's standard palette shows them, in the adapter's order.
+constexpr uint8_t kTextRgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+uint8_t NearestTextColour(int r, int g, int b) {
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < 16; ++i) {
+    long dr = r - kTextRgb[i][0], dg = g - kTextRgb[i][1], db = b - kTextRgb[i][2];
+    long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) best = i, best_distance = distance;
+  }
+  return uint8_t(best);
+}
+
+// An entry of the 256-colour table of today's terminals: the sixteen colours, a 6x6x6 cube, 24 greys.
+uint8_t TextColourOf256(int n) {
+  if (n < 8) return kAnsiToVga[n];
+  if (n < 16) return uint8_t(kAnsiToVga[n - 8] | 8);
+  if (n < 232) {
+    static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
+    n -= 16;
+    return NearestTextColour(kLevel[n / 36], kLevel[n / 6 % 6], kLevel[n % 6]);
+  }
+  int grey = 8 + 10 * (n - 232);
+  return NearestTextColour(grey, grey, grey);
+}
+
 uint16_t Word(std::string_view s, size_t at) {
   return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
 }
@@ -39,7 +70,8 @@ class AnsiScreen {
   }
   void Tab() { x_ = std::min(width_ - 1, (x_ / 8 + 1) * 8); }
 
-  void Control(char final, const std::vector<int>& p, bool private_mode) {
+  // False for a sequence the importer does not know; it changes nothing.
+  bool Control(char final, const std::vector<int>& p, bool private_mode) {
     auto arg = [&](size_t i, int fallback) { return i < p.size() && p[i] > 0 ? p[i] : fallback; };
     switch (final) {
       case 'A': y_ = std::max(0, y_ - arg(0, 1)); break;
@@ -64,9 +96,21 @@ class AnsiScreen {
       case 'h':
         if (private_mode && arg(0, 0) == 33) ice_mode_ = true;
         break;
-      default: break;  // modes and reports that do not change what the art looks like
+      case 't':  // PabloDraw's 24-bit colour: 0 background or 1 foreground, then red, green, blue
+        if (p.size() == 4 && (p[0] == 0 || p[0] == 1)) {
+          Select({p[0] == 1 ? 38 : 48, 2, p[1], p[2], p[3]});
+          return true;
+        }
+        return false;
+      case 'l':
+      case 'n':
+        break;  // modes and reports that do not change what the art looks like
+      default: return false;
     }
+    return true;
   }
+  // How many colour codes of 256 or 24-bit colour were brought down to the sixteen text colours.
+  int DeepColours() const { return deep_colours_; }
 
   TextScreen Result() const {
     TextScreen screen;
@@ -104,7 +148,26 @@ class AnsiScreen {
   }
   void Select(const std::vector<int>& p) {
     if (p.empty()) Reset();
-    for (int code : p) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      int code = p[i];
+      if ((code == 38 || code == 48) && i + 1 < p.size()) {
+        int colour = -1;
+        if (p[i + 1] == 5 && i + 2 < p.size()) {
+          colour = TextColourOf256(std::min(p[i + 2], 255));
+          i += 2;
+        } else if (p[i + 1] == 2 && i + 4 < p.size()) {
+          colour = NearestTextColour(std::min(p[i + 2], 255), std::min(p[i + 3], 255), std::min(p[i + 4], 255));
+          i += 4;
+        } else {
+          ++i;
+        }
+        if (colour < 0) continue;
+        ++deep_colours_;
+        // A bright background is the blink bit, as with codes 100..107.
+        if (code == 38) foreground_ = uint8_t(colour & 7), bold_ = (colour & 8) != 0;
+        else background_ = uint8_t(colour & 7), blink_ = (colour & 8) != 0;
+        continue;
+      }
       if (code == 0) Reset();
       else if (code == 1) bold_ = true;
       else if (code == 2 || code == 22) bold_ = false;
@@ -130,6 +193,7 @@ class AnsiScreen {
   int used_rows_ = 0;
   uint8_t foreground_ = 7, background_ = 0;
   bool bold_ = false, blink_ = false, reverse_ = false, ice_mode_ = false;
+  int deep_colours_ = 0;
   std::vector<std::array<CellPair, kColumns>> rows_;
 };
 
@@ -183,9 +247,29 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
     width = kColumns;
   }
   AnsiScreen screen(width);
+  int unknown = 0, first_unknown_line = 0;
+  std::string first_unknown;
+  auto note_unknown = [&](size_t at, size_t end) {
+    if (unknown++ == 0) {
+      first_unknown_line = LineOf(art, at);
+      first_unknown = "ESC" + std::string(art.substr(at + 1, std::min<size_t>(end - at, 12)));
+    }
+  };
   for (size_t i = 0; i < art.size(); ++i) {
     uint8_t c = uint8_t(art[i]);
-    if (c == 0x1b && i + 1 < art.size() && art[i + 1] == '[') {
+    if (c == 0x1b && i + 1 < art.size() && std::strchr("]PX^_", art[i + 1]) != nullptr && art[i + 1] != 0) {
+      // A control string (OSC such as a hyperlink, DCS, SOS, PM, APC): up to BEL or ESC \, never drawn.
+      size_t j = i + 2;
+      while (j < art.size() && art[j] != '\a' && !(art[j] == 0x1b && j + 1 < art.size() && art[j + 1] == '\\')) ++j;
+      if (j >= art.size()) {
+        problems.Error({file, LineOf(art, i), 0}, "the art ends inside a control string: complete or remove it");
+        break;
+      }
+      i = art[j] == '\a' ? j : j + 1;
+    } else if (c == 0x1b && i + 1 < art.size() && art[i + 1] != '[') {
+      note_unknown(i, i + 1);  // a two-byte escape: nothing on a DOS console
+      ++i;
+    } else if (c == 0x1b && i + 1 < art.size() && art[i + 1] == '[') {
       // A control sequence: parameter bytes 30h..3Fh, intermediate bytes 20h..2Fh, one final byte.
       size_t j = i + 2;
       bool private_mode = j < art.size() && (art[j] == '?' || art[j] == '=' || art[j] == '<' || art[j] == '>');
@@ -211,7 +295,7 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
         continue;
       }
       if (!given && params.size() == 1) params.clear();
-      screen.Control(art[j], params, private_mode);
+      if (!screen.Control(art[j], params, private_mode)) note_unknown(i, j);
       i = j;
     } else if (c == '\r') {
       screen.CarriageReturn();
@@ -222,6 +306,16 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
     } else {
       screen.Put(c);
     }
+  }
+  if (screen.DeepColours() > 0) {
+    problems.Warning({file, 0, 0}, std::to_string(screen.DeepColours()) +
+                                       " colour codes of 256 or 24-bit colour were drawn in the nearest of the "
+                                       "sixteen text colours: check the art on the magazine's screen");
+  }
+  if (unknown > 0) {
+    problems.Warning({file, first_unknown_line, 0},
+                     std::to_string(unknown) + " escape sequences the DOS console does not know were left out (the "
+                                               "first: " + first_unknown + ")");
   }
   TextScreen result = screen.Result();
   if (sauce.rows > result.Rows()) {

@@ -1,4 +1,5 @@
-// zeb-build [--check] [--search DIR] [--allow-outside] (--engine ENGINE --output FILE | --web DIR) MANIFEST.toml
+// zeb-build [--check] [--strict] [--search DIR] [--allow-outside] (--engine ENGINE --output FILE | --web DIR)
+//           MANIFEST.toml
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -10,13 +11,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zeb-build [--check] [--search DIR] (--engine ENGINE --output FILE | --web DIR) MANIFEST.toml\n"
+    "usage: zeb-build [--check] [--strict] [--search DIR] (--engine ENGINE --output FILE | --web DIR) MANIFEST.toml\n"
     "  --engine ENGINE  the zebrolux-engine image the issue is built on\n"
     "  --output FILE    the issue executable to write (not needed with --check)\n"
     "  --web DIR        write the folder a web server serves: the page, the web engine, the issue's data\n"
     "  --web-engine DIR where the web engine's files are (default: the one scripts/build-web makes)\n"
     "  --check          check the manifest and every file it names, write nothing\n"
     "  --search DIR     look there for files not found beside the manifest (may be repeated)\n"
+    "  --strict         count every warning as an error\n"
     "  --allow-outside  read files the manifest names outside its folder and the --search folders\n";
 
 }  // namespace
@@ -24,6 +26,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   zebbuild::BuildOptions options;
   std::string web_folder, web_engine = zebbuild::DefaultWebEngineFolder();
+  bool strict = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
     };
     if (arg == "--check") {
       options.check_only = true;
+    } else if (arg == "--strict") {
+      strict = true;
     } else if (arg == "--engine" || arg == "--output") {
       if (!value(arg == "--engine" ? options.engine : options.output)) return 2;
     } else if (arg == "--web" || arg == "--web-engine") {
@@ -65,6 +70,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.manifest.empty() || (!web && (options.engine.empty() || (options.output.empty() && !options.check_only)))) {
+    if (options.manifest.empty()) std::cerr << "zeb-build: no manifest named\n";
+    if (!web && options.engine.empty())
+      std::cerr << "zeb-build: --engine ENGINE is needed" << (options.check_only ? " with --check too" : "")
+                << ": the issue table is checked against the engine image it goes into\n";
+    if (!web && options.output.empty() && !options.check_only) std::cerr << "zeb-build: --output FILE is needed\n";
     std::cerr << kUsage;
     return 2;
   }
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!options.check_only) std::filesystem::create_directories(web_folder, ec);
   }
+  problems.SetStrict(strict);
   int status = zebbuild::Build(options, problems);
   if (status == 0 && web && !options.check_only && !zebbuild::WriteWebFolder(web_folder, web_engine, issue_name, problems))
     status = 1;

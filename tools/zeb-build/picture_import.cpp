@@ -1,5 +1,7 @@
 #include "tools/zeb-build/picture_import.h"
 
+#include "tools/zeb-build/engine_gif_check.h"
+
 #include <gif_lib.h>
 #include <libimagequant.h>
 #include <png.h>
@@ -43,40 +45,93 @@ struct Decoded {
   std::string error;
 };
 
-// The first image of a GIF, through its local or the global colour table.
+// The library has messages for its own error codes only; anything else must not become a null string.
+std::string GifMessage(int code) {
+  const char* message = GifErrorString(code);
+  return message != nullptr ? message : "GIF error " + std::to_string(code);
+}
+
+struct CloseGif {
+  void operator()(GifFileType* file) const {
+    int ignored = 0;
+    DGifCloseFile(file, &ignored);
+  }
+};
+
+// The first image of a GIF, through its local or the global colour table. Its size is read from the image
+// descriptor and judged before any pixel is: a damaged descriptor must not ask for gigabytes.
 Decoded DecodeGifFile(const std::vector<uint8_t>& gif) {
   Decoded d;
   MemoryReader reader{gif.data(), gif.size(), 0};
   int error = 0;
-  GifFileType* file = DGifOpen(&reader, ReadFromMemory, &error);
-  if (file == nullptr) {
-    d.error = GifErrorString(error);
+  std::unique_ptr<GifFileType, CloseGif> file(DGifOpen(&reader, ReadFromMemory, &error));
+  if (!file) {
+    d.error = GifMessage(error);
     return d;
   }
-  if (DGifSlurp(file) != GIF_OK || file->ImageCount < 1) {
-    d.error = GifErrorString(file->Error);
-    DGifCloseFile(file, &error);
+  GifRecordType type = UNDEFINED_RECORD_TYPE;
+  for (;;) {
+    if (DGifGetRecordType(file.get(), &type) == GIF_ERROR) {
+      d.error = GifMessage(file->Error);
+      return d;
+    }
+    if (type == IMAGE_DESC_RECORD_TYPE) break;
+    if (type == TERMINATE_RECORD_TYPE) {
+      d.error = "no image in it";
+      return d;
+    }
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(file.get(), &code, &block) == GIF_ERROR) {
+        d.error = GifMessage(file->Error);
+        return d;
+      }
+      while (block != nullptr) {
+        if (DGifGetExtensionNext(file.get(), &block) == GIF_ERROR) {
+          d.error = GifMessage(file->Error);
+          return d;
+        }
+      }
+    }
+  }
+  if (DGifGetImageDesc(file.get()) == GIF_ERROR) {
+    d.error = GifMessage(file->Error);
     return d;
   }
-  const SavedImage& image = file->SavedImages[0];
-  const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
+  const GifImageDesc& desc = file->Image;
+  d.width = desc.Width;
+  d.height = desc.Height;
+  if (!ShownSize(d.width, d.height)) return d;  // the caller names the size
+  const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : file->SColorMap;
   if (map == nullptr) {
     d.error = "it has no colour table";
-    DGifCloseFile(file, &error);
     return d;
   }
-  d.width = image.ImageDesc.Width;
-  d.height = image.ImageDesc.Height;
-  d.rgba.resize(size_t(d.width) * d.height * 4);
-  for (size_t i = 0; i < size_t(d.width) * d.height; ++i) {
-    int index = image.RasterBits[i];
+  std::vector<uint8_t> indices(size_t(d.width) * size_t(d.height));
+  std::vector<int> rows;
+  if (desc.Interlace) {
+    const int first[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = first[pass]; y < d.height; y += step[pass]) rows.push_back(y);
+  } else {
+    for (int y = 0; y < d.height; ++y) rows.push_back(y);
+  }
+  for (int y : rows) {
+    if (DGifGetLine(file.get(), &indices[size_t(y) * size_t(d.width)], d.width) == GIF_ERROR) {
+      d.error = GifMessage(file->Error);
+      return d;
+    }
+  }
+  d.rgba.resize(indices.size() * 4);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    int index = indices[i];
     GifColorType c = index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
     d.rgba[i * 4] = c.Red;
     d.rgba[i * 4 + 1] = c.Green;
     d.rgba[i * 4 + 2] = c.Blue;
     d.rgba[i * 4 + 3] = 255;
   }
-  DGifCloseFile(file, &error);
   return d;
 }
 
@@ -92,6 +147,10 @@ Decoded DecodePng(const std::string& bytes) {
   image.format = PNG_FORMAT_RGBA;
   d.width = int(image.width);
   d.height = int(image.height);
+  if (!ShownSize(d.width, d.height)) {  // the caller names the size; no memory asked for a wrong one
+    png_image_free(&image);
+    return d;
+  }
   d.rgba.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, d.rgba.data(), 0, nullptr)) {
     d.error = image.message;
@@ -127,7 +186,7 @@ bool IsEngineGif(const std::vector<uint8_t>& gif) {
   if ((gif[10] & 0x87) != 0x87) return false;  // a global table of 256 entries
   size_t at = 13 + 768;
   if (gif[at] != 0x2C) return false;  // the image, with nothing before it
-  if (gif[at + 9] & 0x40) return false;
+  if (gif[at + 9] & 0xC0) return false;  // a local colour table, or interlaced
   return gif[at + 10] == 8;
 }
 
@@ -174,24 +233,32 @@ bool ImportPicture(const std::string& bytes, const std::string& name, const Wher
   }
   std::vector<uint8_t> file(bytes.begin(), bytes.end());
   Decoded decoded = gif ? DecodeGifFile(file) : DecodePng(bytes);
-  if (!decoded.error.empty() || decoded.rgba.empty()) {
-    problems.Error(where, "'" + name + "' cannot be read as a " + (gif ? "GIF" : "PNG") + " picture (" +
-                              (decoded.error.empty() ? "no image in it" : decoded.error) + ")");
-    return false;
-  }
-  if (!ShownSize(decoded.width, decoded.height)) {
+  if (decoded.error.empty() && !ShownSize(decoded.width, decoded.height)) {
     problems.Error(where, "'" + name + "' is " + SizeText(decoded.width, decoded.height) +
                               " pixels; the engine shows pictures of " + kShownSizes +
                               " pixels: resize it to one of these");
     return false;
   }
-  if (gif && IsEngineGif(file) && first_index == 0) {
+  if (!decoded.error.empty() || decoded.rgba.empty()) {
+    problems.Error(where, "'" + name + "' cannot be read as a " + (gif ? "GIF" : "PNG") + " picture (" +
+                              (decoded.error.empty() ? "no image in it" : decoded.error) + ")");
+    return false;
+  }
+  // A GIF that looks like the engine's form but that its decoder would not read (an LZW stream with no
+  // end code, say) is converted like any other.
+  if (gif && IsEngineGif(file) && first_index == 0 && EngineGifProblem(file).empty()) {
     out = std::move(file);
     return true;
   }
   out = ConvertToEngineGif(decoded.rgba, decoded.width, decoded.height, first_index);
   if (out.empty()) {
     problems.Error(where, "'" + name + "' could not be converted to a 256-colour GIF");
+    return false;
+  }
+  std::string problem = EngineGifProblem(out);
+  if (!problem.empty()) {
+    problems.Error(where, "'" + name + "' was converted, but the engine cannot read the result: " + problem);
+    out.clear();
     return false;
   }
   return true;

@@ -24,7 +24,13 @@ void Problems::Error(const Where& where, const std::string& text) {
   ++errors_;
 }
 
-void Problems::Warning(const Where& where, const std::string& text) { Add(where, Format(where, "warning: " + text)); }
+void Problems::Warning(const Where& where, const std::string& text) {
+  if (strict_) {
+    Error(where, text + " (an error under --strict)");
+    return;
+  }
+  Add(where, Format(where, "warning: " + text));
+}
 
 std::string Problems::Text() const {
   std::vector<std::string> files;

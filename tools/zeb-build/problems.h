@@ -16,6 +16,8 @@ class Problems {
  public:
   void Error(const Where& where, const std::string& text);
   void Warning(const Where& where, const std::string& text);
+  // With strict on, every warning counts as an error.
+  void SetStrict(bool strict) { strict_ = strict; }
   bool Failed() const { return errors_ > 0; }
   size_t ErrorCount() const { return errors_; }
   // "FILE:LINE: text" (or "FILE:LINE:COLUMN: text"), one line each, in the order they were found.
@@ -29,6 +31,7 @@ class Problems {
   std::vector<std::string> lines_;
   std::vector<Where> places_;
   size_t errors_ = 0;
+  bool strict_ = false;
 };
 
 std::string Format(const Where& where, const std::string& text);

@@ -107,15 +107,22 @@ std::optional<int> Hex(const std::string& s) {
   return v;
 }
 
-// "C-4", "C#4", "Db4" is not written: sharps only, as trackers show them.
+// "C-4", "C#4"; "Db4" is not written: sharps only, as trackers show them. The chip's twelve frequency
+// numbers of a block run from C# to the C above, so a C is the twelfth note of the block below its octave
+// and every other name the note of its own block: C-4 is note 12 of block 3, A-4 note 9 of block 4 (437.7
+// Hz). C-0 would need block -1; C-8 is the highest C. The result is (note, block), or nothing.
 std::optional<std::pair<int, int>> ParseNote(const std::string& token) {
   static const std::array<std::string_view, 12> kNames = {"C-", "C#", "D-", "D#", "E-", "F-",
                                                           "F#", "G-", "G#", "A-", "A#", "B-"};
-  if (token.size() != 3 || token[2] < '0' || token[2] > '7') return std::nullopt;
+  if (token.size() != 3 || token[2] < '0' || token[2] > '8') return std::nullopt;
   std::string name = token.substr(0, 2);
   name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
-  for (size_t i = 0; i < kNames.size(); ++i)
-    if (kNames[i] == name) return std::make_pair(int(i) + 1, token[2] - '0');
+  int octave = token[2] - '0';
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] != name) continue;
+    if (i == 0) return octave >= 1 ? std::optional(std::make_pair(12, octave - 1)) : std::nullopt;
+    return octave <= 7 ? std::optional(std::make_pair(int(i), octave)) : std::nullopt;
+  }
   return std::nullopt;
 }
 
@@ -280,8 +287,13 @@ bool Reader::ParseCell(int line, int channel, const std::string& text, ChannelCe
       cell.note = kNoteKeyOff;
     } else if (n != "---" && n != "...") {
       auto note = ParseNote(w[0]);
+      if (!note && (w[0] == "C-0" || w[0] == "c-0")) {
+        Error(line, where + "'C-0' is below the chip's lowest note, C#0: the lowest C is C-1");
+        return false;
+      }
       if (!note) {
-        Error(line, where + "'" + w[0] + "' is not a note: C-4, C#4 ... B-7 (octaves 0 to 7), --- or off");
+        Error(line, where + "'" + w[0] + "' is not a note: C#0 ... B-7 and C-1 ... C-8 (C-0 is below the chip's " +
+                        "lowest note), --- or off");
         return false;
       }
       cell.note = note->first;

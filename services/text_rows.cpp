@@ -1,4 +1,4 @@
-#include "viewer/text_rows.h"
+#include "services/text_rows.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "viewer/text_font.h"
+#include "options/text_font.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "pc/interrupts.h"
 #include "pc/runtime/runtime.h"
 #include "shell/shell.h"
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 pc::FarPtr FontBuffer;
 
@@ -32,7 +32,7 @@ void AllocateFontBuffer() {
 void LoadTextFont() {
   AllocateFontBuffer();
   if (FontBuffer.IsNull()) Fatal("File Read Error");
-  SeekBank(IssueTable.FontTableOffset + uint32_t(TextFont) * kFontBytes);
+  SeekBankItem(IssueTable.FontTableOffset, uint32_t(TextFont) * kFontBytes, kFontBytes);
   ReadBank(FontBuffer, kFontBytes);
   FontLoaded = true;
 }

@@ -1,4 +1,4 @@
-#include "browser/clock.h"
+#include "services/clock.h"
 
 #include "pc/interrupts.h"
 #include "pc/memory.h"
@@ -39,6 +39,6 @@ void DrawElapsedClock() {
   pc::Int(0x1A, r);
   uint32_t ticks = uint32_t(r.cx) << 16 | r.dx;
   std::array<uint8_t, 20> cells = ClockCells(ElapsedSeconds(ticks, StartTicks));
-  uint8_t* video = pc::Ptr(pc::FarPtr{kClockOffset, 0xB800});
+  uint8_t* video = pc::Ptr(pc::FarPtr{kClockOffset, pc::kTextVideoSeg});
   for (size_t i = 0; i < cells.size(); ++i) video[i] = cells[i];
 }

@@ -1,4 +1,4 @@
-#include "browser/mouse.h"
+#include "services/mouse.h"
 
 #include "pc/interrupts.h"
 #include "pc/runtime/runtime.h"

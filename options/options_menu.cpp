@@ -1,18 +1,18 @@
 #include <string_view>
 
 #include "bank/bank.h"
-#include "browser/clock.h"
-#include "browser/mouse.h"
+#include "services/clock.h"
+#include "services/mouse.h"
 #include "display/display.h"
 #include "pc/console/console.h"
 #include "shell/shell.h"
 #include "sound/music.h"
 #include "sound/sound_system.h"
-#include "viewer/options.h"
+#include "options/options.h"
 #include "viewer/search.h"
-#include "viewer/settings.h"
-#include "viewer/text_font.h"
-#include "viewer/text_rows.h"
+#include "options/settings.h"
+#include "options/text_font.h"
+#include "services/text_rows.h"
 
 std::array<bool, kOptionEntries + 1> EntryEnabled = {true, true, true, true, true, true,
                                                       true, true, true, true, true, true};
@@ -29,7 +29,7 @@ constexpr uint8_t kDot = 0xFA, kBlock = 0xDB;
 enum Entry { kMusicVolume = 1, kEffectVolume, kTrack, kRotate, kMouse, kBrightness, kFont, kPrint, kSave,
              kSearch, kReturn };
 
-uint8_t* Cell(int column, int row) { return pc::Ptr(pc::FarPtr{uint16_t(row * 160 + column * 2), 0xB800}); }
+uint8_t* Cell(int column, int row) { return TextCellAt(column + 1, row + 1); }
 
 void Highlight(int entry) {
   for (int column = 23; column <= 27; ++column) Cell(column, 7 + entry)[1] = kHighlight;
@@ -165,7 +165,7 @@ void DrawMenu(int16_t& last) {
   MouseClear();
   BlackOut();
   const auto& screen = OptionsScreen();
-  uint8_t* video = pc::Ptr(pc::FarPtr{0, 0xB800});
+  uint8_t* video = TextCellAt(1, 1);
   for (size_t i = 0; i < screen.size(); ++i) video[i] = screen[i];
   DrawElapsedClock();
   for (int entry = 1; entry <= kOptionEntries; ++entry) {
@@ -173,6 +173,8 @@ void DrawMenu(int16_t& last) {
     for (int column = 23; column <= 56; ++column) Cell(column, 7 + entry)[1] = kDisabled;
   }
   BuildTextPalette();
+  // The screen is black whatever level the caller left (a menu leaves 64): the fade starts from there.
+  FadeLevel = 2;
   FadeStep = 2;
   last = 2;
   Highlight(Selection);

@@ -1,4 +1,4 @@
-#include "viewer/scroll.h"
+#include "services/scroll.h"
 
 #include "display/display.h"
 #include "pc/ports.h"

@@ -1,7 +1,8 @@
 // The level meters of the options screen: one bar of 16 cells per music channel in each side panel.
+#include "display/display.h"
 #include "sound/adlib.h"
-#include "viewer/options.h"
-#include "viewer/settings.h"
+#include "options/options.h"
+#include "options/settings.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr int kTopRow = 6, kBarCells = 16;
 
 bool Phase = false;
 
-uint8_t* Cell(int column, int row) { return pc::Ptr(pc::FarPtr{uint16_t(row * 160 + column * 2), 0xB800}); }
+uint8_t* Cell(int column, int row) { return TextCellAt(column + 1, row + 1); }
 
 void PutCell(int column, int row, uint8_t ch, uint8_t attr) {
   uint8_t* c = Cell(column, row);

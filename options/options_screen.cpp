@@ -1,7 +1,7 @@
 // The options screen as the program carries it: drawn once from this table of boxes and labels.
 #include <string_view>
 
-#include "viewer/options.h"
+#include "options/options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/settings.h"
+#include "options/settings.h"
 
 #include "bank/bank.h"
 #include "pc/runtime/files.h"
@@ -6,8 +6,8 @@
 #include "shell/shell.h"
 #include "sound/music.h"
 #include "sound/sound_system.h"
-#include "viewer/options.h"
-#include "viewer/text_font.h"
+#include "options/options.h"
+#include "options/text_font.h"
 
 // Until the stored settings are loaded: Brightness 7 leaves the palette as stored.
 uint8_t MusicVolume = 12;
