@@ -45,6 +45,17 @@ void FireRamps(Palette& palette) {
   }
 }
 
+// A record's size is the layout's, whatever the issue's block says (an empty block draws nothing): the
+// drawing reads as many pixels as the record claims, and a block taken from a stranger's issue file must
+// never make it read past the artwork.
+void PutRecordSize(size_t at, uint16_t width, uint16_t height) {
+  bool empty = true;
+  for (int i = 0; i < 4; ++i) empty = empty && Artwork[at + size_t(i)] == 0;
+  if (empty) return;
+  Artwork[at] = uint8_t(width), Artwork[at + 1] = uint8_t(width >> 8);
+  Artwork[at + 2] = uint8_t(height), Artwork[at + 3] = uint8_t(height >> 8);
+}
+
 }  // namespace
 
 void ReloadArtwork() {
@@ -52,13 +63,17 @@ void ReloadArtwork() {
   size_t at = artwork::kLettersAt;
   int16_t x = 0;
   for (int k = 0; k < artwork::kLetterCount; ++k) {
+    PutRecordSize(at, artwork::kLetterWidths[size_t(k)], artwork::kLetterHeight);
     LetterSprites[size_t(k)] = Artwork + at;
     LetterOffsets[size_t(k)] = x;
     x = int16_t(x + artwork::kLetterWidths[size_t(k)]);
     at += 4 + size_t(artwork::kLetterHeight) * artwork::kLetterWidths[size_t(k)];
   }
-  for (int g = 0; g < artwork::kGlyphCount; ++g)
-    BigFont[size_t(g)] = Artwork + artwork::kBigFontAt + size_t(g) * artwork::kGlyphRecordBytes;
+  for (int g = 0; g < artwork::kGlyphCount; ++g) {
+    size_t glyph = artwork::kBigFontAt + size_t(g) * artwork::kGlyphRecordBytes;
+    PutRecordSize(glyph, artwork::kGlyphWidth, artwork::kGlyphHeight);
+    BigFont[size_t(g)] = Artwork + glyph;
+  }
   for (size_t i = 0; i < 768; ++i) ScenePalette[i] = Artwork[artwork::kScenePaletteAt + i];
   FireRamps(TitlePalette);
   for (size_t i = 0; i < (256 - artwork::kFirstLetteringColour) * 3; ++i)

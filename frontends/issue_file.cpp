@@ -26,6 +26,19 @@ std::optional<size_t> FindWrittenIssueTable(const std::vector<uint8_t>& file) {
   return std::nullopt;
 }
 
+// The marker can also stand in the program's constants, so the block is the one whose first letter
+// record has the first letter's size.
+std::optional<size_t> FindWrittenArtwork(const std::vector<uint8_t>& file) {
+  const size_t need = artwork::kImageMarkerSize + artwork::kArtworkBytes;
+  for (size_t at = 0; at + need <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, artwork::kImageMarker, artwork::kImageMarkerSize) != 0) continue;
+    const uint8_t* block = file.data() + at + artwork::kImageMarkerSize;
+    uint16_t width = uint16_t(block[0] | block[1] << 8), height = uint16_t(block[2] | block[3] << 8);
+    if (width == artwork::kLetterWidths[0] && height == artwork::kLetterHeight) return at + artwork::kImageMarkerSize;
+  }
+  return std::nullopt;
+}
+
 bool EngineHasNoIssue() { return IssueTable.BankSize == 0; }
 
 bool TakeIssueTableFrom(const std::string& path, std::string* error) {
@@ -44,9 +57,8 @@ bool TakeIssueTableFrom(const std::string& path, std::string* error) {
     ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = file[*at + i];
   ReloadIssueTable();
   // The introduction's letters, the title's font and the lens travel in the image beside the table.
-  size_t art = artwork::FindArtworkSlot(file.data(), file.size());
-  if (art + artwork::kArtworkBytes <= file.size())
-    for (size_t i = 0; i < artwork::kArtworkBytes; ++i) ZebArtworkImage[artwork::kImageMarkerSize + i] = file[art + i];
+  if (std::optional<size_t> art = FindWrittenArtwork(file))
+    for (size_t i = 0; i < artwork::kArtworkBytes; ++i) ZebArtworkImage[artwork::kImageMarkerSize + i] = file[*art + i];
   return true;
 }
 

@@ -14,6 +14,9 @@ namespace frontends {
 // with the bank's signature where the file's end says it must. Nothing when the bytes hold no issue.
 std::optional<size_t> FindWrittenIssueTable(const std::vector<uint8_t>& file);
 
+// Where the presentation artwork of an issue file's bytes starts; nothing when it carries none.
+std::optional<size_t> FindWrittenArtwork(const std::vector<uint8_t>& file);
+
 // True when the running engine has no issue built in.
 bool EngineHasNoIssue();
 

@@ -5,15 +5,13 @@
 
 #include "pc/runtime/files.h"
 
-#pragma pack(push, 1)
-// A sample in extended memory. A 10-byte record on the program's heap, referenced by pointer.
+// A sample in extended memory: a record on the program's heap, referenced by pointer (the heap gives it a
+// paragraph, whether its fields are packed into 10 bytes or aligned in 12).
 struct SampleHandle {
   uint16_t handle;  // XMS handle of the block that holds it
   uint32_t offset;  // its first byte in that block
   uint32_t length;  // bytes
 };
-#pragma pack(pop)
-static_assert(sizeof(SampleHandle) == 10);
 
 extern bool PoolMode;
 extern uint16_t SamplePool;      // XMS handle of the pool while pool mode is on

@@ -39,7 +39,16 @@ std::vector<std::pair<std::string, std::string>> LibrariesOf(const fs::path& pro
   return found;
 }
 
+// A sanitized build links the sanitizers' run-time libraries and is several times larger: what travels to
+// readers is the release build, which the plain suite checks.
+#ifdef ZEB_SANITIZED
+#define SKIP_IF_SANITIZED() GTEST_SKIP() << "a sanitized build is not an issue that travels"
+#else
+#define SKIP_IF_SANITIZED() (void)0
+#endif
+
 TEST(TravellingIssue, NeedsOnlyTheCLibraryTheMathsLibraryAndTheLoader) {
+  SKIP_IF_SANITIZED();
   const std::set<std::string> allowed{"linux-vdso.so.1", "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
   auto libraries = LibrariesOf(kIssue);
   ASSERT_FALSE(libraries.empty());
@@ -56,6 +65,7 @@ uint64_t Little(const std::string& bytes, size_t at, int width) {
 }
 
 TEST(TravellingIssue, CarriesNoDebugInformationAndKeepsTheSizeGoal) {
+  SKIP_IF_SANITIZED();
   Ran sections = RunProgram({"readelf", "--section-headers", "--wide", kIssue.string()}, ZEB_BINARY_DIR);
   ASSERT_EQ(sections.status, 0) << sections.err;
   ASSERT_NE(sections.out.find(".text"), std::string::npos) << sections.out;
@@ -98,6 +108,7 @@ std::optional<Ran> RunInRoot(const fs::path& root, const std::vector<std::string
 }
 
 TEST(TravellingIssue, RunsHeadlessInARootWithOnlyTheCLibraryAndSaysItHasNoWindow) {
+  SKIP_IF_SANITIZED();
   ScratchDir root("zeb-install-root");
   for (const auto& [name, path] : LibrariesOf(kIssue)) {
     if (path.empty()) continue;
