@@ -21,6 +21,7 @@ struct ClockState {
   Speed speed = Speed::kFast;
   WallClock::time_point wall_origin = WallClock::now();
   Ticks virtual_origin = 0;
+  Ticks pace_unchecked_until = 0;  // real speed: below this virtual time the pace needs no look at the wall
   bool quit = false;
   int quit_status = 0;
   bool suppress_quit = false;
@@ -33,20 +34,28 @@ ClockState& State() {
 
 // Real speed: the virtual clock may run ahead of the wall clock by a little before we sleep, so that a
 // retrace poll does not sleep on every scan line and an idle program still sleeps most of the time.
-constexpr auto kMaxLead = std::chrono::milliseconds(2);
+constexpr auto kMaxLead = std::chrono::milliseconds(4);
+constexpr Ticks kMaxLeadTicks = TicksFromMs(4);
 
 void KeepPace(Ticks target) {
   ClockState& s = State();
-  if (s.speed != Speed::kReal) return;
+  if (s.speed != Speed::kReal || target < s.pace_unchecked_until) return;
   auto due = s.wall_origin + std::chrono::microseconds((target - s.virtual_origin) * 1000000 / kPitHz);
   auto now = WallClock::now();
   if (due > now + kMaxLead) {
     std::this_thread::sleep_until(due);
+    now = due;
   } else if (now > due + std::chrono::milliseconds(250)) {
     // The host fell far behind (a debugger, a suspended laptop): restart the pacing rather than race.
     s.wall_origin = now;
     s.virtual_origin = target;
   }
+  // The wall clock only moves on, so up to a lead past this moment no sleep can fall due: the clock is
+  // not asked again before then (a status poll passes time tens of thousands of times a second).
+  auto lead_at = now + kMaxLead - s.wall_origin;
+  s.pace_unchecked_until =
+      s.virtual_origin + Ticks(std::chrono::duration_cast<std::chrono::microseconds>(lead_at).count()) * kPitHz / 1000000;
+  if (s.pace_unchecked_until > target + kMaxLeadTicks) s.pace_unchecked_until = target + kMaxLeadTicks;
 }
 
 void CheckQuit() {
@@ -112,6 +121,7 @@ void SetSpeed(Speed speed) {
   s.speed = speed;
   s.wall_origin = WallClock::now();
   s.virtual_origin = s.now;
+  s.pace_unchecked_until = 0;
 }
 Speed GetSpeed() { return State().speed; }
 
@@ -136,6 +146,7 @@ void ResetClock(Ticks start) {
   s.dispatching = 0;
   s.wall_origin = WallClock::now();
   s.virtual_origin = start;
+  s.pace_unchecked_until = 0;
 }
 
 }  // namespace pc
