@@ -13,7 +13,6 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 
 struct ClockState {
-  Ticks now = 0;
   EventId next_id = 1;
   // Keyed by (time, id) so that equal times keep the order of scheduling.
   std::map<std::pair<Ticks, EventId>, std::function<void()>> queue;
@@ -30,6 +29,16 @@ struct ClockState {
 ClockState& State() {
   static ClockState state;
   return state;
+}
+detail::HotClock& Hot() { return detail::hot_clock; }
+
+void NoteQueue() {
+  ClockState& s = State();
+  Hot().next_due = s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
+}
+void NoteMode() {
+  ClockState& s = State();
+  Hot().slow = s.speed == Speed::kReal || s.quit;
 }
 
 // Real speed: the virtual clock may run ahead of the wall clock by a little before we sleep, so that a
@@ -64,14 +73,17 @@ void CheckQuit() {
 }
 }  // namespace
 
-Ticks Now() { return State().now; }
+namespace detail {
+HotClock hot_clock;
+}
 
 EventId Schedule(Ticks when, std::function<void()> action) {
   ClockState& s = State();
-  if (when < s.now) when = s.now;
+  if (when < Now()) when = Now();
   EventId id = s.next_id++;
   s.queue.emplace(std::make_pair(when, id), std::move(action));
   s.when_of[id] = when;
+  NoteQueue();
   return id;
 }
 
@@ -81,6 +93,7 @@ void Cancel(EventId id) {
   if (it == s.when_of.end()) return;
   s.queue.erase({it->second, id});
   s.when_of.erase(it);
+  NoteQueue();
 }
 
 Ticks NextEventTime() {
@@ -88,30 +101,33 @@ Ticks NextEventTime() {
   return s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
 }
 
-void AdvanceTo(Ticks target) {
+namespace detail {
+void AdvanceToSlow(Ticks target) {
   ClockState& s = State();
   CheckQuit();
-  if (target < s.now) target = s.now;
+  if (target < Now()) target = Now();
   while (!s.queue.empty() && s.queue.begin()->first.first <= target) {
     auto node = s.queue.extract(s.queue.begin());
     s.when_of.erase(node.key().second);
+    NoteQueue();
     KeepPace(node.key().first);
-    s.now = node.key().first;
+    Hot().now = node.key().first;
     ++s.dispatching;
     node.mapped()();
     --s.dispatching;
     pic::Service();
   }
   KeepPace(target);
-  s.now = target;
+  Hot().now = target;
   pic::Service();
   CheckQuit();
 }
+}  // namespace detail
 
-void PassTime(Ticks duration) { AdvanceTo(State().now + duration); }
+void PassTime(Ticks duration) { AdvanceTo(Now() + duration); }
 
 void Spin() {
-  Ticks cap = State().now + TicksFromMs(1);
+  Ticks cap = Now() + TicksFromMs(1);
   Ticks next = NextEventTime();
   AdvanceTo(next < cap ? next : cap);
 }
@@ -119,8 +135,9 @@ void Spin() {
 void SetSpeed(Speed speed) {
   ClockState& s = State();
   s.speed = speed;
+  NoteMode();
   s.wall_origin = WallClock::now();
-  s.virtual_origin = s.now;
+  s.virtual_origin = Now();
   s.pace_unchecked_until = 0;
 }
 Speed GetSpeed() { return State().speed; }
@@ -130,6 +147,7 @@ void RequestQuit(int exit_status) {
   if (s.quit) return;  // the first reason to stop is the one reported
   s.quit = true;
   s.quit_status = exit_status;
+  NoteMode();
 }
 bool QuitRequested() { return State().quit; }
 int QuitStatus() { return State().quit_status; }
@@ -139,8 +157,10 @@ void ResetClock(Ticks start) {
   ClockState& s = State();
   s.queue.clear();
   s.when_of.clear();
-  s.now = start;
+  Hot().now = start;
   s.quit = false;
+  NoteQueue();
+  NoteMode();
   s.quit_status = 0;
   s.suppress_quit = false;
   s.dispatching = 0;

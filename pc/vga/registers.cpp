@@ -42,9 +42,9 @@ uint8_t ReadStatus() {
   // under the program it interrupted.
   // The first look after time has moved on by other means sees the beam where it is now.
   static Ticks last_look = ~Ticks(0);
-  if (InterruptDepth() == 0 && Now() == last_look) AdvanceTo(NextPollTime());
+  uint8_t status = PollStatus(Now() == last_look && InterruptDepth() == 0);
   last_look = Now();
-  return InputStatus();
+  return status;
 }
 
 uint8_t InCrtcStatus(uint16_t port) {
