@@ -209,8 +209,8 @@ Ticks NextPollTime() {
   return now.to < line_later ? now.to : line_later;
 }
 
-uint8_t PollStatus(bool pass_time) {
-  if (pass_time) AdvanceTo(NextPollTime());
+uint8_t PollStatus(bool polling, uint8_t last_status) {
+  if (polling && StretchAt(Now()).status == last_status) AdvanceTo(NextPollTime());
   return StretchAt(Now()).status;
 }
 
