@@ -181,12 +181,11 @@ void Synth::UpdateEnvelopeStep(Operator& op) {
     case EnvelopeStage::kRelease: rate = EffectiveRate(op.release, op.key_code_rate); break;
     case EnvelopeStage::kOff: rate = 0; break;
   }
-  op.envelope_step = EnvelopeIncrement(rate);
+  op.envelope_rate = uint8_t(rate);
 }
 
 void Synth::KeyOn(Operator& op) {
   op.phase = 0;
-  op.envelope_accumulator = 0;
   op.stage = EnvelopeStage::kAttack;
   // The fastest attack rates jump to full level at once.
   if (EffectiveRate(op.attack, op.key_code_rate) >= 60) {
@@ -235,15 +234,10 @@ void Synth::StepEnvelope(Operator& op) {
   }
 }
 
-inline void Synth::Advance(Operator& op) {
+inline void Synth::Advance(Operator& op, uint32_t counter) {
   op.phase = (op.phase + op.phase_step_now) & 0x1FFFFF;
-  if (op.envelope_step) {
-    op.envelope_accumulator += op.envelope_step;
-    while (op.envelope_accumulator >= kEnvelopeThreshold) {
-      op.envelope_accumulator -= kEnvelopeThreshold;
-      StepEnvelope(op);
-    }
-  }
+  if (op.envelope_rate == 0) return;
+  for (int n = EnvelopeSteps(op.envelope_rate, counter); n > 0; --n) StepEnvelope(op);
 }
 
 inline int32_t Synth::OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo) {
@@ -298,8 +292,8 @@ void Synth::Generate(int16_t* out, size_t count) {
         mod.out = m;
         int32_t k = OperatorOutput(car, ch.additive ? 0 : m, tremolo[i]);
         mix[i] += ch.additive ? m + k : k;
-        Advance(mod);
-        Advance(car);
+        Advance(mod, counter + uint32_t(i));
+        Advance(car, counter + uint32_t(i));
       }
     }
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));

@@ -34,8 +34,7 @@ struct Operator {
   const uint16_t* wave = nullptr;
   EnvelopeStage stage = EnvelopeStage::kOff;
   uint16_t envelope = kEnvelopeMax;
-  uint32_t envelope_step = 0;   // added to the accumulator each sample
-  uint32_t envelope_accumulator = 0;
+  uint8_t envelope_rate = 0;    // of the stage it is in, key scaling included; 0 stands still
   uint16_t fixed_attenuation = 0;  // total level + key scale level, envelope units
   uint8_t key_code_rate = 0;       // what the key scale rate adds to every rate
   int32_t out = 0, previous_out = 0;
@@ -70,7 +69,7 @@ class Synth {
   void KeyOn(Operator& op);
   void KeyOff(Operator& op);
   void StepEnvelope(Operator& op);
-  void Advance(Operator& op);
+  void Advance(Operator& op, uint32_t counter);
   int32_t OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo);
   uint32_t PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const;
   void ApplyVibrato(Operator& op, const Channel& ch);

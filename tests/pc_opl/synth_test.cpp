@@ -1,7 +1,9 @@
 // The chip's sound measured from its samples: pitch, level steps, envelope timing, waveforms, tremolo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "pc/opl/synth.h"
@@ -127,48 +129,97 @@ TEST(OplSynth, KeyScaleLevelAttenuatesHighNotes) {
   EXPECT_NEAR(level(0, 5), level(0, 6), 1.0);
 }
 
-// The chip's rate tables: attack 0 to 100 % and decay 0 to 96 dB at rates 1..15 without key scaling.
-double AttackMs(int rate) { return 2826.24 / std::pow(2.0, rate - 1); }
-double DecayMs(int rate) { return 39280.64 / std::pow(2.0, rate - 1); }
+// The application manual's rate tables, attack 0 to 100 % and decay 0 to 96 dB, for rates 4R + Rks with
+// R = 1 (each further R halves them). They are given for a 3.6 MHz clock, that is in periods of 20 us,
+// one of the chip's samples: read as sample counts they hold at any clock. At R = 15 the four rates are
+// one, the fastest the chip has.
+constexpr double kAttackMs[4] = {2826.24, 2252.80, 1884.16, 1597.44};
+constexpr double kDecayMs[4] = {39280.64, 31416.32, 26173.44, 22446.08};
+constexpr double kSamplesPerTableMs = 3600000.0 / 72 / 1000;
+double AttackSamples(int r, int rks) { return kAttackMs[rks] * kSamplesPerTableMs / std::pow(2.0, r - 1); }
+double DecaySamples(int r, int rks) {
+  return kDecayMs[r == 15 ? 0 : rks] * kSamplesPerTableMs / std::pow(2.0, r - 1);
+}
+// The decay table's 96 dB are 479.5 of the envelope's 0.1875 dB steps.
+constexpr double kTableDecaySteps = 479.5;
+
+// A note on channel 0 whose key scale rate Rks is 0..3 (block and the top bit of the frequency number).
+Note RatedNote(int rks) {
+  Note n;
+  n.fnum = uint16_t(300 | ((rks & 1) ? 0x200 : 0));
+  n.block = uint8_t(rks >> 1);
+  n.carrier_20 = 0x31;  // sustained, key scale rate on, multiplier 1
+  return n;
+}
+
+size_t SamplesUntil(Synth& s, const std::function<bool()>& done, double limit_s) {
+  size_t samples = 0;
+  int16_t one;
+  while (!done() && samples < size_t(limit_s * kSampleHz)) {
+    s.Generate(&one, 1);
+    ++samples;
+  }
+  return samples;
+}
 
 TEST(OplSynth, AttackTakesTheTimeOfTheRateTable) {
-  for (int rate : {1, 3, 6, 9, 11}) {
-    Synth s;
-    Note n;
-    n.fnum = 300;
-    n.block = 0;
-    n.carrier_60 = uint8_t(rate << 4);
-    Play(s, n);
-    size_t samples = 0;
-    int16_t one;
-    while (s.Op(0, true).envelope != 0 && samples < 10 * kSampleHz) {
-      s.Generate(&one, 1);
-      ++samples;
+  for (int r : {1, 3, 6, 9, 11, 13}) {
+    for (int rks = 0; rks < 4; ++rks) {
+      Synth s;
+      Note n = RatedNote(rks);
+      n.carrier_60 = uint8_t(r << 4);
+      Play(s, n);
+      double samples = double(SamplesUntil(s, [&] { return s.Op(0, true).envelope == 0; }, 10));
+      // The table's own columns keep the quarter steps to within a per cent; the fastest rates are a few
+      // dozen samples long.
+      double expected = AttackSamples(r, rks);
+      EXPECT_NEAR(samples, expected, std::max(0.03 * expected, 2.0)) << "attack rate " << r << ", Rks " << rks;
     }
-    double ms = samples * 1000.0 / kSampleHz;
-    EXPECT_NEAR(ms / AttackMs(rate), 1.0, 0.08) << "attack rate " << rate;
   }
 }
 
 TEST(OplSynth, ReleaseTakesTheTimeOfTheRateTable) {
-  for (int rate : {2, 5, 8, 11, 13}) {
+  for (int r : {2, 5, 8, 11, 13, 15}) {
+    for (int rks = 0; rks < 4; ++rks) {
+      Synth s;
+      Note n = RatedNote(rks);
+      n.carrier_80 = uint8_t(r);
+      Play(s, n);
+      Render(s, 0.01);
+      ASSERT_EQ(s.Op(0, true).envelope, 0);
+      s.Write(0xB0, uint8_t(n.block << 2 | n.fnum >> 8));  // key off
+      double samples =
+          double(SamplesUntil(s, [&] { return s.Op(0, true).envelope >= kTableDecaySteps; }, 60));
+      double expected = DecaySamples(r, rks);
+      EXPECT_NEAR(samples, expected, std::max(0.01 * expected, 2.0)) << "release rate " << r << ", Rks " << rks;
+    }
+  }
+}
+
+// What a listener measures: the level falling in dB a second through a release.
+TEST(OplSynth, ReleaseSlopesAreTheTablesInDecibelsASecond) {
+  for (int r : {3, 5, 7}) {
     Synth s;
-    Note n;
-    n.fnum = 300;
-    n.block = 0;
-    n.carrier_80 = uint8_t(rate);
+    Note n;  // fnum 577 at block 4: key code 9, so Rks 2 without key scale rate
+    n.carrier_80 = uint8_t(r);
     Play(s, n);
     Render(s, 0.01);
-    ASSERT_EQ(s.Op(0, true).envelope, 0);
-    s.Write(0xB0, 0x00);  // key off
-    size_t samples = 0;
-    int16_t one;
-    while (s.Op(0, true).stage != EnvelopeStage::kOff && samples < 60 * kSampleHz) {
-      s.Generate(&one, 1);
-      ++samples;
+    s.Write(0xB0, uint8_t(n.block << 2 | n.fnum >> 8));
+    double slope = kTableDecaySteps * 0.1875 / (DecaySamples(r, 2) / kSampleHz);  // dB a second
+    // The level of short windows over 40 dB of the release, fitted with a straight line.
+    size_t window = size_t(kSampleHz / 100);
+    auto w = Render(s, 40.0 / slope);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int points = 0;
+    for (size_t at = 0; at + window <= w.size(); at += window, ++points) {
+      double t = (double(at) + window / 2.0) / kSampleHz, db = 20 * std::log10(Rms(w, at, at + window));
+      sx += t;
+      sy += db;
+      sxx += t * t;
+      sxy += t * db;
     }
-    double ms = samples * 1000.0 / kSampleHz;
-    EXPECT_NEAR(ms / DecayMs(rate), 1.0, 0.03) << "release rate " << rate;
+    double fitted = -(points * sxy - sx * sy) / (points * sxx - sx * sx);
+    EXPECT_NEAR(fitted / slope, 1.0, 0.01) << "release rate " << r << ": " << fitted << " dB/s";
   }
 }
 
