@@ -128,6 +128,7 @@ TEST(OplDevice, ANoteReachesTheWavFileAtTheHostRate) {
 TEST(OplDevice, WithoutAListenerTheTimersRunAndLaterListenersHearTheChip) {
   Boot();
   ASSERT_FALSE(pc::audio::Listening());
+  uint64_t mixed_before = pc::audio::MixedSamples();
   Write(0x20, 0x01);
   Write(0x23, 0x21);
   Write(0x63, 0xF0);
@@ -137,7 +138,7 @@ TEST(OplDevice, WithoutAListenerTheTimersRunAndLaterListenersHearTheChip) {
   Write(0x04, 0x42);  // timer 2 on, timer 1 masked
   pc::PassTime(pc::TicksFromMs(100));
   EXPECT_EQ(Status() & 0xE0, 0xA0) << "timer 2's flag as on the chip";
-  EXPECT_EQ(pc::audio::MixedSamples(), 0u);
+  EXPECT_EQ(pc::audio::MixedSamples(), mixed_before) << "nothing mixed for nobody";
 
   auto path = std::filesystem::temp_directory_path() / ("zeb-opl-late-" + std::to_string(::getpid()) + ".wav");
   std::string error;

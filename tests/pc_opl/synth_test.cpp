@@ -367,3 +367,116 @@ TEST(OplSynth, VibratoSwingsThePitchByCents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rhythm mode: an operator set up as a steady, sustained voice at multiplier 1, at the given slot.
+void SteadyOperator(Synth& s, uint8_t slot) {
+  s.Write(uint8_t(0x20 + slot), 0x21);
+  s.Write(uint8_t(0x40 + slot), 0x00);
+  s.Write(uint8_t(0x60 + slot), 0xF0);
+  s.Write(uint8_t(0x80 + slot), 0x0F);
+  s.Write(uint8_t(0xE0 + slot), 0x00);
+}
+void Pitch(Synth& s, int channel, uint16_t fnum, uint8_t block) {
+  s.Write(uint8_t(0xA0 + channel), uint8_t(fnum));
+  s.Write(uint8_t(0xB0 + channel), uint8_t(block << 2 | fnum >> 8));  // the channel's own key stays up
+}
+double ChannelHz(uint16_t fnum, uint8_t block) { return fnum * std::pow(2.0, block) * kSampleHz / (1 << 20); }
+
+// Power of the signal at one frequency (Goertzel), per sample.
+double PowerAt(const std::vector<int16_t>& w, double hz) {
+  double k = 2 * std::cos(2 * M_PI * hz / kSampleHz), s1 = 0, s2 = 0;
+  for (int16_t v : w) {
+    double s0 = v + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - k * s1 * s2) / double(w.size()) / double(w.size());
+}
+
+// Channels 6..8 ready for the drums: bass drum a plain tone on 6, the others' operators steady.
+Synth DrumKit() {
+  Synth s;
+  s.Write(0x01, 0x20);
+  s.Write(0x30, 0x01);  // bass drum modulator: silent
+  s.Write(0x50, 0x3F);
+  s.Write(0x70, 0x00);
+  s.Write(0x90, 0x0F);
+  SteadyOperator(s, 0x13);
+  s.Write(0xC6, 0x00);
+  for (uint8_t slot : {0x11, 0x14, 0x12, 0x15}) SteadyOperator(s, slot);
+  Pitch(s, 6, 400, 3);
+  Pitch(s, 7, 500, 4);
+  Pitch(s, 8, 350, 4);
+  return s;
+}
+
+}  // namespace
+
+TEST(OplRhythm, BassDrumAndTomTomSoundAtTheirChannelsPitches) {
+  struct Case {
+    uint8_t bit;
+    double hz;
+  };
+  for (Case c : {Case{0x10, ChannelHz(400, 3)}, Case{0x04, ChannelHz(350, 4)}}) {
+    Synth s = DrumKit();
+    s.Write(0xBD, uint8_t(0x20 | c.bit));
+    auto w = Render(s, 0.5);
+    EXPECT_NEAR(MeasureHz(w) / c.hz, 1.0, 0.005) << "drum bit " << int(c.bit);
+    EXPECT_GT(Rms(w, 0, w.size()), 1000);
+  }
+}
+
+TEST(OplRhythm, SnareKeepsChannelSevensPitchUnderItsNoise) {
+  Synth s = DrumKit();
+  s.Write(0xBD, 0x28);
+  auto w = Render(s, 0.5);
+  double hz = ChannelHz(500, 4);
+  double at_pitch = PowerAt(w, hz);
+  for (double off : {0.71, 1.37, 1.83}) EXPECT_GT(at_pitch, 20 * PowerAt(w, hz * off)) << "at " << off << " x";
+  // The noise half: far more sign changes than a tone at that pitch makes.
+  int crossings = 0;
+  for (size_t i = 1; i < w.size(); ++i) crossings += (w[i - 1] < 0) != (w[i] < 0);
+  EXPECT_GT(crossings, 10 * int(2 * hz * 0.5));
+}
+
+TEST(OplRhythm, HiHatIsNoiseAndCymbalIsTheMetallicMixOfTwoPitches) {
+  Synth hats = DrumKit();
+  hats.Write(0xBD, 0x21);
+  auto h = Render(hats, 0.5);
+  // White noise: neighbouring samples uncorrelated, low and high frequencies alike.
+  double sxy = 0, sxx = 0;
+  for (size_t i = 1; i < h.size(); ++i) {
+    sxy += double(h[i]) * h[i - 1];
+    sxx += double(h[i]) * h[i];
+  }
+  EXPECT_LT(std::abs(sxy / sxx), 0.1);
+  EXPECT_NEAR(std::log10(PowerAt(h, 500) / PowerAt(h, 12000)), 0.0, 1.0);
+
+  Synth cymbal = DrumKit();
+  cymbal.Write(0xBD, 0x22);
+  auto c = Render(cymbal, 0.5);
+  // The exclusive or of two squares holds their sum and difference tones, not noise.
+  double f7 = ChannelHz(500, 4), f8 = ChannelHz(350, 4);
+  double tone = PowerAt(c, f7 + f8) + PowerAt(c, f7 - f8);
+  EXPECT_GT(tone, 50 * PowerAt(c, 1.5 * (f7 + f8)));
+  EXPECT_GT(Rms(c, 0, c.size()), 1000);
+}
+
+TEST(OplRhythm, DrumBitsKeyTheirOperatorsOnlyInRhythmMode) {
+  Synth s = DrumKit();
+  s.Write(0xBD, 0x10);  // rhythm mode off: the bit does nothing
+  EXPECT_EQ(s.Op(6, true).stage, EnvelopeStage::kOff);
+  s.Write(0xBD, 0x30);
+  EXPECT_NE(s.Op(6, true).stage, EnvelopeStage::kOff);
+  EXPECT_NE(s.Op(6, false).stage, EnvelopeStage::kOff);
+  s.Write(0xBD, 0x20);  // let go: the release begins
+  EXPECT_EQ(s.Op(6, true).stage, EnvelopeStage::kRelease);
+  // A melodic note on channel 7 sounds as before once rhythm mode is off again.
+  s.Write(0xBD, 0x00);
+  s.Write(0xC7, 0x01);  // its two operators added, both at the channel's pitch
+  s.Write(0xB7, uint8_t(0x20 | 4 << 2 | 500 >> 8));
+  auto w = Render(s, 0.3);
+  EXPECT_NEAR(MeasureHz(w) / ChannelHz(500, 4), 1.0, 0.01);
+}
