@@ -32,19 +32,18 @@ ClockState& State() {
 }
 detail::HotClock& Hot() { return detail::hot_clock; }
 
-void NoteQueue() {
+void NoteLimits() {
   ClockState& s = State();
-  Hot().next_due = s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
-}
-void NoteMode() {
-  ClockState& s = State();
-  Hot().slow = s.speed == Speed::kReal || s.quit;
+  Ticks due = s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
+  if (s.speed == Speed::kReal && s.pace_unchecked_until < due) due = s.pace_unchecked_until;
+  Hot().free_until = due;
+  Hot().quitting = s.quit;
 }
 
 // Real speed: the virtual clock may run ahead of the wall clock by a little before we sleep, so that a
 // retrace poll does not sleep on every scan line and an idle program still sleeps most of the time.
-constexpr auto kMaxLead = std::chrono::milliseconds(4);
-constexpr Ticks kMaxLeadTicks = TicksFromMs(4);
+constexpr auto kMaxLead = std::chrono::milliseconds(10);
+constexpr Ticks kMaxLeadTicks = TicksFromMs(10);
 
 void KeepPace(Ticks target) {
   ClockState& s = State();
@@ -65,6 +64,7 @@ void KeepPace(Ticks target) {
   s.pace_unchecked_until =
       s.virtual_origin + Ticks(std::chrono::duration_cast<std::chrono::microseconds>(lead_at).count()) * kPitHz / 1000000;
   if (s.pace_unchecked_until > target + kMaxLeadTicks) s.pace_unchecked_until = target + kMaxLeadTicks;
+  NoteLimits();
 }
 
 void CheckQuit() {
@@ -83,7 +83,7 @@ EventId Schedule(Ticks when, std::function<void()> action) {
   EventId id = s.next_id++;
   s.queue.emplace(std::make_pair(when, id), std::move(action));
   s.when_of[id] = when;
-  NoteQueue();
+  NoteLimits();
   return id;
 }
 
@@ -93,7 +93,7 @@ void Cancel(EventId id) {
   if (it == s.when_of.end()) return;
   s.queue.erase({it->second, id});
   s.when_of.erase(it);
-  NoteQueue();
+  NoteLimits();
 }
 
 Ticks NextEventTime() {
@@ -109,7 +109,7 @@ void AdvanceToSlow(Ticks target) {
   while (!s.queue.empty() && s.queue.begin()->first.first <= target) {
     auto node = s.queue.extract(s.queue.begin());
     s.when_of.erase(node.key().second);
-    NoteQueue();
+    NoteLimits();
     KeepPace(node.key().first);
     Hot().now = node.key().first;
     ++s.dispatching;
@@ -135,10 +135,10 @@ void Spin() {
 void SetSpeed(Speed speed) {
   ClockState& s = State();
   s.speed = speed;
-  NoteMode();
   s.wall_origin = WallClock::now();
   s.virtual_origin = Now();
   s.pace_unchecked_until = 0;
+  NoteLimits();
 }
 Speed GetSpeed() { return State().speed; }
 
@@ -147,7 +147,7 @@ void RequestQuit(int exit_status) {
   if (s.quit) return;  // the first reason to stop is the one reported
   s.quit = true;
   s.quit_status = exit_status;
-  NoteMode();
+  NoteLimits();
 }
 bool QuitRequested() { return State().quit; }
 int QuitStatus() { return State().quit_status; }
@@ -159,14 +159,13 @@ void ResetClock(Ticks start) {
   s.when_of.clear();
   Hot().now = start;
   s.quit = false;
-  NoteQueue();
-  NoteMode();
   s.quit_status = 0;
   s.suppress_quit = false;
   s.dispatching = 0;
   s.wall_origin = WallClock::now();
   s.virtual_origin = start;
   s.pace_unchecked_until = 0;
+  NoteLimits();
 }
 
 }  // namespace pc

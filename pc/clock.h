@@ -25,8 +25,9 @@ namespace detail {
 // virtual second, mostly to a moment before anything falls due; that case stays inline.
 struct HotClock {
   Ticks now = 0;
-  Ticks next_due = UINT64_MAX;  // the earliest scheduled event
-  bool slow = false;            // real speed, or a quit asked for: every move goes the whole way
+  // Below this nothing falls due and, at real speed, the pace needs no look at the wall clock.
+  Ticks free_until = UINT64_MAX;
+  bool quitting = false;  // a quit was asked for: every move goes the whole way
 };
 extern HotClock hot_clock;
 void AdvanceToSlow(Ticks target);
@@ -43,7 +44,7 @@ Ticks NextEventTime();  // UINT64_MAX when nothing is scheduled
 // The time-passing calls. Each runs every event due up to the target time, then sets the clock to it.
 inline void AdvanceTo(Ticks target) {
   detail::HotClock& c = detail::hot_clock;
-  if (c.slow || target < c.now || target >= c.next_due) return detail::AdvanceToSlow(target);
+  if (c.quitting || target < c.now || target >= c.free_until) return detail::AdvanceToSlow(target);
   c.now = target;
   if (pic::detail::any_request) pic::Service();
 }

@@ -165,8 +165,12 @@ uint64_t DisplayVersion() {
   int count = ScannedBlocks(blocks);
   bool memory_matches = same_inputs && Matches(seen.memory, blocks, count);
   bool same_memory = memory_matches;
-  Block font{S().planes[2].data(), kWindowBytes};
-  bool same_font = !text || (seen.valid && Matches(seen.font, &font, 1));
+  // The two character maps the sequencer selects: 256 glyphs of 32 bytes each, in plane 2.
+  uint8_t seq3 = S().seq[3];
+  auto map_at = [](int map) { return uint32_t((map & 3) * 0x4000 + ((map & 4) ? 0x2000 : 0)); };
+  Block font[2] = {{S().planes[2].data() + map_at((seq3 & 3) | ((seq3 >> 3) & 4)), 0x2000},
+                   {S().planes[2].data() + map_at(((seq3 >> 2) & 3) | ((seq3 >> 2) & 4)), 0x2000}};
+  bool same_font = !text || (seen.valid && Matches(seen.font, font, 2));
 
   std::vector<FrameRows> bands{{0, INT_MAX}};
   if (same_inputs && same_font && !same_memory && inputs.layout == Layout::kText) {
@@ -175,7 +179,7 @@ uint64_t DisplayVersion() {
     same_memory = bands.empty();
   }
   if (!memory_matches) Keep(seen.memory, blocks, count);
-  if (text && !same_font) Keep(seen.font, &font, 1);
+  if (text && !same_font) Keep(seen.font, font, 2);
 
   if (!(same_inputs && same_memory)) seen.blinks = text && SomethingBlinks();
   Phases phases;
