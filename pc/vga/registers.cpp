@@ -33,26 +33,9 @@ bool PortIsLive(uint16_t port) {
   return mono_port != ColourIo();
 }
 
-constexpr Ticks kBusReadTicks = 1;  // 0.84 us
-
 uint8_t ReadStatus() {
-  State& s = S();
-  s.attr_flip_data = false;
-  // Reading the status is how a program waits for the beam: from the second of a run of reads on, time
-  // runs on to the next change before the read, so a polling loop costs a few reads rather than a scan
-  // line's worth of them, and a wait ends on the very edge it waited for. Never from inside an interrupt handler, which must not move the clock
-  // under the program it interrupted.
-  // The first look after time has moved on by other means sees the beam where it is now.
-  // Each read takes one cycle of the ISA bus, as on the machine modelled.
-  // A change that came during the last read's own cycle is seen by this one where it stands.
-  static Ticks last_look = ~Ticks(0);
-  static uint8_t last_status = 0;
-  bool may_pass_time = InterruptDepth() == 0;
-  uint8_t status = PollStatus(may_pass_time && Now() == last_look, last_status);
-  if (may_pass_time) AdvanceTo(Now() + kBusReadTicks);
-  last_look = Now();
-  last_status = status;
-  return status;
+  S().attr_flip_data = false;
+  return ReadInputStatus();
 }
 
 uint8_t InCrtcStatus(uint16_t port) {

@@ -209,9 +209,33 @@ Ticks NextPollTime() {
   return now.to < line_later ? now.to : line_later;
 }
 
-uint8_t PollStatus(bool polling, uint8_t last_status) {
-  if (polling && StretchAt(Now()).status == last_status) AdvanceTo(NextPollTime());
-  return StretchAt(Now()).status;
+uint8_t ReadInputStatus() {
+  // Reading the status is how a program waits for the beam. A read that follows the last straight away
+  // (a polling loop) runs time on to the next change, at most a line, so a wait costs a few reads rather
+  // than a scan line's worth of them and ends on the very edge it waited for; a change that came during
+  // the last read's own bus cycle is seen where it stands. The first look after time has moved on by other
+  // means sees the beam where it is now. Each read takes one ISA bus cycle, as on the machine modelled,
+  // except inside an interrupt handler, which must not move the clock under the program it interrupted.
+  constexpr Ticks kBusReadTicks = 1;  // 0.84 us
+  static Ticks last_look = ~Ticks(0);
+  static uint8_t last_status = 0;
+  bool polling = Now() == last_look;
+  bool may_pass_time = InterruptDepth() == 0;
+  const Stretch* now = &StretchAt(Now());
+  if (polling && may_pass_time && now->status == last_status) {
+    Ticks target = now->to;
+    if (!now->change_within_line) {
+      Ticks line_later = TickOfDot(DotsAt(Now()) + kDotsPerLine);
+      if (line_later < target) target = line_later;
+    }
+    AdvanceTo(target);
+    now = &StretchAt(Now());
+  }
+  uint8_t status = now->status;
+  if (may_pass_time) AdvanceTo(Now() + kBusReadTicks);
+  last_look = Now();
+  last_status = status;
+  return status;
 }
 
 uint64_t Frames() { return beam.frames; }

@@ -117,9 +117,7 @@ void StopTiming();
 uint8_t InputStatus();       // bits 0 and 3 at the current time
 Ticks NextStatusChange();    // when bit 0 or bit 3 next changes
 Ticks NextPollTime();        // where a status read moves the clock: that change, or a line on
-// The status for a read. A read polling right after the last (which returned last_status) moves the clock
-// on to NextPollTime first, unless the status has already changed since.
-uint8_t PollStatus(bool polling, uint8_t last_status);
+uint8_t ReadInputStatus();  // a program's read of the status register, with the time it takes
 uint64_t Frames();
 
 // The CPU window (planes.cpp): fold what the CPU wrote into video memory before a register that decides
