@@ -1,9 +1,10 @@
 #include "pc/clock.h"
 
+#include <algorithm>
 #include <chrono>
-#include <map>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "pc/interrupts.h"
 #include "pc/pic.h"
@@ -12,11 +13,18 @@ namespace pc {
 namespace {
 using WallClock = std::chrono::steady_clock;
 
+struct Event {
+  Ticks when;
+  EventId id;
+  std::function<void()> action;
+};
+// The queue is a heap ordered by (time, id), so that equal times keep the order of scheduling. A few
+// events are pending at any time; the heap's storage is reused, so a tick allocates nothing.
+bool Later(const Event& a, const Event& b) { return a.when != b.when ? a.when > b.when : a.id > b.id; }
+
 struct ClockState {
   EventId next_id = 1;
-  // Keyed by (time, id) so that equal times keep the order of scheduling.
-  std::map<std::pair<Ticks, EventId>, std::function<void()>> queue;
-  std::map<EventId, Ticks> when_of;
+  std::vector<Event> queue;
   Speed speed = Speed::kFast;
   WallClock::time_point wall_origin = WallClock::now();
   Ticks virtual_origin = 0;
@@ -34,7 +42,7 @@ detail::HotClock& Hot() { return detail::hot_clock; }
 
 void NoteLimits() {
   ClockState& s = State();
-  Ticks due = s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
+  Ticks due = s.queue.empty() ? UINT64_MAX : s.queue.front().when;
   if (s.speed == Speed::kReal && s.pace_unchecked_until < due) due = s.pace_unchecked_until;
   Hot().free_until = due;
   Hot().quitting = s.quit;
@@ -81,24 +89,25 @@ EventId Schedule(Ticks when, std::function<void()> action) {
   ClockState& s = State();
   if (when < Now()) when = Now();
   EventId id = s.next_id++;
-  s.queue.emplace(std::make_pair(when, id), std::move(action));
-  s.when_of[id] = when;
+  s.queue.push_back({when, id, std::move(action)});
+  std::push_heap(s.queue.begin(), s.queue.end(), Later);
   NoteLimits();
   return id;
 }
 
 void Cancel(EventId id) {
   ClockState& s = State();
-  auto it = s.when_of.find(id);
-  if (it == s.when_of.end()) return;
-  s.queue.erase({it->second, id});
-  s.when_of.erase(it);
+  auto it = std::find_if(s.queue.begin(), s.queue.end(), [id](const Event& e) { return e.id == id; });
+  if (it == s.queue.end()) return;
+  *it = std::move(s.queue.back());
+  s.queue.pop_back();
+  std::make_heap(s.queue.begin(), s.queue.end(), Later);
   NoteLimits();
 }
 
 Ticks NextEventTime() {
   ClockState& s = State();
-  return s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
+  return s.queue.empty() ? UINT64_MAX : s.queue.front().when;
 }
 
 namespace detail {
@@ -106,14 +115,16 @@ void AdvanceToSlow(Ticks target) {
   ClockState& s = State();
   CheckQuit();
   if (target < Now()) target = Now();
-  while (!s.queue.empty() && s.queue.begin()->first.first <= target) {
-    auto node = s.queue.extract(s.queue.begin());
-    s.when_of.erase(node.key().second);
+  while (!s.queue.empty() && s.queue.front().when <= target) {
+    std::pop_heap(s.queue.begin(), s.queue.end(), Later);
+    Ticks when = s.queue.back().when;
+    std::function<void()> action = std::move(s.queue.back().action);
+    s.queue.pop_back();
     NoteLimits();
-    KeepPace(node.key().first);
-    Hot().now = node.key().first;
+    KeepPace(when);
+    Hot().now = when;
     ++s.dispatching;
-    node.mapped()();
+    action();
     --s.dispatching;
     pic::Service();
   }
@@ -156,7 +167,6 @@ void SuppressQuit(bool suppress) { State().suppress_quit = suppress; }
 void ResetClock(Ticks start) {
   ClockState& s = State();
   s.queue.clear();
-  s.when_of.clear();
   Hot().now = start;
   s.quit = false;
   s.quit_status = 0;
