@@ -65,26 +65,4 @@ const std::array<uint8_t, 16>& KeyScaleLevelTable() {
   return table;
 }
 
-namespace {
-// Which of eight beats step, by rate % 4: 4, 5, 6 and 7 of them.
-constexpr uint8_t kBeatSteps[4][8] = {
-    {1, 0, 1, 0, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 1, 1, 0}, {1, 1, 1, 0, 1, 1, 1, 0}, {1, 1, 1, 1, 1, 1, 1, 0}};
-// From rate 52 on: the samples of eight that take a second helping, rate % 4 quarters more.
-constexpr uint8_t kExtraSteps[4][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0, 1, 0}, {1, 0, 1, 1, 1, 0, 1, 1}};
-}  // namespace
-
-int EnvelopeSteps(int rate, uint32_t counter) {
-  if (rate <= 0) return 0;
-  if (rate > 60) rate = 60;
-  int high = rate >> 2, low = rate & 3;
-  if (high < 13) {
-    int shift = 12 - high;  // two beats a step period at rate % 4 = 0
-    if (counter & ((1u << shift) - 1)) return 0;
-    return kBeatSteps[low][(counter >> shift) & 7];
-  }
-  int base = 1 << (high - 13);
-  return kExtraSteps[low][counter & 7] ? 2 * base : base;
-}
-
 }  // namespace pc::opl
