@@ -65,6 +65,8 @@ TEST_F(DisplayVersionTest, EachKindOfChangeMovesItAndNothingElseDoes) {
   HideTextCursor();
   Settle();
   EXPECT_FALSE(Changed([] { pc::Poke8(pc::kTextVideoSeg, 0x7000, 'Q'); }));
+  // A colour no text attribute reaches (a program cycling colours for a picture to come).
+  EXPECT_FALSE(Changed([] { SetDac(200, 63, 63, 0); }));
   // The same byte written again is no change.
   uint8_t ch = pc::Peek8(pc::kTextVideoSeg, 0);
   EXPECT_FALSE(Changed([ch] { pc::Poke8(pc::kTextVideoSeg, 0, ch); }));
