@@ -1,8 +1,10 @@
 // How many times faster than real time the FM chip synthesises nine busy channels: every channel
 // sounding a modulated note with feedback, tremolo and vibrato, with notes struck again now and then so
-// the envelopes keep moving. The goal is at least 200 times real time on one core.
+// the envelopes keep moving, melodic and with the drums on. The goal is at least 200 times real time on
+// one core; the reference in the same run is a plain copy of the same number of samples.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "pc/opl/synth.h"
@@ -31,15 +33,16 @@ void StrikeAll(pc::opl::Synth& s, int round) {
   }
 }
 
-void BM_OplNineBusyChannels(benchmark::State& state) {
+void Synthesise(benchmark::State& state, uint8_t bd) {
   pc::opl::Synth s;
   s.Write(0x01, 0x20);
-  s.Write(0xBD, 0xC0);
   std::vector<int16_t> out(pc::opl::kSampleHz / 10);  // a tenth of a second at a time
   int round = 0;
   uint64_t samples = 0;
   for (auto _ : state) {
     StrikeAll(s, round++);
+    s.Write(0xBD, uint8_t(bd & 0xE0));
+    s.Write(0xBD, bd);  // the drums struck again
     s.Generate(out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
     samples += out.size();
@@ -48,6 +51,22 @@ void BM_OplNineBusyChannels(benchmark::State& state) {
   double sound_s = double(samples) / pc::opl::kSampleHz;
   state.counters["times_real_time"] = benchmark::Counter(sound_s, benchmark::Counter::kIsRate);
 }
+
+void BM_OplNineBusyChannels(benchmark::State& state) { Synthesise(state, 0xC0); }
 BENCHMARK(BM_OplNineBusyChannels)->Unit(benchmark::kMillisecond);
+
+void BM_OplSixChannelsAndDrums(benchmark::State& state) { Synthesise(state, 0xFF); }
+BENCHMARK(BM_OplSixChannelsAndDrums)->Unit(benchmark::kMillisecond);
+
+// Reference: copying as many samples as one round synthesises.
+void BM_ReferenceSampleCopy(benchmark::State& state) {
+  std::vector<int16_t> from(pc::opl::kSampleHz / 10, 123), to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(int16_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ReferenceSampleCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "pc/clock.h"
 
+#include <algorithm>
 #include <chrono>
-#include <map>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "pc/host.h"
 #include "pc/interrupts.h"
@@ -13,15 +14,22 @@ namespace pc {
 namespace {
 using WallClock = std::chrono::steady_clock;
 
+struct Event {
+  Ticks when;
+  EventId id;
+  std::function<void()> action;
+};
+// The queue is a heap ordered by (time, id), so that equal times keep the order of scheduling. A few
+// events are pending at any time; the heap's storage is reused, so a tick allocates nothing.
+bool Later(const Event& a, const Event& b) { return a.when != b.when ? a.when > b.when : a.id > b.id; }
+
 struct ClockState {
-  Ticks now = 0;
   EventId next_id = 1;
-  // Keyed by (time, id) so that equal times keep the order of scheduling.
-  std::map<std::pair<Ticks, EventId>, std::function<void()>> queue;
-  std::map<EventId, Ticks> when_of;
+  std::vector<Event> queue;
   Speed speed = Speed::kFast;
   WallClock::time_point wall_origin = WallClock::now();
   Ticks virtual_origin = 0;
+  Ticks pace_unchecked_until = 0;  // real speed: below this virtual time the pace needs no look at the wall
   bool quit = false;
   int quit_status = 0;
   bool suppress_quit = false;
@@ -31,24 +39,46 @@ ClockState& State() {
   static ClockState state;
   return state;
 }
+detail::HotClock& Hot() { return detail::hot_clock; }
+
+void NoteLimits() {
+  ClockState& s = State();
+  Ticks due = s.queue.empty() ? UINT64_MAX : s.queue.front().when;
+  if (s.speed == Speed::kReal && s.pace_unchecked_until < due) due = s.pace_unchecked_until;
+  Hot().free_until = due;
+  Hot().quitting = s.quit;
+}
 
 // Real speed: the virtual clock may run ahead of the wall clock by a little before we sleep, so that a
 // retrace poll does not sleep on every scan line and an idle program still sleeps most of the time.
-constexpr auto kMaxLead = std::chrono::milliseconds(2);
+constexpr auto kMaxLead = std::chrono::milliseconds(10);
+constexpr Ticks kMaxLeadTicks = TicksFromMs(10);
 
 void KeepPace(Ticks target) {
   ClockState& s = State();
-  if (s.speed != Speed::kReal) return;
+  if (s.speed != Speed::kReal || target < s.pace_unchecked_until) return;
   auto due = s.wall_origin + std::chrono::microseconds((target - s.virtual_origin) * 1000000 / kPitHz);
   auto now = WallClock::now();
   if (due > now + kMaxLead) {
     auto wait_us = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
-    if (!host::WaitWall(uint64_t(wait_us))) std::this_thread::sleep_until(due);
+    if (host::WaitWall(uint64_t(wait_us))) {
+      now = WallClock::now();  // the page had control: it says when it gave it back
+    } else {
+      std::this_thread::sleep_until(due);
+      now = due;
+    }
   } else if (now > due + std::chrono::milliseconds(250)) {
     // The host fell far behind (a debugger, a suspended laptop): restart the pacing rather than race.
     s.wall_origin = now;
     s.virtual_origin = target;
   }
+  // The wall clock only moves on, so up to a lead past this moment no sleep can fall due: the clock is
+  // not asked again before then (a status poll passes time tens of thousands of times a second).
+  auto lead_at = now + kMaxLead - s.wall_origin;
+  s.pace_unchecked_until =
+      s.virtual_origin + Ticks(std::chrono::duration_cast<std::chrono::microseconds>(lead_at).count()) * kPitHz / 1000000;
+  if (s.pace_unchecked_until > target + kMaxLeadTicks) s.pace_unchecked_until = target + kMaxLeadTicks;
+  NoteLimits();
 }
 
 void CheckQuit() {
@@ -57,54 +87,64 @@ void CheckQuit() {
 }
 }  // namespace
 
-Ticks Now() { return State().now; }
+namespace detail {
+HotClock hot_clock;
+}
 
 EventId Schedule(Ticks when, std::function<void()> action) {
   ClockState& s = State();
-  if (when < s.now) when = s.now;
+  if (when < Now()) when = Now();
   EventId id = s.next_id++;
-  s.queue.emplace(std::make_pair(when, id), std::move(action));
-  s.when_of[id] = when;
+  s.queue.push_back({when, id, std::move(action)});
+  std::push_heap(s.queue.begin(), s.queue.end(), Later);
+  NoteLimits();
   return id;
 }
 
 void Cancel(EventId id) {
   ClockState& s = State();
-  auto it = s.when_of.find(id);
-  if (it == s.when_of.end()) return;
-  s.queue.erase({it->second, id});
-  s.when_of.erase(it);
+  auto it = std::find_if(s.queue.begin(), s.queue.end(), [id](const Event& e) { return e.id == id; });
+  if (it == s.queue.end()) return;
+  *it = std::move(s.queue.back());
+  s.queue.pop_back();
+  std::make_heap(s.queue.begin(), s.queue.end(), Later);
+  NoteLimits();
 }
 
 Ticks NextEventTime() {
   ClockState& s = State();
-  return s.queue.empty() ? UINT64_MAX : s.queue.begin()->first.first;
+  return s.queue.empty() ? UINT64_MAX : s.queue.front().when;
 }
 
-void AdvanceTo(Ticks target) {
+namespace detail {
+void AdvanceToSlow(Ticks target) {
   ClockState& s = State();
   CheckQuit();
-  if (target < s.now) target = s.now;
-  while (!s.queue.empty() && s.queue.begin()->first.first <= target) {
-    auto node = s.queue.extract(s.queue.begin());
-    s.when_of.erase(node.key().second);
-    KeepPace(node.key().first);
-    s.now = node.key().first;
+  if (target < Now()) target = Now();
+  while (!s.queue.empty() && s.queue.front().when <= target) {
+    std::pop_heap(s.queue.begin(), s.queue.end(), Later);
+    Ticks when = s.queue.back().when;
+    std::function<void()> action = std::move(s.queue.back().action);
+    s.queue.pop_back();
+    NoteLimits();
+    KeepPace(when);
+    Hot().now = when;
     ++s.dispatching;
-    node.mapped()();
+    action();
     --s.dispatching;
     pic::Service();
   }
   KeepPace(target);
-  s.now = target;
+  Hot().now = target;
   pic::Service();
   CheckQuit();
 }
+}  // namespace detail
 
-void PassTime(Ticks duration) { AdvanceTo(State().now + duration); }
+void PassTime(Ticks duration) { AdvanceTo(Now() + duration); }
 
 void Spin() {
-  Ticks cap = State().now + TicksFromMs(1);
+  Ticks cap = Now() + TicksFromMs(1);
   Ticks next = NextEventTime();
   AdvanceTo(next < cap ? next : cap);
 }
@@ -113,7 +153,9 @@ void SetSpeed(Speed speed) {
   ClockState& s = State();
   s.speed = speed;
   s.wall_origin = WallClock::now();
-  s.virtual_origin = s.now;
+  s.virtual_origin = Now();
+  s.pace_unchecked_until = 0;
+  NoteLimits();
 }
 Speed GetSpeed() { return State().speed; }
 
@@ -122,6 +164,7 @@ void RequestQuit(int exit_status) {
   if (s.quit) return;  // the first reason to stop is the one reported
   s.quit = true;
   s.quit_status = exit_status;
+  NoteLimits();
 }
 bool QuitRequested() { return State().quit; }
 int QuitStatus() { return State().quit_status; }
@@ -130,14 +173,15 @@ void SuppressQuit(bool suppress) { State().suppress_quit = suppress; }
 void ResetClock(Ticks start) {
   ClockState& s = State();
   s.queue.clear();
-  s.when_of.clear();
-  s.now = start;
+  Hot().now = start;
   s.quit = false;
   s.quit_status = 0;
   s.suppress_quit = false;
   s.dispatching = 0;
   s.wall_origin = WallClock::now();
   s.virtual_origin = start;
+  s.pace_unchecked_until = 0;
+  NoteLimits();
 }
 
 }  // namespace pc

@@ -14,7 +14,26 @@ constexpr Ticks TicksFromMs(uint64_t ms) { return ms * kPitHz / 1000; }
 constexpr Ticks TicksFromUs(uint64_t us) { return us * kPitHz / 1000000; }
 constexpr uint64_t MsFromTicks(Ticks t) { return t * 1000 / kPitHz; }
 
-Ticks Now();
+namespace pic {
+void Service();
+namespace detail {
+extern bool any_request;
+}
+}  // namespace pic
+namespace detail {
+// What every time-passing call looks at first. A status poll passes time tens of thousands of times a
+// virtual second, mostly to a moment before anything falls due; that case stays inline.
+struct HotClock {
+  Ticks now = 0;
+  // Below this nothing falls due and, at real speed, the pace needs no look at the wall clock.
+  Ticks free_until = UINT64_MAX;
+  bool quitting = false;  // a quit was asked for: every move goes the whole way
+};
+extern HotClock hot_clock;
+void AdvanceToSlow(Ticks target);
+}  // namespace detail
+
+inline Ticks Now() { return detail::hot_clock.now; }
 
 using EventId = uint64_t;
 // Events at the same time run in the order they were scheduled.
@@ -23,7 +42,12 @@ void Cancel(EventId id);
 Ticks NextEventTime();  // UINT64_MAX when nothing is scheduled
 
 // The time-passing calls. Each runs every event due up to the target time, then sets the clock to it.
-void AdvanceTo(Ticks target);
+inline void AdvanceTo(Ticks target) {
+  detail::HotClock& c = detail::hot_clock;
+  if (c.quitting || target < c.now || target >= c.free_until) return detail::AdvanceToSlow(target);
+  c.now = target;
+  if (pic::detail::any_request) pic::Service();
+}
 void PassTime(Ticks duration);
 // One step of a busy wait on a variable an interrupt changes: on to the next due event, at most 1 ms.
 void Spin();

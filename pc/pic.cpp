@@ -4,6 +4,9 @@
 #include "pc/ports.h"
 
 namespace pc::pic {
+namespace detail {
+bool any_request = false;
+}
 namespace {
 struct Controller {
   uint8_t irr = 0;   // requests
@@ -15,6 +18,7 @@ struct Controller {
   bool read_isr = false;
 };
 Controller master, slave;
+void NoteRequests() { detail::any_request = (master.irr | slave.irr) != 0; }
 bool servicing = false;
 
 Controller& For(uint16_t port) { return (port & 0x80) ? slave : master; }
@@ -37,6 +41,7 @@ void WriteCommand(uint16_t port, uint8_t value) {
     c.imr = 0;
     c.isr = 0;
     c.irr = 0;
+    NoteRequests();
     c.icw4 = value & 0x01;
     c.init_step = 2;
     return;
@@ -94,10 +99,12 @@ int NextVector() {
   master.isr |= uint8_t(1 << level);
   if (level != 2) {
     master.irr = uint8_t(master.irr & ~(1 << level));
+    NoteRequests();
     return master.base + level;
   }
   slave.isr |= uint8_t(1 << slave_level);
   slave.irr = uint8_t(slave.irr & ~(1 << slave_level));
+  NoteRequests();
   return slave.base + slave_level;
 }
 }  // namespace
@@ -105,6 +112,7 @@ int NextVector() {
 void Init() {
   master = {};
   slave = {};
+  NoteRequests();
   master.base = 0x08;
   slave.base = 0x70;
   // The BIOS leaves IRQ 0, 1 and the cascade unmasked, and IRQ 9, which it hands on as IRQ 2 (a card
@@ -124,16 +132,18 @@ void Shutdown() {
 void Raise(int irq) {
   if (irq < 8) master.irr |= uint8_t(1 << irq);
   else slave.irr |= uint8_t(1 << (irq - 8));
+  NoteRequests();
   Service();
 }
 
 void Service() {
   if (servicing) return;  // a handler's EOI or STI lands here; the loop below picks up what it unblocked
+  if ((master.irr | slave.irr) == 0) return;  // the common case: every time-passing call ends here
   servicing = true;
   while (InterruptsEnabled()) {
     int vector = NextVector();
     if (vector < 0) break;
-    detail::DeliverHardware(uint8_t(vector));
+    pc::detail::DeliverHardware(uint8_t(vector));
   }
   servicing = false;
 }

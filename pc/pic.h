@@ -12,6 +12,9 @@ void Raise(int irq);  // a device's interrupt request line went active
 // Delivers every pending, unmasked request whose priority is above everything in service,
 // if the CPU's interrupt flag is set. Called at time-passing points, STI and EOI.
 void Service();
+namespace detail {
+extern bool any_request;  // some line has a request pending, deliverable or not
+}
 
 uint16_t InService();  // bit n: IRQ n in service (for tests)
 uint16_t Requested();  // bit n: IRQ n pending

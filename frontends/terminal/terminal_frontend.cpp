@@ -72,6 +72,10 @@ class TerminalFrontend final : public Frontend {
   pc::vga::Frame frame_;
   std::string stdout_held_, stderr_held_;
   WallClock::time_point last_paint_{}, last_read_{}, last_input_{};
+  // What the terminal shows was painted from this display version at this size.
+  bool painted_ = false;
+  uint64_t painted_version_ = 0;
+  int painted_columns_ = 0, painted_rows_ = 0;
   bool signal_seen_ = false;
 };
 
@@ -103,7 +107,10 @@ void TerminalFrontend::OnRetrace() {
     signal_seen_ = true;
     pc::RequestQuit(128 + sig);
   }
-  if (terminal::TakeResumed()) shown_ = terminal::Screen{};
+  if (terminal::TakeResumed()) {
+    shown_ = terminal::Screen{};
+    painted_ = false;
+  }
   auto now = WallClock::now();
   if (pc::GetSpeed() == pc::Speed::kReal || now - last_read_ >= kReadEvery) ReadInput();
   AdvanceStrokes();
@@ -220,6 +227,13 @@ void TerminalFrontend::Repaint() {
   last_paint_ = WallClock::now();
   int columns = 80, rows = 25;
   terminal::TerminalSize(columns, rows);
+  // Nothing is looked at again while the card shows the same picture at the same size.
+  uint64_t version = pc::vga::DisplayVersion();
+  if (painted_ && version == painted_version_ && columns == painted_columns_ && rows == painted_rows_) return;
+  painted_ = true;
+  painted_version_ = version;
+  painted_columns_ = columns;
+  painted_rows_ = rows;
   terminal::Screen next = Snapshot(columns, rows);
   std::string bytes = terminal::Paint(shown_, next);
   if (!bytes.empty()) terminal::WriteAll(STDOUT_FILENO, bytes);

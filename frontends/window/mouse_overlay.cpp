@@ -18,8 +18,9 @@ void ToFramePixel(const pc::vga::Frame& frame, const pc::mouse::CursorState& cur
   y = cursor.y;
 }
 
+constexpr int kCellW = 9, kCellH = 16;
+
 void InvertCell(pc::vga::Frame& frame, int column, int row) {
-  constexpr int kCellW = 9, kCellH = 16;
   if (frame.width < 80 * kCellW || frame.height < 25 * kCellH) return;
   if (column < 0 || column >= 80 || row < 0 || row >= 25) return;
   std::array<uint32_t, 16> colours;
@@ -58,6 +59,22 @@ void DrawMouseCursor(pc::vga::Frame& frame, pc::vga::DisplayMode mode, const pc:
   int x, y;
   ToFramePixel(frame, cursor, x, y);
   DrawArrow(frame, x, y);
+}
+
+}  // namespace frontends::window
+
+namespace frontends::window {
+
+pc::vga::FrameRows MouseCursorRows(const pc::vga::Frame& frame, pc::vga::DisplayMode mode,
+                                   const pc::mouse::CursorState& cursor) {
+  if (!cursor.visible) return {0, -1};
+  if (mode == pc::vga::DisplayMode::kText) {
+    int row = cursor.y / 8;
+    return {row * kCellH, row * kCellH + kCellH - 1};
+  }
+  int x, y;
+  ToFramePixel(frame, cursor, x, y);
+  return {y, y + int(std::size(kArrow)) - 1};
 }
 
 }  // namespace frontends::window

@@ -9,5 +9,8 @@ namespace frontends::window {
 // Text modes invert the cell's colours (each colour index flipped in its low three bits, as the
 // driver's default text cursor does); graphics modes get the arrow.
 void DrawMouseCursor(pc::vga::Frame& frame, pc::vga::DisplayMode mode, const pc::mouse::CursorState& cursor);
+// The frame rows the cursor covers there (an empty range when it is hidden).
+pc::vga::FrameRows MouseCursorRows(const pc::vga::Frame& frame, pc::vga::DisplayMode mode,
+                                   const pc::mouse::CursorState& cursor);
 
 }  // namespace frontends::window

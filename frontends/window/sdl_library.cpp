@@ -54,6 +54,8 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
   X(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer), -1)                                           \
   X(int, SDL_RenderSetViewport, (SDL_Renderer * renderer, const SDL_Rect* rect), (renderer, rect), -1)         \
   X(int, SDL_RenderFillRect, (SDL_Renderer * renderer, const SDL_Rect* rect), (renderer, rect), -1)            \
+  X(int, SDL_RenderSetClipRect, (SDL_Renderer * renderer, const SDL_Rect* rect), (renderer, rect), -1)         \
+  X(void*, SDL_GL_GetProcAddress, (const char* proc), (proc), nullptr)                                         \
   X(int, SDL_RenderDrawRect, (SDL_Renderer * renderer, const SDL_Rect* rect), (renderer, rect), -1)            \
   X(int, SDL_RenderCopy, (SDL_Renderer * renderer, SDL_Texture * texture, const SDL_Rect* from,                \
                           const SDL_Rect* to), (renderer, texture, from, to), -1)                              \

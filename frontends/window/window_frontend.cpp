@@ -2,8 +2,9 @@
 // here happens inside that call, so the picture and the input stay in step with virtual time.
 #include <SDL.h>
 
-#include <bit>
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -34,8 +35,6 @@ using WallClock = std::chrono::steady_clock;
 // Fast speed runs hundreds of retraces a wall second; nobody sees more than the monitor shows.
 constexpr auto kFastPresentEvery = std::chrono::milliseconds(16);
 constexpr auto kPumpEvery = std::chrono::milliseconds(5);
-constexpr int kRestingChanges = 12;  // changes in the last 64 retraces (a blinking cursor makes 8)
-constexpr int kRestingRenderEvery = 4;  // then about 17 looks a second
 constexpr auto kIdlePresentEvery = std::chrono::milliseconds(1000);
 // The mouse driver's virtual screen is 640 wide; over the picture's width the mouse travels as many
 // mickeys, so a text cell takes 8 at the driver's default ratio.
@@ -74,6 +73,24 @@ bool StartVideo(std::string& error) {
   return false;
 }
 
+// Asked of the OpenGL driver behind a renderer; a renderer that is not OpenGL's is taken at its word.
+bool RendersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  std::string name = info.name;
+  if (name == "software") return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* what = get_string ? get_string(kGlRenderer) : nullptr;
+  if (!what) return false;
+  std::string rasteriser = reinterpret_cast<const char*>(what);
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (rasteriser.find(soft) != std::string::npos) return true;
+  return false;
+}
+
 class WindowFrontend final : public Frontend {
  public:
   explicit WindowFrontend(const Options& options)
@@ -93,28 +110,30 @@ class WindowFrontend final : public Frontend {
   void HandleKey(const SDL_KeyboardEvent& event, bool down);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void ToggleFullscreen();
-  bool RenderFrame();  // true when the picture differs from the one shown
-  void Present();
+  using Bands = std::vector<pc::vga::FrameRows>;
+  Bands RenderFrame(Bands bands, bool draw_cursor);  // the rows built again, clipped to the frame
+  void Present(const Bands& bands);
+  void PresentAll() { Present({{0, INT_MAX}}); }
+  bool ChooseRenderer();
   void UpdateTitle();
 
   Options options_;
   window::KeyFeed keys_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_texture_ = nullptr;   // the frame at its native size
-  SDL_Texture* scaled_texture_ = nullptr;  // the frame enlarged by whole multiples, before the 4:3 step
+  SDL_Texture* frame_texture_ = nullptr;  // the frame at its native size, streamed
   int frame_texture_w_ = 0, frame_texture_h_ = 0;
-  int scaled_w_ = 0, scaled_h_ = 0;
   pc::vga::Frame frame_;
-  std::vector<uint32_t> shown_pixels_;  // what the texture holds
   bool have_frame_ = false;
+  uint64_t drawn_version_ = 0;  // pc::vga::DisplayVersion of the frame the texture holds
+  pc::mouse::CursorState drawn_cursor_;
+  // A renderer that draws with the processor keeps what it drew between presents, so that a change is
+  // drawn into the window over just the rows it touched; a graphics card redraws the whole picture.
+  bool keeps_picture_ = false;
   bool stale_ = true;  // the window needs drawing whatever the frame does (shown, resized, uncovered)
   bool sdl_started_ = false;
   bool host_cursor_shown_ = true;
   bool stop_signal_seen_ = false;
-  uint64_t retraces_ = 0;
-  uint64_t change_history_ = ~uint64_t(0);  // one bit a retrace, newest lowest: the frame changed
-  bool input_since_render_ = false;
   std::set<SDL_Scancode> swallowed_;  // keys whose press the machine never saw, so neither their release
   double mickey_x_ = 0, mickey_y_ = 0;
   std::string title_;
@@ -154,16 +173,14 @@ bool WindowFrontend::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kTextBaseW / 4, kTextBaseH / 4);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  if (!ChooseRenderer()) {
     error = SDL_GetError();
     Close();
     return false;
   }
   SDL_StartTextInput();
   window::CatchStopSignals();
-  Present();
+  PresentAll();
   if (options_.audio) OpenAudioDeviceOrSayWhy();
   return true;
 }
@@ -175,23 +192,44 @@ void WindowFrontend::OnRetrace() {
   if (real || now - last_pump_ >= kPumpEvery) PumpEvents();
   if (!real && now - last_look_ < kFastPresentEvery) return;
   last_look_ = now;
-  // A picture that has not changed is not drawn again, and one that has stood still for a while is
-  // looked at less often until it moves or the reader does something: an idle reader's machine idles.
-  // A blinking cursor alone does not count as movement.
-  ++retraces_;
-  bool resting = std::popcount(change_history_) <= kRestingChanges && !input_since_render_;
-  change_history_ <<= 1;
-  if (resting && retraces_ % kRestingRenderEvery != 0 && !stale_) return;
-  input_since_render_ = false;
-  bool changed = RenderFrame();
-  if (changed) change_history_ |= 1;
-  if (changed || stale_) Present();
+  // Nothing is built, uploaded or drawn while what the card shows stands still: an idle reader's
+  // machine idles. A change is built and drawn over the rows it touched.
+  uint64_t version = pc::vga::DisplayVersion();
+  pc::mouse::CursorState cursor = pc::mouse::Cursor();
+  bool cursor_moved = cursor.visible != drawn_cursor_.visible ||
+                      (cursor.visible && (cursor.x != drawn_cursor_.x || cursor.y != drawn_cursor_.y));
+  if (have_frame_ && version == drawn_version_ && !cursor_moved) {
+    if (stale_) PresentAll();
+    return;
+  }
+  Bands bands;
+  if (!have_frame_ || version != drawn_version_ + 1) bands = {{0, INT_MAX}};
+  else if (version != drawn_version_) bands = pc::vga::ChangedRows();
+  // The cursor is drawn over the frame, so its rows are built again whenever it moves or a change
+  // reaches them.
+  pc::vga::DisplayMode mode = pc::vga::CurrentMode();
+  pc::vga::FrameRows was_under = window::MouseCursorRows(frame_, mode, drawn_cursor_);
+  auto meets = [&](const pc::vga::FrameRows& rows) {
+    for (const pc::vga::FrameRows& band : bands)
+      if (band.first <= rows.last && rows.first <= band.last) return true;
+    return false;
+  };
+  bool redraw_cursor = cursor_moved || (drawn_cursor_.visible && meets(was_under));
+  if (redraw_cursor) {
+    for (const pc::vga::FrameRows& under : {was_under, window::MouseCursorRows(frame_, mode, cursor)})
+      if (under.first <= under.last) bands.push_back(under);
+  }
+  drawn_version_ = version;
+  drawn_cursor_ = cursor;
+  bands = RenderFrame(std::move(bands), redraw_cursor);
+  if (stale_) PresentAll();
+  else Present(bands);
 }
 
 void WindowFrontend::OnIdle() {
   if (!window_) return;
   PumpEvents();
-  if (stale_ || WallClock::now() - last_present_ >= kIdlePresentEvery) Present();
+  if (stale_ || WallClock::now() - last_present_ >= kIdlePresentEvery) PresentAll();
 }
 
 void WindowFrontend::OnOutput(int handle, std::string_view bytes) {
@@ -208,11 +246,10 @@ void WindowFrontend::Close() {
     std::fwrite(rest.data(), 1, rest.size(), to);
     std::fflush(to);
   }
-  if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
   if (frame_texture_) SDL_DestroyTexture(frame_texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  scaled_texture_ = frame_texture_ = nullptr;
+  frame_texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   window::StopSoundCapture();
@@ -238,13 +275,12 @@ void WindowFrontend::PumpEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        input_since_render_ = true;
         HandleKey(event.key, event.type == SDL_KEYDOWN);
         break;
       case SDL_RENDER_DEVICE_RESET:
         // The renderer lost its textures with the device; they are made again at the next frame.
-        frame_texture_ = scaled_texture_ = nullptr;
-        frame_texture_w_ = frame_texture_h_ = scaled_w_ = scaled_h_ = 0;
+        frame_texture_ = nullptr;
+        frame_texture_w_ = frame_texture_h_ = 0;
         have_frame_ = false;
         stale_ = true;
         break;
@@ -252,7 +288,6 @@ void WindowFrontend::PumpEvents() {
         keys_.Text(event.text.text);
         break;
       case SDL_MOUSEMOTION: {
-        input_since_render_ = true;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         window::Rect place =
@@ -266,7 +301,6 @@ void WindowFrontend::PumpEvents() {
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        input_since_render_ = true;
         if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) break;
         auto button = event.button.button == SDL_BUTTON_LEFT ? pc::mouse::Button::kLeft : pc::mouse::Button::kRight;
         if (event.type == SDL_MOUSEBUTTONDOWN)
@@ -365,14 +399,22 @@ void WindowFrontend::ToggleFullscreen() {
   stale_ = true;
 }
 
-bool WindowFrontend::RenderFrame() {
+WindowFrontend::Bands WindowFrontend::RenderFrame(Bands bands, bool draw_cursor) {
   UpdateTitle();
-  pc::vga::Render(frame_);
+  const Bands all{{0, INT_MAX}};
+  int was_w = frame_.width, was_h = frame_.height;
+  for (const pc::vga::FrameRows& band : bands) pc::vga::RenderLines(frame_, band.first, band.last);
   have_frame_ = frame_.width > 0 && frame_.height > 0 &&
                 frame_.pixels.size() >= size_t(frame_.width) * size_t(frame_.height);
-  if (!have_frame_) return true;
+  if (!have_frame_) return all;
+  if (frame_.width != was_w || frame_.height != was_h || (bands.size() == 1 && bands[0].first <= 0 &&
+                                                          bands[0].last >= frame_.height - 1)) {
+    pc::vga::Render(frame_);
+    bands = all;
+    draw_cursor = true;
+  }
   pc::mouse::CursorState cursor = pc::mouse::Cursor();
-  window::DrawMouseCursor(frame_, pc::vga::CurrentMode(), cursor);
+  if (draw_cursor) window::DrawMouseCursor(frame_, pc::vga::CurrentMode(), cursor);
   // The host's pointer would only hide the program's own over the window.
   if (cursor.visible == host_cursor_shown_) {
     host_cursor_shown_ = !cursor.visible;
@@ -386,53 +428,82 @@ bool WindowFrontend::RenderFrame() {
                                        frame_.width, frame_.height);
     frame_texture_w_ = frame_.width;
     frame_texture_h_ = frame_.height;
-    if (frame_texture_) SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+    bands = all;
   }
   if (!frame_texture_) {
     have_frame_ = false;
-    return true;
+    return all;
   }
-  if (!new_texture && frame_.pixels == shown_pixels_) return false;
-  SDL_UpdateTexture(frame_texture_, nullptr, frame_.pixels.data(), frame_.width * int(sizeof(uint32_t)));
-  shown_pixels_ = frame_.pixels;
-  return true;
+  Bands clipped;
+  for (pc::vga::FrameRows band : bands) {
+    band.first = std::max(band.first, 0);
+    band.last = std::min(band.last, frame_.height - 1);
+    if (band.first > band.last) continue;
+    SDL_Rect rect{0, band.first, frame_.width, band.last - band.first + 1};
+    SDL_UpdateTexture(frame_texture_, &rect, &frame_.pixels[size_t(band.first) * frame_.width],
+                      frame_.width * int(sizeof(uint32_t)));
+    clipped.push_back(band);
+  }
+  return clipped;
 }
 
-void WindowFrontend::Present() {
+void WindowFrontend::Present(const Bands& bands) {
   if (!renderer_) return;
+  bool whole_frame = bands.size() == 1 && bands[0].first <= 0 && bands[0].last >= frame_texture_h_ - 1;
+  bool all = stale_ || !keeps_picture_ || !have_frame_ || whole_frame;
+  if (!all && bands.empty()) return;
   last_present_ = WallClock::now();
   stale_ = false;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (all) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   if (have_frame_ && frame_texture_) {
     window::Rect place = window::FitFrame(frame_texture_w_, frame_texture_h_, out_w, out_h);
-    SDL_Rect dest{place.x, place.y, place.w, place.h};
-    // Whole multiples first, crisp; then the one uneven step to 4:3 smoothed, so that no row of the
-    // picture comes out thicker than its neighbours.
-    int kx = std::max(1, place.w / frame_texture_w_);
-    int ky = std::max(1, (place.h + frame_texture_h_ - 1) / frame_texture_h_);
-    bool two_steps = SDL_RenderTargetSupported(renderer_) && place.h != frame_texture_h_ * ky;
-    if (two_steps && (!scaled_texture_ || scaled_w_ != frame_texture_w_ * kx || scaled_h_ != frame_texture_h_ * ky)) {
-      if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-      scaled_w_ = frame_texture_w_ * kx;
-      scaled_h_ = frame_texture_h_ * ky;
-      scaled_texture_ =
-          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, scaled_w_, scaled_h_);
-      if (scaled_texture_) SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
-    }
-    if (two_steps && scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
-      SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, scaled_texture_, nullptr, &dest);
-    } else {
-      SDL_SetRenderTarget(renderer_, nullptr);
+    // One scaling step: crisp where the picture is a whole multiple of the frame, smoothed where the
+    // 4:3 tube stretches it unevenly, so that no row comes out thicker than its neighbours.
+    bool whole = place.w % frame_texture_w_ == 0 && place.h % frame_texture_h_ == 0;
+    SDL_SetTextureScaleMode(frame_texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (all) {
+      SDL_Rect dest{place.x, place.y, place.w, place.h};
       SDL_RenderCopy(renderer_, frame_texture_, nullptr, &dest);
+    } else {
+      // The rows around a band come along so that the smoothing at its edges matches a whole
+      // picture's; the clip keeps them out of the window.
+      auto to_window = [&](int row) { return place.y + int(int64_t(row) * place.h / frame_texture_h_); };
+      for (const pc::vga::FrameRows& band : bands) {
+        int from = std::max(band.first - 2, 0), to = std::min(band.last + 2, frame_texture_h_ - 1);
+        SDL_Rect source{0, from, frame_texture_w_, to - from + 1};
+        SDL_Rect dest{place.x, to_window(from), place.w, to_window(to + 1) - to_window(from)};
+        SDL_Rect clip{place.x, to_window(band.first), place.w, to_window(band.last + 1) - to_window(band.first)};
+        SDL_RenderSetClipRect(renderer_, &clip);
+        SDL_RenderCopy(renderer_, frame_texture_, &source, &dest);
+      }
+      SDL_RenderSetClipRect(renderer_, nullptr);
     }
   }
   SDL_RenderPresent(renderer_);
+}
+
+// A graphics card when there is one. OpenGL over a software rasteriser (a display without a card, such as
+// a virtual frame buffer) spends whole cores redrawing the picture; the plain software renderer, drawing
+// into the window's own memory, draws only what changed.
+bool WindowFrontend::ChooseRenderer() {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && RendersInSoftware(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  SDL_RendererInfo info{};
+  keeps_picture_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && std::string(info.name) == "software";
+  return renderer_ != nullptr;
 }
 
 void WindowFrontend::UpdateTitle() {

@@ -68,19 +68,26 @@ void Tick() {
   Arm();
 }
 
+bool Listeners(const Mixer& m) { return m.wav.IsOpen() || m.ring_on; }
+
 void EnsureRunning() {
   Mixer& m = M();
-  if (m.running) return;
+  if (m.running || !Listeners(m)) return;
   m.running = true;
   m.next_output = StreamIndexAt(kOutputHz, Now());
   m.coupling = 0;
   m.last_in = 0;
+  // What the streams hold from before belongs to no output.
+  for (auto& [id, s] : m.streams) {
+    s.first_index += s.samples.size();
+    s.samples.clear();
+  }
   Arm();
 }
 
 void StopIfIdle() {
   Mixer& m = M();
-  if (!m.running || !m.streams.empty() || m.wav.IsOpen() || m.ring_on) return;
+  if (!m.running || Listeners(m)) return;
   Cancel(m.event);
   m.event = 0;
   m.running = false;
@@ -119,7 +126,22 @@ void CloseStream(StreamId stream) {
 void Push(StreamId stream, const int16_t* samples, size_t count) {
   auto it = M().streams.find(stream);
   if (it == M().streams.end()) return;
-  it->second.samples.insert(it->second.samples.end(), samples, samples + count);
+  Stream& s = it->second;
+  if (!M().running) {
+    s.first_index += count;  // nobody takes them
+    return;
+  }
+  s.samples.insert(s.samples.end(), samples, samples + count);
+}
+
+bool Listening() { return Listeners(M()); }
+
+void Skip(StreamId stream, size_t count) {
+  auto it = M().streams.find(stream);
+  if (it == M().streams.end()) return;
+  Stream& s = it->second;
+  if (s.samples.empty()) s.first_index += count;
+  else s.samples.insert(s.samples.end(), count, int16_t(0));
 }
 
 void MixUpToNow() {
@@ -128,7 +150,6 @@ void MixUpToNow() {
   Ticks now = Now();
   for (auto& [id, s] : m.streams) s.render_up_to(now);
   uint64_t end = StreamIndexAt(kOutputHz, now);
-  if (!m.wav.IsOpen() && !m.ring_on) m.next_output = std::max(m.next_output, end);  // nobody listens
   int16_t chunk[kMixChunk];
   while (m.next_output < end) {
     size_t n = size_t(std::min<uint64_t>(kMixChunk, end - m.next_output));

@@ -24,6 +24,12 @@ void CloseStream(StreamId stream);
 uint64_t StreamIndexAt(uint32_t rate_hz, Ticks t);
 // Appends samples; the first of them has the index the stream expects next.
 void Push(StreamId stream, const int16_t* samples, size_t count);
+// Whether any output takes the mix (a front end's sound, a WAV file). While nobody listens a device keeps
+// its registers, timers and status exact but need not make samples: it calls Skip in place of Push, and
+// the mixer does no work at all.
+bool Listening();
+// Moves the stream on by count samples that were never made; they sound as silence.
+void Skip(StreamId stream, size_t count);
 
 // Brings the output up to now (the mixer also does this on its own every few milliseconds).
 void MixUpToNow();

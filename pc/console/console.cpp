@@ -222,12 +222,19 @@ uint8_t ReadKey() {
   return r.al;
 }
 
+// INT 16h function 1 through the runtime's wrapper: a few hundred processor cycles on the 386 modelled.
+constexpr Ticks kKeyCheckTicks = TicksFromUs(12);
+
 bool KeyPressed() {
   if (state.pending_scan >= 0) return true;
-  PassTime(TicksFromMs(1));
+  // Asked again straight after it said no: the caller polls for a key, and only an interrupt brings one.
+  static Ticks last_no = ~Ticks(0);
+  if (Now() == last_no) Spin();
+  PassTime(kKeyCheckTicks);
   Regs r;
   r.ah = 0x01;
   Int(0x16, r);
+  last_no = r.zf ? Now() : ~Ticks(0);
   return !r.zf;
 }
 

@@ -25,7 +25,9 @@ void Write(std::string_view text);
 void WriteLn(std::string_view text = {});
 
 // An extended key reads as 0 and then its scan code. ReadKey waits in virtual time until a key is there;
-// KeyPressed passes about 1 ms each call, so a loop polling it moves on.
+// KeyPressed takes the time of the keyboard BIOS call it makes; called again straight after it said no
+// (a loop that only polls it), it first lets time run on to the next event, at most 1 ms, since only an
+// interrupt can bring a key. Such a loop moves on; a loop paced by other waits is not slowed.
 uint8_t ReadKey();
 bool KeyPressed();
 

@@ -39,10 +39,14 @@ void RenderUpTo(Ticks t) {
   uint64_t target = audio::StreamIndexAt(kSampleHz, t);
   if (target <= d.rendered) return;
   size_t n = size_t(target - d.rendered);
-  d.scratch.resize(n);
+  d.rendered = target;
+  if (!audio::Listening()) {
+    audio::Skip(d.stream, n);
+    return;
+  }
+  if (d.scratch.size() < n) d.scratch.resize(n);
   d.synth.Generate(d.scratch.data(), n);
   audio::Push(d.stream, d.scratch.data(), n);
-  d.rendered = target;
 }
 
 void UpdateTimers(Ticks t) {

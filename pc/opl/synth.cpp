@@ -29,6 +29,17 @@ constexpr int kVibratoShift = 10;
 constexpr uint32_t kTremoloSteps = 210;
 constexpr int kTremoloStepShift = 6;
 
+constexpr uint8_t kChannelKey = 1, kDrumKey = 2;
+
+// The drums and the operators they sound on, by their bit in BDh: bass drum (both of channel 6's),
+// snare (channel 7's carrier), tom-tom (channel 8's modulator), top cymbal (channel 8's carrier) and
+// hi-hat (channel 7's modulator).
+struct Drum {
+  uint8_t bit;
+  int8_t ops[2];
+};
+constexpr Drum kDrums[5] = {{0x10, {12, 13}}, {0x08, {15, -1}}, {0x04, {16, -1}}, {0x02, {17, -1}}, {0x01, {14, -1}}};
+
 int SustainUnits(uint8_t sustain_level) { return (sustain_level == 15 ? 31 : sustain_level) << 4; }
 
 int EffectiveRate(uint8_t rate, uint8_t key_code_rate) {
@@ -43,7 +54,8 @@ void Synth::Reset() {
   regs_.fill(0);
   ops_.fill(Operator{});
   channels_.fill(Channel{});
-  waveform_select_ = note_select_ = deep_tremolo_ = deep_vibrato_ = false;
+  waveform_select_ = note_select_ = deep_tremolo_ = deep_vibrato_ = rhythm_ = false;
+  noise_ = 1;
   sample_counter_ = 0;
   vibrato_shape_ = 0;
   tremolo_ = 0;
@@ -68,6 +80,7 @@ void Synth::Write(uint8_t reg, uint8_t value) {
     deep_tremolo_ = (value & 0x80) != 0;
     deep_vibrato_ = (value & 0x40) != 0;
     for (int c = 0; c < kChannels; ++c) UpdateChannel(c);
+    WriteRhythm(value);
   } else if (reg >= 0xA0 && reg <= 0xA8) {
     Channel& ch = channels_[reg - 0xA0];
     ch.fnum = uint16_t((ch.fnum & 0x300) | value);
@@ -79,13 +92,8 @@ void Synth::Write(uint8_t reg, uint8_t value) {
     ch.block = (value >> 2) & 7;
     bool key = (value & 0x20) != 0;
     UpdateChannel(c);
-    if (key && !ch.key_on) {
-      KeyOn(ops_[OperatorIndex(c, false)]);
-      KeyOn(ops_[OperatorIndex(c, true)]);
-    } else if (!key && ch.key_on) {
-      KeyOff(ops_[OperatorIndex(c, false)]);
-      KeyOff(ops_[OperatorIndex(c, true)]);
-    }
+    SetKey(ops_[OperatorIndex(c, false)], kChannelKey, key);
+    SetKey(ops_[OperatorIndex(c, true)], kChannelKey, key);
     ch.key_on = key;
   } else if (reg >= 0xC0 && reg <= 0xC8) {
     Channel& ch = channels_[reg - 0xC0];
@@ -181,12 +189,11 @@ void Synth::UpdateEnvelopeStep(Operator& op) {
     case EnvelopeStage::kRelease: rate = EffectiveRate(op.release, op.key_code_rate); break;
     case EnvelopeStage::kOff: rate = 0; break;
   }
-  op.envelope_step = EnvelopeIncrement(rate);
+  op.envelope_rate = uint8_t(rate);
 }
 
 void Synth::KeyOn(Operator& op) {
   op.phase = 0;
-  op.envelope_accumulator = 0;
   op.stage = EnvelopeStage::kAttack;
   // The fastest attack rates jump to full level at once.
   if (EffectiveRate(op.attack, op.key_code_rate) >= 60) {
@@ -194,6 +201,24 @@ void Synth::KeyOn(Operator& op) {
     op.stage = EnvelopeStage::kDecay;
   }
   UpdateEnvelopeStep(op);
+}
+
+// A key is down while the channel or the drum holds it; the envelope starts on the first and releases
+// when both have let go.
+void Synth::SetKey(Operator& op, uint8_t source, bool down) {
+  uint8_t was = op.keys;
+  op.keys = uint8_t(down ? (op.keys | source) : (op.keys & ~source));
+  if (!was && op.keys) KeyOn(op);
+  else if (was && !op.keys) KeyOff(op);
+}
+
+void Synth::WriteRhythm(uint8_t value) {
+  rhythm_ = (value & 0x20) != 0;
+  for (const Drum& drum : kDrums) {
+    bool down = rhythm_ && (value & drum.bit);
+    for (int8_t op : drum.ops)
+      if (op >= 0) SetKey(ops_[size_t(op)], kDrumKey, down);
+  }
 }
 
 void Synth::KeyOff(Operator& op) {
@@ -235,19 +260,15 @@ void Synth::StepEnvelope(Operator& op) {
   }
 }
 
-inline void Synth::Advance(Operator& op) {
+inline void Synth::Advance(Operator& op, uint32_t counter) {
   op.phase = (op.phase + op.phase_step_now) & 0x1FFFFF;
-  if (op.envelope_step) {
-    op.envelope_accumulator += op.envelope_step;
-    while (op.envelope_accumulator >= kEnvelopeThreshold) {
-      op.envelope_accumulator -= kEnvelopeThreshold;
-      StepEnvelope(op);
-    }
-  }
+  if (op.envelope_rate == 0) return;
+  for (int n = EnvelopeSteps(op.envelope_rate, counter); n > 0; --n) StepEnvelope(op);
 }
 
-inline int32_t Synth::OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo) {
-  uint16_t w = op.wave[((op.phase >> 11) + uint32_t(phase_offset)) & 1023];
+inline int32_t Synth::OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo, bool sine) {
+  const uint16_t* wave = sine ? WaveTable(0).data() : op.wave;
+  uint16_t w = wave[((op.phase >> 11) + uint32_t(phase_offset)) & 1023];
   uint32_t attenuation = uint32_t(op.envelope) + op.fixed_attenuation + (op.tremolo ? tremolo : 0);
   if (attenuation >= kEnvelopeMax) return 0;
   uint32_t log = (w & 0x7FFF) + (attenuation << 3);
@@ -283,7 +304,8 @@ void Synth::Generate(int16_t* out, size_t count) {
       tremolo[i] = tremolo_;
     }
     std::fill_n(mix.begin(), n, 0);
-    for (int c = 0; c < kChannels; ++c) {
+    int melodic = rhythm_ ? 7 : kChannels;  // with the drums on, channel 6 is the bass drum's FM pair
+    for (int c = 0; c < melodic; ++c) {
       Operator& mod = ops_[c * 2];
       Operator& car = ops_[c * 2 + 1];
       const Channel& ch = channels_[c];
@@ -298,14 +320,52 @@ void Synth::Generate(int16_t* out, size_t count) {
         mod.out = m;
         int32_t k = OperatorOutput(car, ch.additive ? 0 : m, tremolo[i]);
         mix[i] += ch.additive ? m + k : k;
-        Advance(mod);
-        Advance(car);
+        Advance(mod, counter + uint32_t(i));
+        Advance(car, counter + uint32_t(i));
       }
     }
+    if (rhythm_) GenerateDrums(mix.data(), tremolo.data(), n, counter);
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
     sample_counter_ += uint32_t(n);
     out += n;
     count -= n;
+  }
+}
+
+// The four one-operator drums. Each sounds at its operator's envelope, level and tremolo; what it sounds
+// is made from square waves of the operators' phases and the noise generator, a 23-bit shift register
+// (x^23 + x^18 + 1) stepped every sample:
+// - hi-hat: the metallic mix of its own square and the cymbal's (their exclusive or), spread by noise;
+// - top cymbal: that metallic mix alone;
+// - snare drum: half its own square, half noise, so its pitch stays audible under the rattle;
+// - tom-tom: its operator's own waveform, a plain tone.
+void Synth::GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter) {
+  Operator& hihat = ops_[14];
+  Operator& snare = ops_[15];
+  Operator& tom = ops_[16];
+  Operator& cymbal = ops_[17];
+  auto square = [](const Operator& op) { return ((op.phase >> 20) & 1) != 0; };
+  // At the waveform's crest: the operator's whole level, with the sign asked for.
+  auto crest = [this](Operator& op, bool negative, uint16_t tremolo_now) {
+    constexpr int32_t kCrestPhase = 256;  // a quarter period: the sine's peak
+    int32_t offset = negative ? kCrestPhase + 512 : kCrestPhase;
+    uint32_t at = (op.phase >> 11) & 1023;
+    return OperatorOutput(op, int32_t(offset - int32_t(at)), tremolo_now, true);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t bit = ((noise_ >> 22) ^ (noise_ >> 17)) & 1;
+    noise_ = ((noise_ << 1) | bit) & 0x7FFFFF;
+    bool noise = bit != 0;
+    bool metal = square(hihat) != square(cymbal);
+    int32_t sum = crest(hihat, metal != noise, tremolo[i]) + crest(cymbal, metal, tremolo[i]);
+    sum += (crest(snare, square(snare), tremolo[i]) + crest(snare, noise, tremolo[i])) / 2;
+    sum += OperatorOutput(tom, 0, tremolo[i]);
+    mix[i] += sum;
+    uint32_t at = counter + uint32_t(i);
+    Advance(hihat, at);
+    Advance(snare, at);
+    Advance(tom, at);
+    Advance(cymbal, at);
   }
 }
 

@@ -1,7 +1,7 @@
 // The OPL2's sound generation: nine two-operator channels computed sample by sample at 49716 Hz, the way
 // the chip does it — a phase counter per operator, a log-sine table, an exponent table, attenuations added
 // in the log domain, envelopes stepped in whole units. Integers only, so a run is the same on every host.
-// Rhythm mode (register BDh bit 5) is not generated: the program never turns it on.
+// Rhythm mode (register BDh bit 5) turns channels 6 to 8 into the five drums, keyed by BDh bits 4..0.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -34,11 +34,11 @@ struct Operator {
   const uint16_t* wave = nullptr;
   EnvelopeStage stage = EnvelopeStage::kOff;
   uint16_t envelope = kEnvelopeMax;
-  uint32_t envelope_step = 0;   // added to the accumulator each sample
-  uint32_t envelope_accumulator = 0;
+  uint8_t envelope_rate = 0;    // of the stage it is in, key scaling included; 0 stands still
   uint16_t fixed_attenuation = 0;  // total level + key scale level, envelope units
   uint8_t key_code_rate = 0;       // what the key scale rate adds to every rate
   int32_t out = 0, previous_out = 0;
+  uint8_t keys = 0;  // what holds the key down: bit 0 the channel's key, bit 1 its drum's bit in BDh
 };
 
 struct Channel {
@@ -69,9 +69,12 @@ class Synth {
   void UpdateEnvelopeStep(Operator& op);
   void KeyOn(Operator& op);
   void KeyOff(Operator& op);
+  void SetKey(Operator& op, uint8_t source, bool down);
+  void WriteRhythm(uint8_t value);
+  void GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter);
   void StepEnvelope(Operator& op);
-  void Advance(Operator& op);
-  int32_t OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo);
+  void Advance(Operator& op, uint32_t counter);
+  int32_t OperatorOutput(Operator& op, int32_t phase_offset, uint16_t tremolo, bool sine = false);
   uint32_t PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const;
   void ApplyVibrato(Operator& op, const Channel& ch);
   void UpdateWaves();
@@ -82,6 +85,8 @@ class Synth {
   bool waveform_select_ = false;
   bool note_select_ = false;
   bool deep_tremolo_ = false, deep_vibrato_ = false;
+  bool rhythm_ = false;
+  uint32_t noise_ = 1;  // the noise generator's shift register, 23 bits
   uint32_t sample_counter_ = 0;
   int vibrato_shape_ = 0;
   uint16_t tremolo_ = 0;

@@ -22,12 +22,31 @@ constexpr std::array<uint8_t, 16> kMultiplierX2 = {1, 2, 4, 6, 8, 10, 12, 14, 16
 // each block below takes 8 units (6 dB) off, never below 0.
 const std::array<uint8_t, 16>& KeyScaleLevelTable();
 
-// Envelope rates: a rate (0..63) adds (4 + rate % 4) << (rate / 4) to an accumulator each sample; every
-// kEnvelopeThreshold taken out of it is one step of the envelope. The threshold puts a full decay at
-// rate 4 at 39.28 s and every further rate step of 4 at half that, as the chip's rate tables give.
-constexpr uint32_t kEnvelopeThreshold = 30514;
-constexpr uint32_t EnvelopeIncrement(int rate) {
-  return rate <= 0 ? 0 : uint32_t(4 + (rate & 3)) << (rate >> 2);
+// Envelope rates (0..63; 60..63 are one, as the rate tables give). The chip steps every envelope on the
+// beat of one counter it advances each sample: at rate 4 once every 4096 samples, twice as often with
+// each further 4, and rate % 4 adds a quarter more each through a pattern of eight beats. From rate 52 on
+// there are one, two or four steps in every sample. The application manual's tables, given for a 3.6 MHz
+// clock (a 20 us sample), come out of this: attack at rate 4 in 34.5 such periods, decay in 479.5.
+namespace detail {
+// Which of eight beats step, by rate % 4: 4, 5, 6 and 7 of them.
+constexpr uint8_t kBeatSteps[4][8] = {
+    {1, 0, 1, 0, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 1, 1, 0}, {1, 1, 1, 0, 1, 1, 1, 0}, {1, 1, 1, 1, 1, 1, 1, 0}};
+// From rate 52 on: the samples of eight that take a second helping, rate % 4 quarters more.
+constexpr uint8_t kExtraSteps[4][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0, 1, 0}, {1, 0, 1, 1, 1, 0, 1, 1}};
+}  // namespace detail
+
+inline int EnvelopeSteps(int rate, uint32_t counter) {
+  if (rate <= 0) return 0;
+  if (rate > 60) rate = 60;
+  int high = rate >> 2, low = rate & 3;
+  if (high < 13) {
+    int shift = 12 - high;  // two beats a step period at rate % 4 = 0
+    if (counter & ((1u << shift) - 1)) return 0;
+    return detail::kBeatSteps[low][(counter >> shift) & 7];
+  }
+  int base = 1 << (high - 13);
+  return detail::kExtraSteps[low][counter & 7] ? 2 * base : base;
 }
 
 }  // namespace pc::opl

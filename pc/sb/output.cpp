@@ -61,8 +61,13 @@ void Fetch(Ticks t) {
   while (o.fetched < due) {
     size_t want = size_t(std::min<uint64_t>(due - o.fetched, sizeof bytes));
     size_t got = dma::ReadFromMemory(o.dma_channel, bytes, want);
-    for (size_t i = 0; i < got; ++i)
-      o.fetched_bytes.emplace_back(audio::StreamIndexAt(kStreamHz, TimeOf(o.fetched + i)), bytes[i]);
+    // Nobody listening: the channel still moves and counts, but only the level the DAC is left at matters.
+    if (!audio::Listening()) {
+      if (got > 0) o.dac = bytes[got - 1];
+    } else {
+      for (size_t i = 0; i < got; ++i)
+        o.fetched_bytes.emplace_back(audio::StreamIndexAt(kStreamHz, TimeOf(o.fetched + i)), bytes[i]);
+    }
     o.fetched += got;
     o.block_left -= got;
     if (got < want) {
@@ -78,6 +83,15 @@ void Fetch(Ticks t) {
 void Render(Ticks t) {
   uint64_t end = audio::StreamIndexAt(kStreamHz, t);
   if (end <= o.rendered) return;
+  if (!audio::Listening()) {
+    while (!o.fetched_bytes.empty() && o.fetched_bytes.front().first < end) {
+      o.dac = o.fetched_bytes.front().second;
+      o.fetched_bytes.pop_front();
+    }
+    audio::Skip(o.stream, size_t(end - o.rendered));
+    o.rendered = end;
+    return;
+  }
   o.scratch.resize(size_t(end - o.rendered));
   size_t at = 0;
   while (o.rendered + at < end) {

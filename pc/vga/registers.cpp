@@ -34,17 +34,8 @@ bool PortIsLive(uint16_t port) {
 }
 
 uint8_t ReadStatus() {
-  State& s = S();
-  s.attr_flip_data = false;
-  // Reading the status is how a program waits for the beam: from the second of a run of reads on, time
-  // runs on to the next change before the read, so a polling loop costs a few reads rather than a scan
-  // line's worth of them, and a wait ends on the very edge it waited for. Never from inside an interrupt handler, which must not move the clock
-  // under the program it interrupted.
-  // The first look after time has moved on by other means sees the beam where it is now.
-  static Ticks last_look = ~Ticks(0);
-  if (InterruptDepth() == 0 && Now() == last_look) AdvanceTo(NextPollTime());
-  last_look = Now();
-  return InputStatus();
+  S().attr_flip_data = false;
+  return ReadInputStatus();
 }
 
 uint8_t InCrtcStatus(uint16_t port) {

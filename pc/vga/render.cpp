@@ -1,6 +1,7 @@
 // What leaves the card: frames built from the registers and video memory as the CRT controller scans
 // them, and the text screen as displayed.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "pc/memory.h"
@@ -72,13 +73,26 @@ bool CursorBlinkOn() { return ((Frames() / 8) & 1) == 0; }
 
 uint32_t FontBlock(int map) { return uint32_t((map & 3) * 0x4000 + ((map & 4) ? 0x2000 : 0)); }
 
-void RenderText(Frame& out) {
+// A frame of another shape than out is built whole; otherwise only rows first..last are built again.
+bool Reshape(Frame& out, int width, int height, int& first, int& last) {
+  bool same = out.width == width && out.height == height && out.pixels.size() == size_t(width) * height;
+  out.width = width;
+  out.height = height;
+  if (!same) {
+    out.pixels.assign(size_t(width) * height, 0);
+    first = 0;
+    last = height - 1;
+  }
+  first = std::max(first, 0);
+  last = std::min(last, height - 1);
+  return same;
+}
+
+void RenderText(Frame& out, int first, int last) {
   const State& s = S();
   int cell_width = NineDotCells() ? 9 : 8;
   int cols = Columns();
-  out.width = cols * cell_width;
-  out.height = DisplayedLines();
-  out.pixels.assign(size_t(out.width) * out.height, 0);
+  Reshape(out, cols * cell_width, DisplayedLines(), first, last);
   uint8_t seq3 = s.seq[3];
   uint32_t map_a = FontBlock((seq3 & 3) | ((seq3 >> 3) & 4));
   uint32_t map_b = FontBlock(((seq3 >> 2) & 3) | ((seq3 >> 2) & 4));
@@ -90,7 +104,7 @@ void RenderText(Frame& out) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = PaletteColour(uint8_t(i));
   bool blink = BlinkEnabled();
-  for (int y = 0; y < out.height; ++y) {
+  for (int y = first; y <= last; ++y) {
     ScanSource src = SourceOfScanLine(y);
     uint32_t* line = &out.pixels[size_t(y) * out.width];
     for (int c = 0; c < cols; ++c) {
@@ -115,18 +129,16 @@ void RenderText(Frame& out) {
   }
 }
 
-void RenderGraphics(Frame& out) {
+void RenderGraphics(Frame& out, int first, int last) {
   const State& s = S();
   int row_height = CharHeight() * (DoubleScan() ? 2 : 1);
-  out.width = Columns() * 4;
-  out.height = DisplayedLines() / row_height;
-  out.pixels.assign(size_t(out.width) * out.height, 0);
+  Reshape(out, Columns() * 4, DisplayedLines() / row_height, first, last);
   uint32_t unit = (s.crtc[kUnderline] & 0x40) ? 4 : (s.crtc[kModeControl] & 0x40) ? 1 : 2;
   const uint8_t* window = Ptr(kGraphicsVideoSeg, 0);
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = DacColour(uint8_t(i));
   bool chained = Chain4();
-  for (int y = 0; y < out.height; ++y) {
+  for (int y = first; y <= last; ++y) {
     ScanSource src = SourceOfScanLine(y * row_height);
     uint32_t* line = &out.pixels[size_t(y) * out.width];
     uint32_t base = src.row_address * unit;
@@ -139,15 +151,13 @@ void RenderGraphics(Frame& out) {
 }
 
 // Mode 101h: 480 lines of 640 bytes from the start of the frame buffer.
-void RenderVesa(Frame& out) {
+void RenderVesa(Frame& out, int first, int last) {
   const State& s = S();
   constexpr int kWidth = 640, kHeight = 480;
-  out.width = kWidth;
-  out.height = kHeight;
-  out.pixels.resize(size_t(kWidth) * kHeight);
+  Reshape(out, kWidth, kHeight, first, last);
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = DacColour(uint8_t(i));
-  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = colours[s.vesa_memory[i]];
+  for (size_t i = size_t(first) * kWidth; i < size_t(last + 1) * kWidth; ++i) out.pixels[i] = colours[s.vesa_memory[i]];
 }
 
 bool IsText() { return !GraphicsMode(); }
@@ -172,15 +182,17 @@ DisplayMode CurrentMode() {
   return DisplayMode::kModeX;
 }
 
-void Render(Frame& out) {
+void Render(Frame& out) { RenderLines(out, 0, INT_MAX); }
+
+void RenderLines(Frame& out, int first, int last) {
   // What the CPU wrote into the window since the last register change reaches the memory first.
   FoldWindow();
   if (IsText()) {
-    RenderText(out);
+    RenderText(out, first, last);
   } else if (S().laid == Layout::kBanked) {
-    RenderVesa(out);
+    RenderVesa(out, first, last);
   } else {
-    RenderGraphics(out);
+    RenderGraphics(out, first, last);
   }
   if (Blanked()) std::fill(out.pixels.begin(), out.pixels.end(), DacColour(S().attr[0x11]));
 }

@@ -15,17 +15,20 @@
 namespace pc::vga::detail {
 namespace {
 
+// The horizontal timing is the same in every mode the card is put in here; as constants it turns the
+// beam arithmetic of every status read into multiplications.
+constexpr uint64_t kDotHz = 25175000;
+constexpr uint32_t kDotsPerLine = 800;
+constexpr uint32_t kShownDots = 640;
+
 struct Timing {
-  uint64_t dot_hz;
-  uint32_t dots_per_line;
-  uint32_t shown_dots;
   uint32_t lines;
   uint32_t shown_lines;
   uint32_t retrace_line;
   uint32_t retrace_lines;
   friend bool operator==(const Timing&, const Timing&) = default;
 };
-constexpr Timing kTiming70Hz = {25175000, 800, 640, 449, 400, 412, 2};
+constexpr Timing kTiming70Hz = {449, 400, 412, 2};
 
 // The vertical timing the CRTC describes: total (register 06h, plus 2), display end, retrace start and
 // the retrace end's low four bits. A half-programmed set of values (as while a program rewrites them
@@ -39,7 +42,7 @@ Timing TimingFromRegisters(const Timing& was) {
   if (retrace_lines == 0) retrace_lines = 16;
   uint32_t shown = uint32_t(DisplayedLines());
   if (shown > retrace || retrace + retrace_lines > total) return was;
-  return {was.dot_hz, was.dots_per_line, was.shown_dots, total, shown, retrace, retrace_lines};
+  return {total, shown, retrace, retrace_lines};
 }
 
 struct Beam {
@@ -52,26 +55,36 @@ struct Beam {
   bool running = false;
 } beam;
 
-uint64_t FrameDots() { return uint64_t(beam.timing.dots_per_line) * beam.timing.lines; }
+// A stretch of time in which the status bits stand still, worked out once at its first read: a poll loop
+// reads the status many thousands of times a second, mostly inside the same stretch.
+struct Stretch {
+  Ticks from = 1, to = 0;  // [from, to); empty until worked out
+  uint8_t status = 0;
+  bool change_within_line = false;  // the change comes before the beam has moved on by a whole line
+  uint64_t frame_start = 0;         // the dot at which the frame began
+  uint32_t next_line = 0, next_dot = 0;  // where the change lies in it (next_line may be the next frame's 0)
+} stretch;
+
+uint64_t FrameDots() { return uint64_t(kDotsPerLine) * beam.timing.lines; }
 
 // Every status read goes through these two, so the common case (days of virtual time within one beam)
 // stays in 64-bit arithmetic; the wide form keeps any longer run exact.
 uint64_t DotsAt(Ticks t) {
   uint64_t elapsed = t - beam.origin;
-  if (elapsed < UINT64_MAX / beam.timing.dot_hz) return elapsed * beam.timing.dot_hz / kPitHz;
-  return uint64_t((unsigned __int128)elapsed * beam.timing.dot_hz / kPitHz);
+  if (elapsed < UINT64_MAX / kDotHz) return elapsed * kDotHz / kPitHz;
+  return uint64_t((unsigned __int128)elapsed * kDotHz / kPitHz);
 }
 
 // The first tick at which the dot count has reached `dot`.
 Ticks TickOfDot(uint64_t dot) {
-  uint64_t hz = beam.timing.dot_hz;
+  constexpr uint64_t hz = kDotHz;
   if (dot < (UINT64_MAX - hz) / kPitHz) return beam.origin + (dot * kPitHz + hz - 1) / hz;
   unsigned __int128 scaled = (unsigned __int128)dot * kPitHz;
   return beam.origin + Ticks((scaled + hz - 1) / hz);
 }
 
 uint64_t RetraceDot(uint64_t frame) {
-  return frame * FrameDots() + uint64_t(beam.timing.retrace_line) * beam.timing.dots_per_line;
+  return frame * FrameDots() + uint64_t(beam.timing.retrace_line) * kDotsPerLine;
 }
 
 void ArmRetrace();
@@ -97,6 +110,7 @@ void ArmRetrace() { beam.retrace_event = Schedule(TickOfDot(RetraceDot(beam.next
 
 void StartTiming() {
   beam = Beam{};
+  stretch = Stretch{};
   beam.timing = TimingFromRegisters(kTiming70Hz);
   beam.origin = Now();
   beam.running = true;
@@ -120,50 +134,108 @@ void RetimeBeam() {
   beam.display_event = 0;
   beam.timing = timing;
   beam.origin = Now();
+  stretch = Stretch{};
   beam.next_frame = 0;
   ArmRetrace();
 }
 
-uint8_t InputStatus() {
+namespace {
+// The stretch that begins at `from`, where the beam is at (line, dot) of the frame that began at dot
+// frame_start: what the status shows there, and when bit 0 or bit 3 next changes.
+void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
   const Timing& t = beam.timing;
-  uint64_t pos = DotsAt(Now()) % FrameDots();
-  uint32_t line = uint32_t(pos / t.dots_per_line);
-  uint32_t dot = uint32_t(pos % t.dots_per_line);
   uint8_t status = 0;
-  if (line >= t.shown_lines || dot >= t.shown_dots) status |= 0x01;
+  if (line >= t.shown_lines || dot >= kShownDots) status |= 0x01;
   if (line >= t.retrace_line && line < t.retrace_line + t.retrace_lines) status |= 0x08;
-  return status;
+  uint32_t next_line, next_dot = 0;
+  if (line < t.shown_lines && dot < kShownDots) {
+    next_line = line;  // horizontal blanking begins
+    next_dot = kShownDots;
+  } else if (line + 1 < t.shown_lines) {
+    next_line = line + 1;  // the next line's display begins
+  } else if (line < t.retrace_line) {
+    next_line = t.retrace_line;
+  } else if (line < t.retrace_line + t.retrace_lines) {
+    next_line = t.retrace_line + t.retrace_lines;
+  } else {
+    next_line = t.lines;  // the next frame's first line
+  }
+  uint32_t pos = line * kDotsPerLine + dot;
+  uint32_t next = next_line * kDotsPerLine + next_dot;
+  stretch.from = from;
+  stretch.to = TickOfDot(frame_start + next);
+  stretch.status = status;
+  stretch.change_within_line = next - pos <= kDotsPerLine;
+  stretch.frame_start = frame_start;
+  stretch.next_line = next_line;
+  stretch.next_dot = next_dot;
 }
 
-Ticks NextStatusChange() {
-  const Timing& t = beam.timing;
-  uint64_t dots = DotsAt(Now());
-  uint64_t frame_start = dots - dots % FrameDots();
-  uint64_t pos = dots - frame_start;
-  uint32_t line = uint32_t(pos / t.dots_per_line);
-  uint32_t dot = uint32_t(pos % t.dots_per_line);
-  uint64_t next;  // in dots from the frame start
-  auto line_start = [&](uint32_t l) { return uint64_t(l) * t.dots_per_line; };
-  if (line < t.shown_lines && dot < t.shown_dots) {
-    next = line_start(line) + t.shown_dots;  // horizontal blanking begins
-  } else if (line + 1 < t.shown_lines) {
-    next = line_start(line + 1);  // the next line's display begins
-  } else if (line < t.retrace_line) {
-    next = line_start(t.retrace_line);
-  } else if (line < t.retrace_line + t.retrace_lines) {
-    next = line_start(t.retrace_line + t.retrace_lines);
-  } else {
-    next = FrameDots();  // the next frame's first line
-  }
-  return TickOfDot(frame_start + next);
+void Locate(Ticks now) {
+  uint64_t dots = DotsAt(now);
+  uint64_t frame_start = stretch.frame_start;
+  if (dots < frame_start || dots - frame_start >= FrameDots()) frame_start = dots - dots % FrameDots();
+  uint32_t pos = uint32_t(dots - frame_start);
+  Fill(now, frame_start, pos / kDotsPerLine, pos % kDotsPerLine);
 }
+
+// At the very tick a stretch ends the beam is less than a tick's worth of dots past the change, and
+// every stretch is longer than that: the next stretch follows from where the change lies.
+void Step() {
+  if (stretch.next_line < beam.timing.lines) {
+    Fill(stretch.to, stretch.frame_start, stretch.next_line, stretch.next_dot);
+  } else {
+    Fill(stretch.to, stretch.frame_start + FrameDots(), 0, 0);
+  }
+}
+
+const Stretch& StretchAt(Ticks now) {
+  if (now == stretch.to && stretch.from < stretch.to) Step();
+  else if (now < stretch.from || now >= stretch.to) Locate(now);
+  return stretch;
+}
+}  // namespace
+
+uint8_t InputStatus() { return StretchAt(Now()).status; }
+
+Ticks NextStatusChange() { return StretchAt(Now()).to; }
 
 Ticks NextPollTime() {
   // At most a line at a time, so that one look at the status just after a wait still finds the beam in
   // the interval the wait ended in (the two retrace lines, say), as it would on the hardware.
-  Ticks line_later = TickOfDot(DotsAt(Now()) + beam.timing.dots_per_line);
-  Ticks change = NextStatusChange();
-  return change < line_later ? change : line_later;
+  const Stretch& now = StretchAt(Now());
+  if (now.change_within_line) return now.to;
+  Ticks line_later = TickOfDot(DotsAt(Now()) + kDotsPerLine);
+  return now.to < line_later ? now.to : line_later;
+}
+
+uint8_t ReadInputStatus() {
+  // Reading the status is how a program waits for the beam. A read that follows the last straight away
+  // (a polling loop) runs time on to the next change, at most a line, so a wait costs a few reads rather
+  // than a scan line's worth of them and ends on the very edge it waited for; a change that came during
+  // the last read's own bus cycle is seen where it stands. The first look after time has moved on by other
+  // means sees the beam where it is now. Each read takes one ISA bus cycle, as on the machine modelled,
+  // except inside an interrupt handler, which must not move the clock under the program it interrupted.
+  constexpr Ticks kBusReadTicks = 1;  // 0.84 us
+  static Ticks last_look = ~Ticks(0);
+  static uint8_t last_status = 0;
+  bool polling = Now() == last_look;
+  bool may_pass_time = InterruptDepth() == 0;
+  const Stretch* now = &StretchAt(Now());
+  if (polling && may_pass_time && now->status == last_status) {
+    Ticks target = now->to;
+    if (!now->change_within_line) {
+      Ticks line_later = TickOfDot(DotsAt(Now()) + kDotsPerLine);
+      if (line_later < target) target = line_later;
+    }
+    AdvanceTo(target);
+    now = &StretchAt(Now());
+  }
+  uint8_t status = now->status;
+  if (may_pass_time) AdvanceTo(Now() + kBusReadTicks);
+  last_look = Now();
+  last_status = status;
+  return status;
 }
 
 uint64_t Frames() { return beam.frames; }

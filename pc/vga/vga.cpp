@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<State> state = std::make_unique<State>();
 }  // namespace
 
-State& S() { return *state; }
+State* current_state = state.get();
 
 bool MonoAdapter() { return Config().video == Adapter::kVgaMono; }
 }  // namespace detail
@@ -22,6 +22,7 @@ bool MonoAdapter() { return Config().video == Adapter::kVgaMono; }
 void Init() {
   using namespace detail;
   state = std::make_unique<State>();
+  current_state = state.get();
   RegisterAdapterPorts();
   CopyRomFonts();
   InstallVideoBios();

@@ -21,6 +21,9 @@ struct Frame {
   std::vector<uint32_t> pixels;
 };
 void Render(Frame& out);
+// Builds again only the frame's rows first..last (clipped), keeping the rest of out; a frame of another
+// size or a frame that was never built is built whole.
+void RenderLines(Frame& out, int first, int last);
 
 // Text mode only: the 25 rows as displayed through the CRTC (start address, preset row scan, split
 // screen), 80 code page 437 characters each. Empty in a graphics mode.
@@ -42,5 +45,16 @@ TextCursor DisplayedCursor();
 uint32_t TextColour(int index);
 
 uint64_t FrameCount();  // vertical retraces since boot
+
+// Changes whenever the displayed picture may have changed since the previous call (registers, the DAC as
+// shown, the scanned memory, the font, a blink phase of something on screen), and only then. Front ends
+// keep the value they drew and draw again only when it moves.
+uint64_t DisplayVersion();
+// The bands of frame rows that the last change of DisplayVersion touched, top to bottom (all rows unless
+// only text cells changed). A front end that saw the version before it draws just these rows again.
+struct FrameRows {
+  int first = 0, last = 0;
+};
+const std::vector<FrameRows>& ChangedRows();
 
 }  // namespace pc::vga

@@ -79,7 +79,8 @@ struct State {
   std::array<uint8_t, kVesaMemoryBytes> vesa_memory{};
 };
 
-State& S();
+extern State* current_state;  // every register access goes through here, so it stays inline
+inline State& S() { return *current_state; }
 
 // The video BIOS ROM: its signature and the ROM fonts, where font information calls point.
 constexpr uint16_t kRomSeg = 0xC000;
@@ -116,6 +117,7 @@ void StopTiming();
 uint8_t InputStatus();       // bits 0 and 3 at the current time
 Ticks NextStatusChange();    // when bit 0 or bit 3 next changes
 Ticks NextPollTime();        // where a status read moves the clock: that change, or a line on
+uint8_t ReadInputStatus();  // a program's read of the status register, with the time it takes
 uint64_t Frames();
 
 // The CPU window (planes.cpp): fold what the CPU wrote into video memory before a register that decides

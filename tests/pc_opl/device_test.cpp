@@ -123,6 +123,39 @@ TEST(OplDevice, ANoteReachesTheWavFileAtTheHostRate) {
   pc::Shutdown();
 }
 
+// Nobody listens: the chip makes no samples, yet its timers and status stay exact, and a listener that
+// comes later hears the chip from then on.
+TEST(OplDevice, WithoutAListenerTheTimersRunAndLaterListenersHearTheChip) {
+  Boot();
+  ASSERT_FALSE(pc::audio::Listening());
+  uint64_t mixed_before = pc::audio::MixedSamples();
+  Write(0x20, 0x01);
+  Write(0x23, 0x21);
+  Write(0x63, 0xF0);
+  Write(0xA0, 0x41);
+  Write(0xB0, 0x32);
+  Write(0x03, 0x00);
+  Write(0x04, 0x42);  // timer 2 on, timer 1 masked
+  pc::PassTime(pc::TicksFromMs(100));
+  EXPECT_EQ(Status() & 0xE0, 0xA0) << "timer 2's flag as on the chip";
+  EXPECT_EQ(pc::audio::MixedSamples(), mixed_before) << "nothing mixed for nobody";
+
+  auto path = std::filesystem::temp_directory_path() / ("zeb-opl-late-" + std::to_string(::getpid()) + ".wav");
+  std::string error;
+  ASSERT_TRUE(pc::audio::StartWav(path.string(), error)) << error;
+  EXPECT_TRUE(pc::audio::Listening());
+  pc::PassTime(pc::TicksFromMs(500));
+  pc::audio::StopWav();
+  uint32_t rate = 0;
+  auto w = ReadWav(path, &rate);
+  std::filesystem::remove(path);
+  EXPECT_NEAR(double(w.size()), pc::audio::kOutputHz / 2.0, 2.0);
+  int crossings = 0;
+  for (size_t i = 1; i < w.size(); ++i) crossings += w[i - 1] < 0 && w[i] >= 0;
+  EXPECT_NEAR(crossings, 577 * 49716.0 / (1 << 16) / 2, 2.0) << "the held note sounds in the late file";
+  pc::Shutdown();
+}
+
 TEST(OplDevice, RingReaderKeepsAFixedDistanceBehindTheWriter) {
   pc::audio::SampleRing ring(4096, 480);
   std::vector<int16_t> out(256);

@@ -1,7 +1,9 @@
 // The chip's sound measured from its samples: pitch, level steps, envelope timing, waveforms, tremolo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "pc/opl/synth.h"
@@ -127,48 +129,97 @@ TEST(OplSynth, KeyScaleLevelAttenuatesHighNotes) {
   EXPECT_NEAR(level(0, 5), level(0, 6), 1.0);
 }
 
-// The chip's rate tables: attack 0 to 100 % and decay 0 to 96 dB at rates 1..15 without key scaling.
-double AttackMs(int rate) { return 2826.24 / std::pow(2.0, rate - 1); }
-double DecayMs(int rate) { return 39280.64 / std::pow(2.0, rate - 1); }
+// The application manual's rate tables, attack 0 to 100 % and decay 0 to 96 dB, for rates 4R + Rks with
+// R = 1 (each further R halves them). They are given for a 3.6 MHz clock, that is in periods of 20 us,
+// one of the chip's samples: read as sample counts they hold at any clock. At R = 15 the four rates are
+// one, the fastest the chip has.
+constexpr double kAttackMs[4] = {2826.24, 2252.80, 1884.16, 1597.44};
+constexpr double kDecayMs[4] = {39280.64, 31416.32, 26173.44, 22446.08};
+constexpr double kSamplesPerTableMs = 3600000.0 / 72 / 1000;
+double AttackSamples(int r, int rks) { return kAttackMs[rks] * kSamplesPerTableMs / std::pow(2.0, r - 1); }
+double DecaySamples(int r, int rks) {
+  return kDecayMs[r == 15 ? 0 : rks] * kSamplesPerTableMs / std::pow(2.0, r - 1);
+}
+// The decay table's 96 dB are 479.5 of the envelope's 0.1875 dB steps.
+constexpr double kTableDecaySteps = 479.5;
+
+// A note on channel 0 whose key scale rate Rks is 0..3 (block and the top bit of the frequency number).
+Note RatedNote(int rks) {
+  Note n;
+  n.fnum = uint16_t(300 | ((rks & 1) ? 0x200 : 0));
+  n.block = uint8_t(rks >> 1);
+  n.carrier_20 = 0x31;  // sustained, key scale rate on, multiplier 1
+  return n;
+}
+
+size_t SamplesUntil(Synth& s, const std::function<bool()>& done, double limit_s) {
+  size_t samples = 0;
+  int16_t one;
+  while (!done() && samples < size_t(limit_s * kSampleHz)) {
+    s.Generate(&one, 1);
+    ++samples;
+  }
+  return samples;
+}
 
 TEST(OplSynth, AttackTakesTheTimeOfTheRateTable) {
-  for (int rate : {1, 3, 6, 9, 11}) {
-    Synth s;
-    Note n;
-    n.fnum = 300;
-    n.block = 0;
-    n.carrier_60 = uint8_t(rate << 4);
-    Play(s, n);
-    size_t samples = 0;
-    int16_t one;
-    while (s.Op(0, true).envelope != 0 && samples < 10 * kSampleHz) {
-      s.Generate(&one, 1);
-      ++samples;
+  for (int r : {1, 3, 6, 9, 11, 13}) {
+    for (int rks = 0; rks < 4; ++rks) {
+      Synth s;
+      Note n = RatedNote(rks);
+      n.carrier_60 = uint8_t(r << 4);
+      Play(s, n);
+      double samples = double(SamplesUntil(s, [&] { return s.Op(0, true).envelope == 0; }, 10));
+      // The table's own columns keep the quarter steps to within a per cent; the fastest rates are a few
+      // dozen samples long.
+      double expected = AttackSamples(r, rks);
+      EXPECT_NEAR(samples, expected, std::max(0.03 * expected, 2.0)) << "attack rate " << r << ", Rks " << rks;
     }
-    double ms = samples * 1000.0 / kSampleHz;
-    EXPECT_NEAR(ms / AttackMs(rate), 1.0, 0.08) << "attack rate " << rate;
   }
 }
 
 TEST(OplSynth, ReleaseTakesTheTimeOfTheRateTable) {
-  for (int rate : {2, 5, 8, 11, 13}) {
+  for (int r : {2, 5, 8, 11, 13, 15}) {
+    for (int rks = 0; rks < 4; ++rks) {
+      Synth s;
+      Note n = RatedNote(rks);
+      n.carrier_80 = uint8_t(r);
+      Play(s, n);
+      Render(s, 0.01);
+      ASSERT_EQ(s.Op(0, true).envelope, 0);
+      s.Write(0xB0, uint8_t(n.block << 2 | n.fnum >> 8));  // key off
+      double samples =
+          double(SamplesUntil(s, [&] { return s.Op(0, true).envelope >= kTableDecaySteps; }, 60));
+      double expected = DecaySamples(r, rks);
+      EXPECT_NEAR(samples, expected, std::max(0.01 * expected, 2.0)) << "release rate " << r << ", Rks " << rks;
+    }
+  }
+}
+
+// What a listener measures: the level falling in dB a second through a release.
+TEST(OplSynth, ReleaseSlopesAreTheTablesInDecibelsASecond) {
+  for (int r : {3, 5, 7}) {
     Synth s;
-    Note n;
-    n.fnum = 300;
-    n.block = 0;
-    n.carrier_80 = uint8_t(rate);
+    Note n;  // fnum 577 at block 4: key code 9, so Rks 2 without key scale rate
+    n.carrier_80 = uint8_t(r);
     Play(s, n);
     Render(s, 0.01);
-    ASSERT_EQ(s.Op(0, true).envelope, 0);
-    s.Write(0xB0, 0x00);  // key off
-    size_t samples = 0;
-    int16_t one;
-    while (s.Op(0, true).stage != EnvelopeStage::kOff && samples < 60 * kSampleHz) {
-      s.Generate(&one, 1);
-      ++samples;
+    s.Write(0xB0, uint8_t(n.block << 2 | n.fnum >> 8));
+    double slope = kTableDecaySteps * 0.1875 / (DecaySamples(r, 2) / kSampleHz);  // dB a second
+    // The level of short windows over 40 dB of the release, fitted with a straight line.
+    size_t window = size_t(kSampleHz / 100);
+    auto w = Render(s, 40.0 / slope);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int points = 0;
+    for (size_t at = 0; at + window <= w.size(); at += window, ++points) {
+      double t = (double(at) + window / 2.0) / kSampleHz, db = 20 * std::log10(Rms(w, at, at + window));
+      sx += t;
+      sy += db;
+      sxx += t * t;
+      sxy += t * db;
     }
-    double ms = samples * 1000.0 / kSampleHz;
-    EXPECT_NEAR(ms / DecayMs(rate), 1.0, 0.03) << "release rate " << rate;
+    double fitted = -(points * sxy - sx * sy) / (points * sxx - sx * sx);
+    EXPECT_NEAR(fitted / slope, 1.0, 0.01) << "release rate " << r << ": " << fitted << " dB/s";
   }
 }
 
@@ -316,3 +367,116 @@ TEST(OplSynth, VibratoSwingsThePitchByCents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rhythm mode: an operator set up as a steady, sustained voice at multiplier 1, at the given slot.
+void SteadyOperator(Synth& s, uint8_t slot) {
+  s.Write(uint8_t(0x20 + slot), 0x21);
+  s.Write(uint8_t(0x40 + slot), 0x00);
+  s.Write(uint8_t(0x60 + slot), 0xF0);
+  s.Write(uint8_t(0x80 + slot), 0x0F);
+  s.Write(uint8_t(0xE0 + slot), 0x00);
+}
+void Pitch(Synth& s, int channel, uint16_t fnum, uint8_t block) {
+  s.Write(uint8_t(0xA0 + channel), uint8_t(fnum));
+  s.Write(uint8_t(0xB0 + channel), uint8_t(block << 2 | fnum >> 8));  // the channel's own key stays up
+}
+double ChannelHz(uint16_t fnum, uint8_t block) { return fnum * std::pow(2.0, block) * kSampleHz / (1 << 20); }
+
+// Power of the signal at one frequency (Goertzel), per sample.
+double PowerAt(const std::vector<int16_t>& w, double hz) {
+  double k = 2 * std::cos(2 * M_PI * hz / kSampleHz), s1 = 0, s2 = 0;
+  for (int16_t v : w) {
+    double s0 = v + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - k * s1 * s2) / double(w.size()) / double(w.size());
+}
+
+// Channels 6..8 ready for the drums: bass drum a plain tone on 6, the others' operators steady.
+Synth DrumKit() {
+  Synth s;
+  s.Write(0x01, 0x20);
+  s.Write(0x30, 0x01);  // bass drum modulator: silent
+  s.Write(0x50, 0x3F);
+  s.Write(0x70, 0x00);
+  s.Write(0x90, 0x0F);
+  SteadyOperator(s, 0x13);
+  s.Write(0xC6, 0x00);
+  for (uint8_t slot : {0x11, 0x14, 0x12, 0x15}) SteadyOperator(s, slot);
+  Pitch(s, 6, 400, 3);
+  Pitch(s, 7, 500, 4);
+  Pitch(s, 8, 350, 4);
+  return s;
+}
+
+}  // namespace
+
+TEST(OplRhythm, BassDrumAndTomTomSoundAtTheirChannelsPitches) {
+  struct Case {
+    uint8_t bit;
+    double hz;
+  };
+  for (Case c : {Case{0x10, ChannelHz(400, 3)}, Case{0x04, ChannelHz(350, 4)}}) {
+    Synth s = DrumKit();
+    s.Write(0xBD, uint8_t(0x20 | c.bit));
+    auto w = Render(s, 0.5);
+    EXPECT_NEAR(MeasureHz(w) / c.hz, 1.0, 0.005) << "drum bit " << int(c.bit);
+    EXPECT_GT(Rms(w, 0, w.size()), 1000);
+  }
+}
+
+TEST(OplRhythm, SnareKeepsChannelSevensPitchUnderItsNoise) {
+  Synth s = DrumKit();
+  s.Write(0xBD, 0x28);
+  auto w = Render(s, 0.5);
+  double hz = ChannelHz(500, 4);
+  double at_pitch = PowerAt(w, hz);
+  for (double off : {0.71, 1.37, 1.83}) EXPECT_GT(at_pitch, 20 * PowerAt(w, hz * off)) << "at " << off << " x";
+  // The noise half: far more sign changes than a tone at that pitch makes.
+  int crossings = 0;
+  for (size_t i = 1; i < w.size(); ++i) crossings += (w[i - 1] < 0) != (w[i] < 0);
+  EXPECT_GT(crossings, 10 * int(2 * hz * 0.5));
+}
+
+TEST(OplRhythm, HiHatIsNoiseAndCymbalIsTheMetallicMixOfTwoPitches) {
+  Synth hats = DrumKit();
+  hats.Write(0xBD, 0x21);
+  auto h = Render(hats, 0.5);
+  // White noise: neighbouring samples uncorrelated, low and high frequencies alike.
+  double sxy = 0, sxx = 0;
+  for (size_t i = 1; i < h.size(); ++i) {
+    sxy += double(h[i]) * h[i - 1];
+    sxx += double(h[i]) * h[i];
+  }
+  EXPECT_LT(std::abs(sxy / sxx), 0.1);
+  EXPECT_NEAR(std::log10(PowerAt(h, 500) / PowerAt(h, 12000)), 0.0, 1.0);
+
+  Synth cymbal = DrumKit();
+  cymbal.Write(0xBD, 0x22);
+  auto c = Render(cymbal, 0.5);
+  // The exclusive or of two squares holds their sum and difference tones, not noise.
+  double f7 = ChannelHz(500, 4), f8 = ChannelHz(350, 4);
+  double tone = PowerAt(c, f7 + f8) + PowerAt(c, f7 - f8);
+  EXPECT_GT(tone, 50 * PowerAt(c, 1.5 * (f7 + f8)));
+  EXPECT_GT(Rms(c, 0, c.size()), 1000);
+}
+
+TEST(OplRhythm, DrumBitsKeyTheirOperatorsOnlyInRhythmMode) {
+  Synth s = DrumKit();
+  s.Write(0xBD, 0x10);  // rhythm mode off: the bit does nothing
+  EXPECT_EQ(s.Op(6, true).stage, EnvelopeStage::kOff);
+  s.Write(0xBD, 0x30);
+  EXPECT_NE(s.Op(6, true).stage, EnvelopeStage::kOff);
+  EXPECT_NE(s.Op(6, false).stage, EnvelopeStage::kOff);
+  s.Write(0xBD, 0x20);  // let go: the release begins
+  EXPECT_EQ(s.Op(6, true).stage, EnvelopeStage::kRelease);
+  // A melodic note on channel 7 sounds as before once rhythm mode is off again.
+  s.Write(0xBD, 0x00);
+  s.Write(0xC7, 0x01);  // its two operators added, both at the channel's pitch
+  s.Write(0xB7, uint8_t(0x20 | 4 << 2 | 500 >> 8));
+  auto w = Render(s, 0.3);
+  EXPECT_NEAR(MeasureHz(w) / ChannelHz(500, 4), 1.0, 0.01);
+}

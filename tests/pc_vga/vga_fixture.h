@@ -38,9 +38,11 @@ class VgaTest : public ::testing::Test {
   }
   // A read of the status first passes time on to the status's next change (or a line on); `read_at` is
   // when the last read looked, which is the time the value it returned belongs to.
+  // A read takes one ISA bus cycle: the status it returns is the one at the start of that cycle.
+  static constexpr pc::Ticks kBusRead = 1;
   static uint8_t Status() {
     uint8_t status = pc::In8(0x3DA);
-    read_at = pc::Now();
+    read_at = pc::Now() - kBusRead;
     return status;
   }
   // Polls until (status & mask) == want; returns when the first such read looked.

@@ -217,4 +217,43 @@ TEST_F(View, ShiftDoublesTheStepAndDropsTheWait) {
   EXPECT_GT(shifted, 2 * plain) << "plain " << plain << ", with Shift " << shifted;
 }
 
+// The waits set the held keys' speeds: a pass of the loop is the scroll's 32 blanking intervals plus,
+// without Shift, 64 more. A frame of 449 lines (800 dots at 25.175 MHz) holds 401 blanking intervals,
+// one a shown line and the vertical one; everything else in a pass costs microseconds, as it did.
+TEST_F(View, HeldArrowsScrollAtTheSpeedsTheirWaitsGive) {
+  constexpr double kIntervalMs = 449.0 / 401.0 * 800.0 / 25175.0;
+  struct Hold {
+    bool shift;
+    int intervals_per_pass;
+    int passes_per_row;
+  };
+  const Hold holds[] = {{false, 96, 16}, {true, 32, 8}};
+  auto scan_line = [] { return std::atoi(TopRowShown().c_str() + 4) * 16 + Crtc(0x08); };
+  double ms_per_row[2] = {};
+  int from[2] = {};
+  constexpr uint64_t kHoldMs = 1500, kSettleMs = 200;
+  uint64_t at = kFaded;
+  for (int i = 0; i < 2; ++i) {
+    bool shift = holds[i].shift;
+    At(at, [shift] {
+      if (shift) pc::keyboard::Down(viewertest::KeyNamed("LShift"));
+      pc::keyboard::Down(viewertest::KeyNamed("Down"));
+    });
+    At(at + kSettleMs, [&from, i, scan_line] { from[i] = scan_line(); });
+    At(at + kHoldMs, [&, i, shift] {
+      ms_per_row[i] = double(kHoldMs - kSettleMs) * 16 / (scan_line() - from[i]);
+      pc::keyboard::Up(viewertest::KeyNamed("Down"));
+      if (shift) pc::keyboard::Up(viewertest::KeyNamed("LShift"));
+    });
+    at += kHoldMs + 300;
+  }
+  PressAt(at, "Esc");
+  uint32_t size = StageNumbered(2000);
+  ViewArticle(WorkBuffer, size, nullptr, 0);
+  for (int i = 0; i < 2; ++i) {
+    double waits_ms = holds[i].intervals_per_pass * holds[i].passes_per_row * kIntervalMs;
+    EXPECT_NEAR(ms_per_row[i], waits_ms, waits_ms * 0.02) << (holds[i].shift ? "with Shift" : "plain");
+  }
+}
+
 }  // namespace

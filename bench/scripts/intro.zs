@@ -1,0 +1,2 @@
+# The introduction's scenes from the start.
+wait 20s

@@ -1,0 +1,3 @@
+# The root menu with its ticker, clock and music, left alone for a minute.
+until text "Press F1 for Options" within 60s
+wait 60s

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The window's cost to an idle reader: the issue at real speed in its window, left on the menu and on a
+# still viewer page, each for ten seconds of wall time after it settled; reports the process's CPU time
+# as a share of one core. Runs under Xvfb when there is one (a display without a graphics card, the
+# hardest case: everything drawn by the processor), else on $DISPLAY.
+# usage: bench/window_idle_cpu.sh [ISSUE] [--audio=on]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+issue="$(realpath "${1:-$here/../build/ZEB-29}")"
+audio="${2:---audio=off}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+xvfb_pid=""
+if command -v Xvfb >/dev/null; then
+  display=":$((200 + RANDOM % 500))"
+  Xvfb "$display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  export DISPLAY="$display"
+fi
+[ -n "${DISPLAY:-}" ] || { echo "no display and no Xvfb: nothing to measure"; exit 0; }
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+ticks=$(getconf CLK_TCK)
+cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+measure() {  # name, script or "", settle seconds
+  cp "$issue" "$work/issue"
+  local args=(--video=window --speed=real "$audio" /nointro)
+  [ -n "$2" ] && args+=("--script=$here/scripts/$2")
+  (cd "$work" && exec ./issue "${args[@]}" >/dev/null 2>&1) &
+  local pid=$!
+  sleep "$3"
+  local a b
+  a=$(cpu_of $pid)
+  sleep 10
+  b=$(cpu_of $pid)
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  awk -v a="$a" -v b="$b" -v t="$ticks" -v n="$1" 'BEGIN { printf "%-12s %5.1f%% of one core\n", n, (b - a) / t / 10 * 100 }'
+}
+measure menu "" 4
+measure still_page still_page.zs 5
+[ -n "$xvfb_pid" ] && kill "$xvfb_pid"
