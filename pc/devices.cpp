@@ -11,7 +11,6 @@
 #include "pc/opl/opl.h"
 #include "pc/dma/dma.h"
 #include "pc/sb/sb.h"
-// DEVICE-INCLUDES (one line each; keep this marker)
 
 namespace pc {
 
@@ -30,7 +29,6 @@ const std::vector<Device>& DeviceList() {
       {"opl", opl::Init, opl::Shutdown},
       {"dma", dma::Init, dma::Shutdown},
       {"sb", sb::Init, sb::Shutdown},
-      // DEVICE-LIST (one line each; keep this marker)
   };
   return list;
 }
