@@ -125,6 +125,36 @@ TEST_F(Scene, AKeyInTheLensScreensFirstFrameEndsItAtOnce) {
   EXPECT_FALSE(pc::con::KeyPressed());
 }
 
+// The rotozoom's picture from the sample issue: without a key the scene fades at tick 375, one level a
+// tick; a key fades it at once, four levels a tick.
+TEST_F(Scene, TheRotozoomFadesSlowlyAtTick375OrFastOnAKey) {
+  const std::string issue = testsupport::ReadWholeFile(testsupport::SampleIssuePath());
+  if (issue.empty() || !testsupport::AdoptIssueTable(issue)) GTEST_SKIP() << "the sample issue is not built";
+  ASSERT_GT(IssueTable.IntroPictureB.size, 0u);
+  ASSERT_TRUE(pc::rt::Reset(ProgramFile, testsupport::SampleIssuePath().string(), pc::rt::FileMode::kReadOnly));
+  BankBase = int32_t(issue.size() - IssueTable.BankSize);
+  struct Case {
+    const char* name;
+    int key_ms;  // below 0: no key
+    int fall_from, fall_to;  // the key at 2 s comes a little before tick 100: the clock starts after the picture
+    int ticks_to_black;
+  };
+  for (const Case& c : {Case{"no key", -1, 375, 377, 62}, Case{"key", 2000, 96, 101, 16}}) {
+    SCOPED_TRACE(c.name);
+    frames.clear();
+    if (c.key_ms >= 0) KeyAfter(uint64_t(c.key_ms));
+    IntroRotozoom();
+    EXPECT_EQ(HighestLevel(), 64);
+    EXPECT_GE(FirstFall(), c.fall_from);
+    EXPECT_LE(FirstFall(), c.fall_to);
+    EXPECT_EQ(frames.back().level, 2);
+    EXPECT_NEAR(int(frames.back().tick) - FirstFall(), c.ticks_to_black, 2);
+    EXPECT_FALSE(pc::con::KeyPressed());
+  }
+  testsupport::ForgetIssueTable();
+  pc::rt::Close(ProgramFile);
+}
+
 // The sample issue holds the cube scene's picture: a key during the fade-in turns the fade round.
 TEST_F(Scene, AKeyDuringTheCubeScenesFadeInReversesIt) {
   const std::string issue = testsupport::ReadWholeFile(testsupport::SampleIssuePath());
