@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "bank/bank.h"
+#include "effects/artwork_layout.h"
+#include "effects/scene.h"
 #include "effects_fixture.h"
 #include "sound/sound_system.h"
 #include "tests/support/sample_issue.h"
 #include "options/settings.h"
+
+extern "C" volatile uint8_t ZebArtworkImage[];
 
 namespace effectstest {
 namespace {
@@ -153,6 +157,41 @@ TEST_F(Scene, TheRotozoomFadesSlowlyAtTick375OrFastOnAKey) {
   }
   testsupport::ForgetIssueTable();
   pc::rt::Close(ProgramFile);
+}
+
+// Two glyphs put into the image's artwork: 'A' and character 127, each a pattern with background 0s.
+// Characters outside 32..127 leave their 16 columns as they were; glyphs are drawn opaque.
+TEST_F(Scene, WriteBigLeavesAGapForCharactersOutsideItsFont) {
+  auto glyph_pixel = [](int code, int x, int y) { return uint8_t((x + y + code) % 3 == 0 ? 0 : 128 + code % 64); };
+  auto put_glyph = [&](int code) {
+    const size_t at = artwork::kImageMarkerSize + artwork::kBigFontAt + size_t(code - 32) * artwork::kGlyphRecordBytes;
+    ZebArtworkImage[at] = 16;
+    ZebArtworkImage[at + 2] = 20;
+    for (int i = 0; i < 320; ++i) ZebArtworkImage[at + 4 + size_t(i)] = glyph_pixel(code, i % 16, i / 16);
+  };
+  put_glyph('A');
+  put_glyph(127);
+  ReloadArtwork();
+  DrawSegment = ScenePage();
+  uint8_t* page = pc::Ptr(ScenePage(), 0);
+  std::memset(page, 0xAA, kPageBytes);
+  WriteBig("A\x1F\x7F\x80", 8, 10);
+  for (int y = 9; y <= 30; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const bool in_rows = y >= 10 && y < 30;
+      const int expected = in_rows && x >= 8 && x < 24    ? glyph_pixel('A', x - 8, y - 10)
+                           : in_rows && x >= 40 && x < 56 ? glyph_pixel(127, x - 40, y - 10)
+                                                          : 0xAA;
+      ASSERT_EQ(page[y * 320 + x], expected) << x << "," << y;
+    }
+  std::memset(page, 0xAA, kPageBytes);
+  WriteBigCentered("AA", 0);  // x = 160 - 8 * 2
+  EXPECT_EQ(page[143], 0xAA);
+  EXPECT_EQ(page[144 + 1], glyph_pixel('A', 1, 0));
+  EXPECT_EQ(page[175], glyph_pixel('A', 15, 0));
+  EXPECT_EQ(page[176], 0xAA);
+  for (size_t i = 0; i < artwork::kArtworkBytes; ++i) ZebArtworkImage[artwork::kImageMarkerSize + i] = 0;
+  ReloadArtwork();
 }
 
 // The sample issue holds the cube scene's picture: a key during the fade-in turns the fade round.
