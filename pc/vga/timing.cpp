@@ -142,7 +142,7 @@ void RetimeBeam() {
 namespace {
 // The stretch that begins at `from`, where the beam is at (line, dot) of the frame that began at dot
 // frame_start: what the status shows there, and when bit 0 or bit 3 next changes.
-void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
+[[gnu::always_inline]] inline void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
   const Timing& t = beam.timing;
   uint8_t status = 0;
   if (line >= t.shown_lines || dot >= kShownDots) status |= 0x01;
@@ -171,7 +171,7 @@ void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
   stretch.next_dot = next_dot;
 }
 
-void Locate(Ticks now) {
+[[gnu::noinline]] void Locate(Ticks now) {
   uint64_t dots = DotsAt(now);
   uint64_t frame_start = stretch.frame_start;
   if (dots < frame_start || dots - frame_start >= FrameDots()) frame_start = dots - dots % FrameDots();
