@@ -182,6 +182,29 @@ namespace {
 // At the very tick a stretch ends the beam is less than a tick's worth of dots past the change, and
 // every stretch is longer than that: the next stretch follows from where the change lies.
 void Step() {
+  // Most changes a poll runs into are a shown line's own two: its blanking begins, or the next shown
+  // line's display does. Above the retrace neither carries the retrace bit.
+  const Timing& t = beam.timing;
+  uint32_t line = stretch.next_line;
+  if (line < t.shown_lines) {
+    if (stretch.next_dot == 0) {
+      stretch.from = stretch.to;
+      stretch.to = TickOfDot(stretch.frame_start + line * kDotsPerLine + kShownDots);
+      stretch.status = 0;
+      stretch.change_within_line = true;
+      stretch.next_dot = kShownDots;
+      return;
+    }
+    if (line + 1 < t.shown_lines) {
+      stretch.from = stretch.to;
+      stretch.to = TickOfDot(stretch.frame_start + (line + 1) * kDotsPerLine);
+      stretch.status = 0x01;
+      stretch.change_within_line = true;
+      stretch.next_line = line + 1;
+      stretch.next_dot = 0;
+      return;
+    }
+  }
   if (stretch.next_line < beam.timing.lines) {
     Fill(stretch.to, stretch.frame_start, stretch.next_line, stretch.next_dot);
   } else {
