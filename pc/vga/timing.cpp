@@ -181,7 +181,8 @@ namespace {
 
 // At the very tick a stretch ends the beam is less than a tick's worth of dots past the change, and
 // every stretch is longer than that: the next stretch follows from where the change lies.
-void Step() {
+void StepOutOfShownLines();
+[[gnu::always_inline]] inline void Step() {
   // Most changes a poll runs into are a shown line's own two: its blanking begins, or the next shown
   // line's display does. Above the retrace neither carries the retrace bit.
   const Timing& t = beam.timing;
@@ -205,6 +206,10 @@ void Step() {
       return;
     }
   }
+  StepOutOfShownLines();
+}
+
+[[gnu::noinline]] void StepOutOfShownLines() {
   if (stretch.next_line < beam.timing.lines) {
     Fill(stretch.to, stretch.frame_start, stretch.next_line, stretch.next_dot);
   } else {
