@@ -12,7 +12,6 @@ struct CpuState {
   std::map<uint32_t, IntHandler> far_entries;
   uint16_t next_far_offset = 0;
   bool interrupt_flag = true;
-  int depth = 0;
 };
 CpuState& Cpu() {
   static CpuState cpu;
@@ -62,25 +61,25 @@ void Sti() {
   pic::Service();
 }
 bool InterruptsEnabled() { return Cpu().interrupt_flag; }
-int InterruptDepth() { return Cpu().depth; }
-
 namespace detail {
+int interrupt_depth = 0;
+
 void DeliverHardware(uint8_t vector) {
   IntHandler handler = Cpu().vectors[vector];
   if (!handler) return;
   Regs regs;
-  ++Cpu().depth;
+  ++interrupt_depth;
   {
     FlagSaver flag;
     handler(regs);
   }
-  --Cpu().depth;
+  --interrupt_depth;
 }
 void ResetCpu() {
   ClearVectors();
   ClearFarEntries();
   Cpu().interrupt_flag = true;
-  Cpu().depth = 0;
+  interrupt_depth = 0;
 }
 }  // namespace detail
 

@@ -56,8 +56,12 @@ void Cli();
 void Sti();
 bool InterruptsEnabled();
 
-// Depth of nested hardware-interrupt handlers now running (0 in the main program).
-int InterruptDepth();
+namespace detail {
+extern int interrupt_depth;
+}
+// Depth of nested hardware-interrupt handlers now running (0 in the main program). Every status poll
+// asks, so it stays inline.
+inline int InterruptDepth() { return detail::interrupt_depth; }
 
 namespace detail {
 // Used by the interrupt controller to deliver a hardware interrupt.

@@ -1,4 +1,8 @@
 #include "pc/dma/dma.h"
+
+#include <algorithm>
+#include <cstring>
+
 #include "pc/memory.h"
 #include "pc/ports.h"
 
@@ -121,12 +125,30 @@ size_t ReadFromMemory(int n, uint8_t* out, size_t count) {
   if (n < 0 || n >= kChannels) return 0;
   Channel& ch = c.channels[n];
   bool from_memory = (ch.mode & kModeTransferMask) == kModeReadFromMemory;
+  bool down = ch.mode & kModeDecrement;
   size_t moved = 0;
+  // A card asks for a whole block's bytes at once: they move in runs that end where the count runs
+  // out or the address wraps within its page, byte for byte as the channel would move them one by one.
   while (moved < count && !ch.masked) {
+    size_t to_terminal = size_t(ch.count) + 1;
+    size_t to_wrap = down ? size_t(ch.address) + 1 : 0x10000 - size_t(ch.address);
+    size_t run = std::min({count - moved, to_terminal, to_wrap});
     uint32_t linear = uint32_t(ch.page) << 16 | ch.address;
-    out[moved++] = (from_memory && linear < kAddressSpace) ? *Ptr(linear) : 0xFF;
-    ch.address = uint16_t(ch.mode & kModeDecrement ? ch.address - 1 : ch.address + 1);
-    if (ch.count-- != 0) continue;
+    uint32_t lowest = down ? linear - uint32_t(run - 1) : linear;
+    if (!from_memory || lowest + run > kAddressSpace) {
+      for (size_t i = 0; i < run; ++i) {
+        uint32_t at = down ? linear - uint32_t(i) : linear + uint32_t(i);
+        out[moved + i] = (from_memory && at < kAddressSpace) ? *Ptr(at) : 0xFF;
+      }
+    } else if (down) {
+      std::reverse_copy(Ptr(lowest), Ptr(lowest) + run, out + moved);
+    } else {
+      std::memcpy(out + moved, Ptr(linear), run);
+    }
+    moved += run;
+    ch.address = uint16_t(down ? ch.address - run : ch.address + run);
+    ch.count = uint16_t(ch.count - run);
+    if (run < to_terminal) continue;
     c.terminal_count = uint8_t(c.terminal_count | (1 << n));
     if (ch.mode & kModeAutoInit) {
       ch.address = ch.base_address;

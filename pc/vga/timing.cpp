@@ -142,7 +142,7 @@ void RetimeBeam() {
 namespace {
 // The stretch that begins at `from`, where the beam is at (line, dot) of the frame that began at dot
 // frame_start: what the status shows there, and when bit 0 or bit 3 next changes.
-void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
+[[gnu::always_inline]] inline void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
   const Timing& t = beam.timing;
   uint8_t status = 0;
   if (line >= t.shown_lines || dot >= kShownDots) status |= 0x01;
@@ -171,7 +171,7 @@ void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
   stretch.next_dot = next_dot;
 }
 
-void Locate(Ticks now) {
+[[gnu::noinline]] void Locate(Ticks now) {
   uint64_t dots = DotsAt(now);
   uint64_t frame_start = stretch.frame_start;
   if (dots < frame_start || dots - frame_start >= FrameDots()) frame_start = dots - dots % FrameDots();
@@ -181,7 +181,35 @@ void Locate(Ticks now) {
 
 // At the very tick a stretch ends the beam is less than a tick's worth of dots past the change, and
 // every stretch is longer than that: the next stretch follows from where the change lies.
-void Step() {
+void StepOutOfShownLines();
+[[gnu::always_inline]] inline void Step() {
+  // Most changes a poll runs into are a shown line's own two: its blanking begins, or the next shown
+  // line's display does. Above the retrace neither carries the retrace bit.
+  const Timing& t = beam.timing;
+  uint32_t line = stretch.next_line;
+  if (line < t.shown_lines) {
+    if (stretch.next_dot == 0) {
+      stretch.from = stretch.to;
+      stretch.to = TickOfDot(stretch.frame_start + line * kDotsPerLine + kShownDots);
+      stretch.status = 0;
+      stretch.change_within_line = true;
+      stretch.next_dot = kShownDots;
+      return;
+    }
+    if (line + 1 < t.shown_lines) {
+      stretch.from = stretch.to;
+      stretch.to = TickOfDot(stretch.frame_start + (line + 1) * kDotsPerLine);
+      stretch.status = 0x01;
+      stretch.change_within_line = true;
+      stretch.next_line = line + 1;
+      stretch.next_dot = 0;
+      return;
+    }
+  }
+  StepOutOfShownLines();
+}
+
+[[gnu::noinline]] void StepOutOfShownLines() {
   if (stretch.next_line < beam.timing.lines) {
     Fill(stretch.to, stretch.frame_start, stretch.next_line, stretch.next_dot);
   } else {

@@ -55,6 +55,20 @@ TEST_F(Dma, SingleCycleMasksItselfAtTerminalCount) {
   EXPECT_TRUE(Pull(1, 1).empty());
 }
 
+TEST_F(Dma, DecrementingWrapsInsideThePageTheOtherWay) {
+  ProgramDma(1, kAutoInitRead | 0x20, 0x20001, 4);
+  EXPECT_EQ(Pull(1, 6), (std::vector<uint8_t>{4, 3, 2, 1, 4, 3}));
+  EXPECT_EQ(ReadAddress(1), 0xFFFF);
+}
+
+TEST_F(Dma, AddressesPastTheMemoryFloatHigh) {
+  pc::Mem()[0x11FFEE] = 7;
+  pc::Mem()[0x11FFEF] = 8;
+  ProgramDma(1, kSingleRead, 0x11FFEE, 4);
+  EXPECT_EQ(Pull(1, 4), (std::vector<uint8_t>{7, 8, 0xFF, 0xFF}));
+  EXPECT_TRUE(pc::dma::Masked(1));
+}
+
 TEST_F(Dma, AMaskedChannelDeliversNothingAndMasterClearMasksAll) {
   ProgramDma(0, kAutoInitRead, 0x2FFFE, 4);
   pc::Out8(0x0A, 0x04);
