@@ -22,6 +22,8 @@
 
 namespace {
 
+using Kind = bank::ItemKind;
+
 constexpr size_t kImageBytes = 512;  // stands in for the engine image in front of the bank
 constexpr int kMaxDepth = 4;
 constexpr int kMaxMenus = 24;        // a damaged bank can make every item a sub-menu
@@ -80,17 +82,17 @@ struct Walk {
   void Item(const MenuRecord& menu, int n, int depth) {
     uint32_t o = menu.Offset[size_t(n)], z = menu.Size[size_t(n)];
     try {
-      switch (menu.ItemKind[size_t(n - 1)]) {
-        case 0: Sub(o, depth); break;
-        case 9:
+      switch (menu.KindOf(n)) {
+        case Kind::kMenu: Sub(o, depth); break;
+        case Kind::kLockedMenu:
           (void)ReadBankString(o, uint8_t(z & 0xFF));
           Sub(o + z, depth);
           break;
-        case 1: SeekBank(o); ReadTextScreen(WorkBuffer, z); break;
-        case 2: SeekBank(o); ReadCharScreen(WorkBuffer, z); break;
-        case 3: SeekBank(o); (void)ReadSectionText(z); break;
-        case 8: (void)ReadBankString(o, uint8_t(z & 0xFF)); break;
-        case 12: SeekBank(o); ReadKeyedScreen(WorkBuffer, "ZEBRA", z); break;
+        case Kind::kArticle: SeekBank(o); ReadTextScreen(WorkBuffer, z); break;
+        case Kind::kPlainArticle: SeekBank(o); ReadCharScreen(WorkBuffer, z); break;
+        case Kind::kSectionArticle: SeekBank(o); (void)ReadSectionText(z); break;
+        case Kind::kGame: (void)ReadBankString(o, uint8_t(z & 0xFF)); break;
+        case Kind::kKeyedArticle: SeekBank(o); ReadKeyedScreen(WorkBuffer, "ZEBRA", z); break;
         default: break;
       }
     } catch (const pc::rt::HaltRequest&) {
@@ -114,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(IssuePath(), std::ios::binary | std::ios::trunc);
     std::string image(kImageBytes, '\x90');
     out.write(image.data(), std::streamsize(image.size()));
-    if (size > table_size) out.write(reinterpret_cast<const char*>(data + table_size), std::streamsize(size - table_size));
+    if (size > table_size)
+      out.write(reinterpret_cast<const char*>(data + table_size), std::streamsize(size - table_size));
   }
   if (!pc::rt::Reset(ProgramFile, IssuePath(), pc::rt::FileMode::kReadOnly)) return 0;
   uint32_t file_size = 0;
