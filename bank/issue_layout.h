@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bank/item_kind.h"
+
 namespace bank {
 
 // Every scrambled byte of the data bank is XORed with this.
@@ -43,6 +45,8 @@ struct MenuRecord {
   std::array<uint16_t, 32> ItemKind{}, TriggerRow{};  // index n-1 for item n
   uint8_t ExportFlag = 0;
   uint32_t TickerOffset = 0, TickerSize = 0;
+
+  bank::ItemKind KindOf(int n) const { return bank::ItemKind(ItemKind[size_t(n - 1)]); }  // item n, from 1
 };
 
 struct SectionEntry {

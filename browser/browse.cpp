@@ -29,6 +29,8 @@ uint16_t TriggerEffect = 0;
 
 namespace {
 
+using Kind = bank::ItemKind;
+
 constexpr uint8_t kHighlightAttribute = 15, kMarkAttribute = 7, kTitleEnd = 255;
 constexpr uint16_t kTickerAt = 32768;  // the ticker passes through the upper half of WorkBuffer
 constexpr uint16_t kTickerChunk = 32000;
@@ -55,7 +57,7 @@ struct MenuCall {
   int Row(int n) const { return IsLeft(n) ? menu.FirstRow + n - 1 : menu.FirstRow + (n - Left()) - 1; }
   int X(int n) const { return IsLeft(n) ? menu.LeftX : menu.RightX; }
   int Width(int n) const { return IsLeft(n) ? menu.LeftWidth : menu.RightWidth; }
-  uint16_t Kind(int n) const { return menu.ItemKind[size_t(n - 1)]; }
+  Kind KindOf(int n) const { return menu.KindOf(n); }
 };
 
 bool RowOnScreen(int row) { return row >= 1 && row <= 25; }
@@ -220,23 +222,23 @@ void ShowPictureOf(uint32_t offset, uint32_t size) {
 }
 
 // The forms and the quiz: their data unscrambled in WorkBuffer, the cursor shown while they run.
-void RunFormItem(uint16_t kind, uint32_t size) {
+void RunFormItem(Kind kind, uint32_t size) {
   uint16_t bytes = uint16_t(size > 0xFFFF ? 0xFFFF : size);
   ReadBank(WorkBuffer, bytes);
   Unscramble(WorkBuffer, bytes);
   ShowCursor();
   uint16_t rows = uint16_t(size / 160);
   switch (kind) {
-    case 5: VotingForm(WorkBuffer); break;
-    case 6: RunQuiz(WorkBuffer); break;
-    case 10: ApplicationForm(WorkBuffer, rows); break;
-    case 11: ReaderForm(WorkBuffer, rows); break;
+    case Kind::kVotingForm: VotingForm(WorkBuffer); break;
+    case Kind::kQuiz: RunQuiz(WorkBuffer); break;
+    case Kind::kApplicationForm: ApplicationForm(WorkBuffer, rows); break;
+    case Kind::kReaderForm: ReaderForm(WorkBuffer, rows); break;
     default: break;
   }
   HideCursor();
   FadeLevel = 64;
   FadeAndWait(-4);
-  if (kind == 11) {
+  if (kind == Kind::kReaderForm) {
     ShowPicture(IssueTable.ReaderFormPicture.offset, IssueTable.ReaderFormPicture.size);
     SetTextMode();
   }
@@ -255,9 +257,11 @@ void AfterActions(const MenuRecord& menu, int n) {
   if (menu.PictureAfterOffset[i] != 0) ShowPictureOf(menu.PictureAfterOffset[i], menu.PictureAfterSize[i]);
 }
 
-bool NeedsSeek(uint16_t kind) {
+bool NeedsSeek(Kind kind) {
   switch (kind) {
-    case 1: case 2: case 3: case 5: case 6: case 7: case 10: case 11: case 12: return true;
+    case Kind::kArticle: case Kind::kPlainArticle: case Kind::kSectionArticle: case Kind::kVotingForm:
+    case Kind::kQuiz: case Kind::kProgram: case Kind::kApplicationForm: case Kind::kReaderForm:
+    case Kind::kKeyedArticle: return true;
     default: return false;
   }
 }
@@ -280,23 +284,23 @@ std::string ItemLabel(const MenuCall& m, int n) {
 // Runs item n; returns true when the item leaves the menu (an exit item).
 bool RunItem(MenuCall& m, int n) {
   const MenuRecord& menu = m.menu;
-  uint16_t kind = m.Kind(n);
-  std::string label = kind == 7 ? ItemLabel(m, n) : std::string();
+  Kind kind = m.KindOf(n);
+  std::string label = kind == Kind::kProgram ? ItemLabel(m, n) : std::string();
   size_t i = size_t(n - 1);
   uint32_t o = menu.Offset[size_t(n)], z = menu.Size[size_t(n)];
-  if (kind != 9) {
+  if (kind != Kind::kLockedMenu) {
     BeforeActions(menu, n);
     TriggerEffect = menu.TriggerSound[i] != 0 ? LoadSoundEffect(menu.TriggerSound[i]) : 0;
   }
   if (NeedsSeek(kind)) SeekBank(o);
   switch (kind) {
-    case 0: {
+    case Kind::kMenu: {
       MenuRecord sub;
       ReadMenuRecord(o, sub);
       BrowseMenu(sub, SubMenuTable(m.visits, n));
       break;
     }
-    case 9:
+    case Kind::kLockedMenu:
       if (AskPassword(o, z)) {
         BeforeActions(menu, n);
         MenuRecord sub;
@@ -305,43 +309,43 @@ bool RunItem(MenuCall& m, int n) {
         AfterActions(menu, n);
       }
       break;
-    case 1:
+    case Kind::kArticle:
       ReadTextScreen(WorkBuffer, z);
       ViewArticle(WorkBuffer, z, nullptr, menu.TriggerRow[i]);
       break;
-    case 2:
+    case Kind::kPlainArticle:
       ReadCharScreen(WorkBuffer, z);
       ViewArticle(WorkBuffer, 2 * z, nullptr, menu.TriggerRow[i]);
       break;
-    case 3: {
+    case Kind::kSectionArticle: {
       uint8_t section = ReadSectionText(z);
       // Section numbers outside 1..4 show the article without a section table.
       const SectionTable* table = section >= 1 && section <= 4 ? &IssueTable.Sections[section - 1] : nullptr;
       ViewArticle(WorkBuffer, z, table, menu.TriggerRow[i]);
       break;
     }
-    case 4:
+    case Kind::kSearch:
       // An empty search text redraws the menu as it stands, without a fade.
       m.fade = SearchSections();
       break;
-    case 5:
-    case 6:
-    case 10:
-    case 11: RunFormItem(kind, z); break;
-    case 7: RunProgram(z, label); break;
-    case 8:
+    case Kind::kVotingForm:
+    case Kind::kQuiz:
+    case Kind::kApplicationForm:
+    case Kind::kReaderForm: RunFormItem(kind, z); break;
+    case Kind::kProgram: RunProgram(z, label); break;
+    case Kind::kGame:
       RunBlockGame("The password is", "\"" + ReadBankString(o, uint8_t(z & 0xFF)) + "\"");
       PrepareTextDisplay();
       break;
-    case 12: {
+    case Kind::kKeyedArticle: {
       std::string key = AskKey();
       if (key.empty()) break;
       ReadKeyedScreen(WorkBuffer, key, z);
       ViewArticle(WorkBuffer, z, nullptr, menu.TriggerRow[i]);
       break;
     }
-    case 13:
-    case 127: return true;
+    case Kind::kExit:
+    case Kind::kExitOld: return true;
     default: break;
   }
   return false;
@@ -365,7 +369,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
 
     if (input == kInputEnter) {
       PlaySoundEffect(4);
-      if (m.Kind(m.current) == 4) {
+      if (m.KindOf(m.current) == Kind::kSearch) {
         FadeAndWait(2);
         SetPalette(WorkPalette);
       } else {
@@ -393,7 +397,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
     }
     bool leave = RunItem(m, m.current);
     MarkVisited(m.visits, m.current);
-    if (m.Kind(m.current) != 9) AfterActions(menu, m.current);
+    if (m.KindOf(m.current) != Kind::kLockedMenu) AfterActions(menu, m.current);
     if (leave) return;
   }
 }

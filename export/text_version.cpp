@@ -11,10 +11,7 @@
 
 namespace {
 
-enum ItemKinds : uint16_t {
-  kMenu = 0, kArticle = 1, kPlainArticle = 2, kSectionArticle = 3, kVotingForm = 5, kQuiz = 6,
-  kLockedMenu = 9, kApplicationForm = 10, kReaderForm = 11,
-};
+using Kind = bank::ItemKind;
 // Bytes in front of the pages: the voting form's answers and layout, the quiz's header.
 constexpr uint32_t kVotingSkip = 228, kQuizSkip = 124;
 constexpr uint16_t kChunk = 64000;
@@ -32,23 +29,23 @@ Export state;
 
 [[noreturn]] void WriteError() { Fatal("File Write Error"); }
 
-uint32_t Skip(uint16_t kind) {
-  if (kind == kVotingForm) return kVotingSkip;
-  if (kind == kQuiz) return kQuizSkip;
+uint32_t Skip(Kind kind) {
+  if (kind == Kind::kVotingForm) return kVotingSkip;
+  if (kind == Kind::kQuiz) return kQuizSkip;
   return 0;
 }
 
-bool IsScreenKind(uint16_t kind) {
-  return kind == kArticle || kind == kSectionArticle || kind == kVotingForm || kind == kQuiz ||
-         kind == kApplicationForm || kind == kReaderForm;
+bool IsScreenKind(Kind kind) {
+  return kind == Kind::kArticle || kind == Kind::kSectionArticle || kind == Kind::kVotingForm ||
+         kind == Kind::kQuiz || kind == Kind::kApplicationForm || kind == Kind::kReaderForm;
 }
 
-bool IsSubMenu(uint16_t kind) { return kind == kMenu || kind == kLockedMenu; }
+bool IsSubMenu(Kind kind) { return kind == Kind::kMenu || kind == Kind::kLockedMenu; }
 
 // A locked menu's record lies behind its password.
 uint32_t SubMenuAt(const MenuRecord& menu, int i) {
   uint32_t at = menu.Offset[i];
-  if (menu.ItemKind[i - 1] == kLockedMenu) at += menu.Size[i];
+  if (menu.KindOf(i) == Kind::kLockedMenu) at += menu.Size[i];
   return at;
 }
 
@@ -66,8 +63,8 @@ void ShowProgress() {
   pc::rt::Write("\r" + line + "\r");
 }
 
-void WriteRows(uint16_t kind, uint16_t count) {
-  if (kind == kQuiz) {
+void WriteRows(Kind kind, uint16_t count) {
+  if (kind == Kind::kQuiz) {
     uint8_t* cells = pc::Ptr(WorkBuffer);
     for (uint32_t row = 0; row < count / 160u; ++row) {
       uint8_t* cell = cells + row * 160 + (kTickColumn - 1) * 2;
@@ -79,7 +76,7 @@ void WriteRows(uint16_t kind, uint16_t count) {
   ShowProgress();
 }
 
-void ExportScreenItem(uint16_t kind, uint32_t offset, uint32_t size) {
+void ExportScreenItem(Kind kind, uint32_t offset, uint32_t size) {
   uint32_t skip = Skip(kind);
   if (size <= skip) return;
   SeekBankItem(offset, skip, size - skip);
@@ -98,9 +95,9 @@ void ExportScreenItem(uint16_t kind, uint32_t offset, uint32_t size) {
   WriteRows(kind, uint16_t(n));
 }
 
-uint32_t CountedSize(uint16_t kind, uint32_t size) {
+uint32_t CountedSize(Kind kind, uint32_t size) {
   if (IsScreenKind(kind)) return size > Skip(kind) ? size - Skip(kind) : 0;
-  if (kind == kPlainArticle && size <= kChunk) return size;
+  if (kind == Kind::kPlainArticle && size <= kChunk) return size;
   return 0;
 }
 
@@ -113,7 +110,7 @@ void ExportMenusFrom(const MenuRecord& menu, bool written) {
   Unscramble(WorkBuffer, screen);
   if (!WriteTextLine(state.out, "") || !WriteScreenRows(state.out, WorkBuffer, screen)) WriteError();
   for (int i = 1; i <= ItemCount(menu); ++i) {
-    if (!IsSubMenu(menu.ItemKind[i - 1])) continue;
+    if (!IsSubMenu(menu.KindOf(i))) continue;
     uint32_t at = SubMenuAt(menu, i);
     MenuPathStep step(state.path, at);
     MenuRecord sub;
@@ -121,7 +118,7 @@ void ExportMenusFrom(const MenuRecord& menu, bool written) {
     ExportMenusFrom(sub, written && menu.ExportFlag == 0);
   }
   if (menu.ExportFlag != 0 || !written) return;
-  for (int i = 1; i <= ItemCount(menu); ++i) state.total += CountedSize(menu.ItemKind[i - 1], menu.Size[i]);
+  for (int i = 1; i <= ItemCount(menu); ++i) state.total += CountedSize(menu.KindOf(i), menu.Size[i]);
 }
 
 }  // namespace
@@ -153,7 +150,7 @@ void ExportMenus(const MenuRecord& menu) { ExportMenusFrom(menu, true); }
 void ExportItems(const MenuRecord& menu) {
   if (menu.ExportFlag != 0) return;
   for (int i = 1; i <= ItemCount(menu); ++i) {
-    uint16_t kind = menu.ItemKind[i - 1];
+    Kind kind = menu.KindOf(i);
     uint32_t offset = menu.Offset[i], size = menu.Size[i];
     if (IsSubMenu(kind)) {
       uint32_t at = SubMenuAt(menu, i);
@@ -163,7 +160,7 @@ void ExportItems(const MenuRecord& menu) {
       ExportItems(sub);
     } else if (IsScreenKind(kind)) {
       ExportScreenItem(kind, offset, size);
-    } else if (kind == kPlainArticle && size >= 1 && size <= kChunk) {
+    } else if (kind == Kind::kPlainArticle && size >= 1 && size <= kChunk) {
       SeekBank(offset);
       ReadBank(WorkBuffer, uint16_t(size));
       Unscramble(WorkBuffer, uint16_t(size));

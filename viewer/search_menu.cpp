@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint8_t kEsc = 27;
-enum ItemKinds : uint16_t { kMenu = 0, kArticle = 1, kPlainArticle = 2, kSectionArticle = 3 };
+using Kind = bank::ItemKind;
 
 // Reads every waiting key (an extended key whole); true when one of them was Esc.
 bool DropKeysSawEsc() {
@@ -50,25 +50,25 @@ bool SearchMenu(std::string_view text, const MenuRecord& menu) {
   int items = menu.LeftCount + menu.RightCount;
   if (items > bank::kMaxItems) items = bank::kMaxItems;
   for (int i = 1; i <= items; ++i) {
-    uint16_t kind = menu.ItemKind[i - 1];
+    Kind kind = menu.KindOf(i);
     uint32_t offset = menu.Offset[i], size = menu.Size[i];
-    if (kind == kMenu) {
+    if (kind == Kind::kMenu) {
       MenuPathStep step(SearchPath, offset);
       MenuRecord sub;
       ReadMenuRecord(offset, sub);
       if (!SearchMenu(text, sub)) return false;
       continue;
     }
-    if (kind != kArticle && kind != kPlainArticle && kind != kSectionArticle) continue;
+    if (kind != Kind::kArticle && kind != Kind::kPlainArticle && kind != Kind::kSectionArticle) continue;
     FillPalette(7);
     BlackOut();
     int32_t window_row = 0;
     SeekBank(offset);
     uint8_t r;
-    if (kind == kArticle) {
+    if (kind == Kind::kArticle) {
       ReadTextScreen(WorkBuffer, size);
       r = SearchArticle(text, WorkBuffer, size, nullptr, window_row);
-    } else if (kind == kPlainArticle) {
+    } else if (kind == Kind::kPlainArticle) {
       ReadCharScreen(WorkBuffer, size);
       r = SearchArticle(text, WorkBuffer, 2 * size, nullptr, window_row);
     } else {

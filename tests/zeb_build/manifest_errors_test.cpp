@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "11: the root menu left item 1 is 320480 bytes and would take 320640 bytes of the 320512-byte "
                    "text stage: split it into two articles"},
         BrokenCase{"missing_file", Replace(kBase, "a.txt", "nope.txt"), "11: cannot read 'nope.txt'"},
+        BrokenCase{"name_part_too_long", Replace(kBase, "a.txt", std::string(300, 'n') + ".txt"),
+                   "11: cannot read '" + std::string(300, 'n') + ".txt' (File name too long"},
         BrokenCase{"missing_screen", Replace(kBase, "menu.txt", "menu.ans"), "8: cannot read 'menu.ans'"},
         BrokenCase{"kind_out_of_range", Replace(kBase, "kind = \"article\"", "kind = 14"),
                    "10: item kind 14 is out of range: kinds are 0 to 13 and 127"},

@@ -11,10 +11,10 @@ constexpr int kReaderLastFieldRow = 47;
 
 }  // namespace
 
-void CheckFormScreen(int kind, const Blob& screen, const std::string& what, Problems& problems) {
+void CheckFormScreen(Kind kind, const Blob& screen, const std::string& what, Problems& problems) {
   if (!screen.present || screen.verbatim) return;
   int rows = int(screen.bytes.size() / kRowBytes);
-  if (kind == KindReaderForm) {
+  if (kind == Kind::kReaderForm) {
     if (rows > kMaxFormRows) {
       problems.Error(screen.where, what + "'s screen has " + std::to_string(rows) + " rows; a form holds at most " +
                                        std::to_string(kMaxFormRows) + " (the rows below keep what its menus cover)");
@@ -24,7 +24,7 @@ void CheckFormScreen(int kind, const Blob& screen, const std::string& what, Prob
                                        std::to_string(kReaderLastFieldRow) + ": draw the whole form");
     }
   }
-  if (kind == KindApplicationForm) {
+  if (kind == Kind::kApplicationForm) {
     int most = kApplicationListRow + kApplicationClosingRows;
     if (rows < kApplicationListRow || rows > most) {
       problems.Error(screen.where, what + "'s screen has " + std::to_string(rows) + " rows; an application form "

@@ -8,6 +8,6 @@
 
 namespace zebbuild {
 
-void CheckFormScreen(int kind, const Blob& screen, const std::string& what, Problems& problems);
+void CheckFormScreen(Kind kind, const Blob& screen, const std::string& what, Problems& problems);
 
 }  // namespace zebbuild

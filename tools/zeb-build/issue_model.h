@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/item_kind.h"
 #include "tools/zeb-build/problems.h"
 
 namespace zebbuild {
@@ -20,23 +21,19 @@ struct Blob {
   Where where;                 // the manifest line that named it
 };
 
-enum ItemKindCode : int {
-  KindMenu = 0, KindArticle = 1, KindPlainArticle = 2, KindSectionArticle = 3, KindSearch = 4,
-  KindVotingForm = 5, KindQuiz = 6, KindProgram = 7, KindGame = 8, KindLockedMenu = 9,
-  KindApplicationForm = 10, KindReaderForm = 11, KindKeyedArticle = 12, KindExit = 13, KindExitOld = 127,
-};
+using Kind = bank::ItemKind;
 
 struct Menu;
 
 struct Item {
   Where where;
   std::string label;  // the editor's name for it, used in messages only
-  int kind = KindArticle;
+  Kind kind = Kind::kArticle;  // stays so when the kind was refused: the build has failed then
   Blob data;
-  std::string password;  // kinds 8 and 9, code page 437
-  std::string key;       // kind 12
-  int section = 0;       // kind 3: 1..4
-  std::unique_ptr<Menu> menu;  // kinds 0 and 9
+  std::string password;  // a game or a locked menu, code page 437
+  std::string key;       // a keyed article
+  int section = 0;       // a section article: 1..4
+  std::unique_ptr<Menu> menu;  // a menu or a locked menu
   Blob picture_before, picture_after, sound_before, sound_after, trigger_sound;
   uint16_t trigger_row = 0;
 };

@@ -185,20 +185,20 @@ class Layout {
 
     bank::BankItem data;
     switch (item.kind) {
-      case KindMenu:
+      case Kind::kMenu:
         if (item.menu) data = SubMenu(*item.menu);
         break;
-      case KindLockedMenu:
+      case Kind::kLockedMenu:
         if (item.menu) {
           // The record sits right behind the password: the browser reads it at offset + size.
           data = w_.PutScrambled(std::vector<uint8_t>(item.password.begin(), item.password.end()));
           SubMenu(*item.menu);
         }
         break;
-      case KindGame:
+      case Kind::kGame:
         data = w_.PutScrambled(std::vector<uint8_t>(item.password.begin(), item.password.end()));
         break;
-      case KindSectionArticle:
+      case Kind::kSectionArticle:
         if (item.data.present) {
           data = PutSectioned(item.data, item.section);
         } else if (item.section >= 1 && item.section <= 4) {
@@ -210,12 +210,12 @@ class Layout {
           }
         }
         break;
-      case KindKeyedArticle:
+      case Kind::kKeyedArticle:
         data = w_.Put(item.data, StoredForm::Keyed, item.key);
         break;
-      case KindSearch:
-      case KindExit:
-      case KindExitOld:
+      case Kind::kSearch:
+      case Kind::kExit:
+      case Kind::kExitOld:
         break;
       default:
         data = w_.Put(item.data, StoredForm::Scrambled);

@@ -127,7 +127,7 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
 
   std::string identity = std::to_string(int(content)) + "|" + format + "|" + std::to_string(given.rows.value_or(0)) +
                          "|" + std::to_string(given.attribute.value_or(-1)) + "|" +
-                         std::filesystem::weakly_canonical(path).string();
+                         SourceIdentity(path);
   auto cached = ctx.loaded.find(identity);
   if (cached != ctx.loaded.end()) {
     Blob again = cached->second;
@@ -368,6 +368,12 @@ Blob LoadSource(Context& ctx, const toml::node& node, Content content, std::stri
   }
   Fields fields(ctx, *node.as_table(), std::string(what), {"file", "format", "rows", "attribute"});
   return LoadSourceFields(fields, content);
+}
+
+std::string SourceIdentity(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return (error ? path.lexically_normal() : resolved).string();
 }
 
 Blob LoadSourceFields(Fields& fields, Content content) {

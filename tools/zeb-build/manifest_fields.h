@@ -75,5 +75,8 @@ Blob LoadSource(Context& ctx, const toml::node& node, Content content, std::stri
 Blob LoadSourceFields(Fields& fields, Content content);
 // The source keys, to add to a table's known keys.
 inline constexpr const char* kSourceKeys[] = {"file", "format", "rows", "attribute"};
+// The one spelling of a source file's path that files given twice share, for storing them once. A name
+// the system refuses to resolve (a part longer than it allows) keeps its own spelling; reading it says why.
+std::string SourceIdentity(const std::filesystem::path& path);
 
 }  // namespace zebbuild

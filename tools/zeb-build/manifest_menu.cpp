@@ -22,33 +22,33 @@ constexpr size_t kVotingHeaderBytes = 228, kQuizHeaderBytes = 124;
 
 struct KindName {
   const char* name;
-  int code;
+  Kind code;
 };
 constexpr KindName kKinds[] = {
-    {"menu", KindMenu}, {"article", KindArticle}, {"plain_article", KindPlainArticle},
-    {"section_article", KindSectionArticle}, {"search", KindSearch}, {"voting_form", KindVotingForm},
-    {"quiz", KindQuiz}, {"program", KindProgram}, {"game", KindGame}, {"locked_menu", KindLockedMenu},
-    {"application_form", KindApplicationForm}, {"reader_form", KindReaderForm},
-    {"keyed_article", KindKeyedArticle}, {"exit", KindExit},
+    {"menu", Kind::kMenu}, {"article", Kind::kArticle}, {"plain_article", Kind::kPlainArticle},
+    {"section_article", Kind::kSectionArticle}, {"search", Kind::kSearch}, {"voting_form", Kind::kVotingForm},
+    {"quiz", Kind::kQuiz}, {"program", Kind::kProgram}, {"game", Kind::kGame}, {"locked_menu", Kind::kLockedMenu},
+    {"application_form", Kind::kApplicationForm}, {"reader_form", Kind::kReaderForm},
+    {"keyed_article", Kind::kKeyedArticle}, {"exit", Kind::kExit},
 };
 
-std::string KindLabel(int kind) {
+std::string KindLabel(Kind kind) {
   for (const KindName& k : kKinds) {
     if (k.code == kind) return k.name;
   }
-  return kind == KindExitOld ? "exit" : "kind " + std::to_string(kind);
+  return kind == Kind::kExitOld ? "exit" : "kind " + std::to_string(int(kind));
 }
 
-bool NeedsFile(int kind) {
+bool NeedsFile(Kind kind) {
   switch (kind) {
-    case KindArticle: case KindPlainArticle: case KindVotingForm: case KindQuiz: case KindProgram:
-    case KindApplicationForm: case KindReaderForm: case KindKeyedArticle: return true;
+    case Kind::kArticle: case Kind::kPlainArticle: case Kind::kVotingForm: case Kind::kQuiz: case Kind::kProgram:
+    case Kind::kApplicationForm: case Kind::kReaderForm: case Kind::kKeyedArticle: return true;
     default: return false;
   }
 }
-bool TakesFile(int kind) { return NeedsFile(kind) || kind == KindSectionArticle; }
+bool TakesFile(Kind kind) { return NeedsFile(kind) || kind == Kind::kSectionArticle; }
 
-std::optional<int> ReadKind(Fields& f) {
+std::optional<Kind> ReadKind(Fields& f) {
   const toml::node* node = f.Get("kind");
   if (!node) {
     f.Error(nullptr, f.What() + " needs a kind (article, menu, ... or a number 0..13, 127)");
@@ -56,7 +56,7 @@ std::optional<int> ReadKind(Fields& f) {
   }
   if (node->is_integer()) {
     int64_t v = node->as_integer()->get();
-    if ((v >= 0 && v <= 13) || v == 127) return int(v);
+    if (bank::IsKnownKind(v)) return Kind(v);
     f.Error(node, "item kind " + std::to_string(v) + " is out of range: kinds are 0 to 13 and 127");
     return std::nullopt;
   }
@@ -81,8 +81,8 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
             "picture_before", "picture_after", "sound_before", "sound_after", "trigger_sound", "trigger_row"});
   item.where = f.AtTable();
   if (auto label = f.Text("label", 80, "label")) item.label = *label;
-  std::optional<int> kind = ReadKind(f);
-  item.kind = kind.value_or(-1);
+  std::optional<Kind> kind = ReadKind(f);
+  if (kind) item.kind = *kind;
   std::string kind_text = kind ? KindLabel(*kind) : "item";
 
   for (const char* key : {"picture_before", "picture_after"}) {
@@ -108,24 +108,24 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
   if (!TakesFile(item.kind)) {
     for (const char* key : {"file", "format", "rows", "attribute"}) refuse(key, "remove it");
   }
-  if (item.kind != KindGame && item.kind != KindLockedMenu) refuse("password", "remove it");
-  if (item.kind != KindKeyedArticle) refuse("key", "remove it");
-  if (item.kind != KindSectionArticle) refuse("section", "remove it");
-  if (item.kind != KindMenu && item.kind != KindLockedMenu) refuse("menu", "give kind = \"menu\" for a sub-menu");
+  if (item.kind != Kind::kGame && item.kind != Kind::kLockedMenu) refuse("password", "remove it");
+  if (item.kind != Kind::kKeyedArticle) refuse("key", "remove it");
+  if (item.kind != Kind::kSectionArticle) refuse("section", "remove it");
+  if (item.kind != Kind::kMenu && item.kind != Kind::kLockedMenu) refuse("menu", "give kind = \"menu\" for a sub-menu");
 
   if (TakesFile(item.kind) && (f.Has("file") || NeedsFile(item.kind))) {
-    Content content = item.kind == KindPlainArticle ? Content::Chars
-                      : item.kind == KindProgram    ? Content::Bytes
+    Content content = item.kind == Kind::kPlainArticle ? Content::Chars
+                      : item.kind == Kind::kProgram    ? Content::Bytes
                                                     : Content::Screen;
-    bool described = (item.kind == KindQuiz || item.kind == KindVotingForm) && IsDescription(f);
-    if (described) item.data = item.kind == KindQuiz ? ImportQuiz(f) : ImportVoting(f);
+    bool described = (item.kind == Kind::kQuiz || item.kind == Kind::kVotingForm) && IsDescription(f);
+    if (described) item.data = item.kind == Kind::kQuiz ? ImportQuiz(f) : ImportVoting(f);
     else item.data = LoadSourceFields(f, content);
     if (item.data.present && item.data.bytes.empty()) {
       f.Error("file", "'" + f.Get("file")->value_or(std::string()) + "' is empty: " + what + " needs content");
     }
   }
 
-  if (item.kind == KindGame || item.kind == KindLockedMenu) {
+  if (item.kind == Kind::kGame || item.kind == Kind::kLockedMenu) {
     if (auto password = f.Text("password", kMaxPassword, "password")) {
       item.password = *password;
       if (item.password.empty()) f.Error("password", "the password is empty: give the word to type");
@@ -134,7 +134,7 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
       if (std::any_of(item.password.begin(), item.password.end(), [](char c) { return uint8_t(c) < 0x20; })) {
         f.Error("password", "the password has a control character, which the reader cannot type");
       }
-      if (lower && item.kind == KindLockedMenu) {
+      if (lower && item.kind == Kind::kLockedMenu) {
         f.Error("password", "the password has lower-case letters, but the password box upper-cases what the "
                             "reader types, so it could never be matched: write it in capitals");
       }
@@ -142,7 +142,7 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
       f.Error(nullptr, what + " (" + kind_text + ") needs a password = \"...\"");
     }
   }
-  if (item.kind == KindKeyedArticle) {
+  if (item.kind == Kind::kKeyedArticle) {
     if (auto key = f.Text("key", kMaxPassword, "key")) {
       item.key = *key;
       if (item.key.empty()) f.Error("key", "the key is empty: an empty typed key leaves the article unopened");
@@ -153,14 +153,14 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
       f.Error(nullptr, what + " (keyed_article) needs the key = \"...\" it is enciphered under");
     }
   }
-  if (item.kind == KindSectionArticle) {
+  if (item.kind == Kind::kSectionArticle) {
     if (auto section = f.Int("section", 1, 4)) {
       item.section = int(*section);
     } else if (!f.Has("section")) {
       f.Error(nullptr, what + " (section_article) needs section = 1..4");
     }
   }
-  if (item.kind == KindMenu || item.kind == KindLockedMenu) {
+  if (item.kind == Kind::kMenu || item.kind == Kind::kLockedMenu) {
     if (const toml::table* sub = f.Table("menu")) {
       item.menu = std::make_unique<Menu>();
       ReadMenu(ctx, *sub, what + " menu", *item.menu);
@@ -173,33 +173,33 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
   if (item.data.present) {
     size_t size = item.data.bytes.size();
     Where at = item.data.where;
-    bool viewed = item.kind == KindArticle || item.kind == KindPlainArticle ||
-                  item.kind == KindSectionArticle || item.kind == KindKeyedArticle;
-    if (viewed && !item.data.verbatim && StagedBytes(size, item.kind == KindPlainArticle) > kStageBytes) {
+    bool viewed = item.kind == Kind::kArticle || item.kind == Kind::kPlainArticle ||
+                  item.kind == Kind::kSectionArticle || item.kind == Kind::kKeyedArticle;
+    if (viewed && !item.data.verbatim && StagedBytes(size, item.kind == Kind::kPlainArticle) > kStageBytes) {
       ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes and would take " +
-                                 std::to_string(StagedBytes(size, item.kind == KindPlainArticle)) +
+                                 std::to_string(StagedBytes(size, item.kind == Kind::kPlainArticle)) +
                                  " bytes of the " + std::to_string(kStageBytes) +
                                  "-byte text stage: split it into two articles");
     }
     if (viewed && !item.data.verbatim) {
-      WarnShortText(ctx.problems, at, what, item.kind == KindPlainArticle ? size / 80 : size / kRowBytes);
+      WarnShortText(ctx.problems, at, what, item.kind == Kind::kPlainArticle ? size / 80 : size / kRowBytes);
     }
-    bool form = item.kind == KindVotingForm || item.kind == KindQuiz || item.kind == KindApplicationForm ||
-                item.kind == KindReaderForm;
+    bool form = item.kind == Kind::kVotingForm || item.kind == Kind::kQuiz || item.kind == Kind::kApplicationForm ||
+                item.kind == Kind::kReaderForm;
     if (form && size > kMaxFormBytes) {
       ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes; forms and quizzes are read in one "
                                     "piece of at most 65535 bytes: shorten it");
     }
-    if ((item.kind == KindApplicationForm || item.kind == KindReaderForm) && size % kRowBytes != 0) {
+    if ((item.kind == Kind::kApplicationForm || item.kind == Kind::kReaderForm) && size % kRowBytes != 0) {
       ctx.problems.Warning(at, what + " is " + std::to_string(size) + " bytes, not whole rows of 160: the form "
                                       "shows " + std::to_string(size / kRowBytes) + " rows and drops the rest");
     }
-    if (item.kind == KindVotingForm && size < kVotingHeaderBytes) {
+    if (item.kind == Kind::kVotingForm && size < kVotingHeaderBytes) {
       ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the voting form's " +
                                  std::to_string(kVotingHeaderBytes) + "-byte header");
     }
     CheckFormScreen(item.kind, item.data, what, ctx.problems);
-    if (item.kind == KindQuiz && size < kQuizHeaderBytes) {
+    if (item.kind == Kind::kQuiz && size < kQuizHeaderBytes) {
       ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the quiz's " +
                                  std::to_string(kQuizHeaderBytes) + "-byte header");
     }
@@ -243,7 +243,8 @@ void WarnUnmarkedSubMenus(Context& ctx, const std::string& what, const Menu& men
   std::vector<Seen> seen;
   auto look = [&](const std::vector<Item>& items, int x, int width) {
     for (size_t n = 0; n < items.size(); ++n) {
-      if (items[n].kind == KindMenu) seen.push_back({&items[n], TitleHasMark(menu, menu.first_row + int(n), x, width)});
+      if (items[n].kind != Kind::kMenu) continue;
+      seen.push_back({&items[n], TitleHasMark(menu, menu.first_row + int(n), x, width)});
     }
   };
   look(menu.left, menu.left_x, menu.left_width);

@@ -129,7 +129,7 @@ Blob Finish(Fields& item, const Description& d, std::vector<uint8_t> bytes, cons
   Blob blob;
   blob.present = true;
   blob.where = item.At(item.Get("file"));
-  blob.identity = std::string(kind) + "|" + std::filesystem::weakly_canonical(d.path).string();
+  blob.identity = std::string(kind) + "|" + SourceIdentity(d.path);
   blob.bytes = std::move(bytes);
   return blob;
 }
