@@ -105,14 +105,8 @@ void TickEffects() {
         ++ch.arpeggio_step;
         break;
       }
-      case 0x1:
-        ch.period = uint16_t(std::max(ch.period - p, kMinPeriod));
-        SetChannelRate(c, RateTable[ch.period]);
-        break;
-      case 0x2:
-        ch.period = uint16_t(std::min(ch.period + p, kMaxPeriod));
-        SetChannelRate(c, RateTable[ch.period]);
-        break;
+      case 0x1: SlidePeriod(c, p, true); break;
+      case 0x2: SlidePeriod(c, p, false); break;
       case 0x3: TonePortamento(c); break;
       case 0x4: Vibrato(c); break;
       case 0x5:
@@ -128,6 +122,12 @@ void TickEffects() {
       default: break;
     }
   }
+}
+
+void SlidePeriod(int c, int amount, bool up) {
+  ModChannel& ch = ModChannels[size_t(c)];
+  ch.period = uint16_t(up ? std::max(ch.period - amount, kMinPeriod) : std::min(ch.period + amount, kMaxPeriod));
+  SetChannelRate(c, RateTable[ch.period]);
 }
 
 void Vibrato(int c) {

@@ -167,14 +167,8 @@ void RowEffectsChannel(int c, const PatternCell& cell) {
     }
     case 0xE:
       switch (x) {
-        case 0x1:
-          ch.period = uint16_t(std::max(ch.period - y, kMinPeriod));
-          SetChannelRate(c, RateTable[ch.period]);
-          break;
-        case 0x2:
-          ch.period = uint16_t(std::min(ch.period + y, kMaxPeriod));
-          SetChannelRate(c, RateTable[ch.period]);
-          break;
+        case 0x1: SlidePeriod(c, y, true); break;
+        case 0x2: SlidePeriod(c, y, false); break;
         case 0x4: ch.waveform = y; break;
         case 0x9:
           if (y > 0) ch.retrigger_counter = y;

@@ -63,6 +63,9 @@ void ModTick();
 void NoteStep();
 void RowEffects();
 void TickEffects();
+// Pitch up (the period shorter, not below the shortest) or down (longer, not above the longest), with
+// the channel's new rate.
+void SlidePeriod(int c, int amount, bool up);
 void Vibrato(int c);
 void VolumeSlide(int c, uint8_t p);
 

@@ -84,13 +84,29 @@ void EnsureTextMode() {
     Int(0x10, mode);
   }
 }
+
+// A box of the platform's over the magazine's text screen: the screen and its colours come back as they
+// were when the box goes.
+class Overlay {
+ public:
+  Overlay() {
+    EnsureTextMode();
+    screen_.assign(Ptr(kTextSeg, 0), Ptr(kTextSeg, 0) + kScreenBytes);
+    LoadStandardColours(colours_);
+  }
+  ~Overlay() {
+    std::copy(screen_.begin(), screen_.end(), Ptr(kTextSeg, 0));
+    RestoreColours(colours_);
+  }
+
+ private:
+  std::vector<uint8_t> screen_;
+  std::array<uint8_t, 768> colours_{};
+};
 }  // namespace
 
 void TellDesktopOnly(const std::string& label) {
-  EnsureTextMode();
-  std::vector<uint8_t> screen(Ptr(kTextSeg, 0), Ptr(kTextSeg, 0) + kScreenBytes);
-  std::array<uint8_t, 768> colours{};
-  LoadStandardColours(colours);
+  Overlay overlay;
   DrawBox({
       "This item is a program for DOS.",
       "",
@@ -105,15 +121,10 @@ void TellDesktopOnly(const std::string& label) {
   Put(kLeft + 2, kTop + 9, "Press any key to go back to the menu", kKeyAttribute);
   DropWaitingKeys();
   ReadKey();
-  std::copy(screen.begin(), screen.end(), Ptr(kTextSeg, 0));
-  RestoreColours(colours);
 }
 
 bool AskToRun(const ProgramFacts& facts) {
-  EnsureTextMode();
-  std::vector<uint8_t> screen(Ptr(kTextSeg, 0), Ptr(kTextSeg, 0) + kScreenBytes);
-  std::array<uint8_t, 768> colours{};
-  LoadStandardColours(colours);
+  Overlay overlay;
   DrawBox({
       "This issue wants to run a program.",
       "",
@@ -137,8 +148,6 @@ bool AskToRun(const ProgramFacts& facts) {
     }
     if (c == 'n' || c == 'N' || c == '\r' || (key >> 8) == kScanEsc) break;
   }
-  std::copy(screen.begin(), screen.end(), Ptr(kTextSeg, 0));
-  RestoreColours(colours);
   return yes;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -193,15 +195,8 @@ TEST(TerminalFrontend, TheReaderHearsTheIssueThroughTheDesktopsSound) {
   keep_reading(800);
   run.Signal(SIGTERM);
   run.Finish(20000);
-  std::string bytes;
-  {
-    std::FILE* f = std::fopen(heard.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << "no sound device was opened";
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-  }
+  ASSERT_TRUE(fs::exists(heard)) << "no sound device was opened";
+  std::string bytes = testsupport::ReadWholeFile(heard);
   fs::remove(heard);
   int peak = 0;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {

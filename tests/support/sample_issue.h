@@ -3,21 +3,16 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bank/bank.h"
+#include "tests/support/files.h"
 
 extern "C" volatile uint8_t ZebIssueTableImage[];
 
 namespace testsupport {
 
 inline std::filesystem::path SampleIssuePath() { return std::filesystem::path(ZEB_BINARY_DIR) / "ZEB-29"; }
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Copies the issue's encoded table into this program's image and decodes it; false when the engine the
 // issue was built on has no place for a table or the issue is too short to hold one there.
