@@ -27,6 +27,8 @@ struct Later {  // a type rather than a function, so that the heap's sifting has
   bool operator()(const Event& a, const Event& b) const { return a.when != b.when ? a.when > b.when : a.id > b.id; }
 };
 
+constexpr std::chrono::microseconds kDefaultLead = std::chrono::milliseconds(10);
+
 struct ClockState {
   EventId next_id = 1;
   std::vector<Event> queue;
@@ -36,6 +38,7 @@ struct ClockState {
   WallClock::time_point wall_origin{};  // set with the speed and at every reset
   Ticks virtual_origin = 0;
   Ticks pace_unchecked_until = 0;  // real speed: below this virtual time the pace needs no look at the wall
+  std::chrono::microseconds max_lead = kDefaultLead;
   bool quit = false;
   int quit_status = 0;
   bool suppress_quit = false;
@@ -75,36 +78,46 @@ void NoteLimits() {
   Hot().quitting = s.quit;
 }
 
-// Real speed: the virtual clock may run ahead of the wall clock by a little before we sleep, so that a
-// retrace poll does not sleep on every scan line and an idle program still sleeps most of the time.
-constexpr auto kMaxLead = std::chrono::milliseconds(10);
-constexpr Ticks kMaxLeadTicks = TicksFromMs(10);
+WallClock::time_point WallDue(const ClockState& s, Ticks t) {
+  return s.wall_origin + std::chrono::microseconds((t - s.virtual_origin) * 1000000 / kPitHz);
+}
 
+// Sleeps until the wall clock reaches `until`; returns the wall time it woke at.
+WallClock::time_point SleepUntil(WallClock::time_point until) {
+  auto now = WallClock::now();
+  auto wait_us = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
+  // A host hook may give control back early (the page's event loop, the reader's input): it says when.
+  if (host::WaitWall(uint64_t(wait_us))) return WallClock::now();
+  std::this_thread::sleep_until(until);
+  return until;
+}
+
+// The wall clock only moves on, so up to a lead past this moment no sleep can fall due: the clock is
+// not asked again before then (a status poll passes time tens of thousands of times a second).
+void AllowLeadFrom(ClockState& s, WallClock::time_point now, Ticks from) {
+  auto lead_at = now + s.max_lead - s.wall_origin;
+  s.pace_unchecked_until =
+      s.virtual_origin + Ticks(std::chrono::duration_cast<std::chrono::microseconds>(lead_at).count()) * kPitHz / 1000000;
+  Ticks lead_ticks = Ticks(s.max_lead.count()) * kPitHz / 1000000;
+  if (s.pace_unchecked_until > from + lead_ticks) s.pace_unchecked_until = from + lead_ticks;
+  NoteLimits();
+}
+
+// Real speed: the virtual clock may run ahead of the wall clock by up to the lead before we sleep, so that
+// a retrace poll does not sleep on every scan line and an idle program still sleeps most of the time.
 void KeepPace(Ticks target) {
   ClockState& s = State();
   if (s.speed != Speed::kReal || target < s.pace_unchecked_until) return;
-  auto due = s.wall_origin + std::chrono::microseconds((target - s.virtual_origin) * 1000000 / kPitHz);
+  auto due = WallDue(s, target);
   auto now = WallClock::now();
-  if (due > now + kMaxLead) {
-    auto wait_us = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
-    if (host::WaitWall(uint64_t(wait_us))) {
-      now = WallClock::now();  // the page had control: it says when it gave it back
-    } else {
-      std::this_thread::sleep_until(due);
-      now = due;
-    }
+  if (due > now + s.max_lead) {
+    now = SleepUntil(due);
   } else if (now > due + std::chrono::milliseconds(250)) {
     // The host fell far behind (a debugger, a suspended laptop): restart the pacing rather than race.
     s.wall_origin = now;
     s.virtual_origin = target;
   }
-  // The wall clock only moves on, so up to a lead past this moment no sleep can fall due: the clock is
-  // not asked again before then (a status poll passes time tens of thousands of times a second).
-  auto lead_at = now + kMaxLead - s.wall_origin;
-  s.pace_unchecked_until =
-      s.virtual_origin + Ticks(std::chrono::duration_cast<std::chrono::microseconds>(lead_at).count()) * kPitHz / 1000000;
-  if (s.pace_unchecked_until > target + kMaxLeadTicks) s.pace_unchecked_until = target + kMaxLeadTicks;
-  NoteLimits();
+  AllowLeadFrom(s, now, target);
 }
 
 void CheckQuit() {
@@ -176,6 +189,23 @@ void Spin() {
   Ticks cap = Now() + TicksFromMs(1);
   Ticks next = NextEventTime();
   AdvanceTo(next < cap ? next : cap);
+}
+
+void SetMaxLead(std::chrono::microseconds lead) {
+  ClockState& s = State();
+  if (lead == s.max_lead) return;
+  s.max_lead = lead;
+  s.pace_unchecked_until = 0;  // a shorter lead takes hold at the next move
+  NoteLimits();
+}
+
+void CatchUpWithWall(std::chrono::microseconds ahead) {
+  ClockState& s = State();
+  if (s.speed != Speed::kReal) return;
+  auto due = WallDue(s, Now());
+  auto now = WallClock::now();
+  if (due <= now + ahead) return;
+  AllowLeadFrom(s, SleepUntil(due - ahead), Now());
 }
 
 void SetSpeed(Speed speed) {

@@ -2,6 +2,7 @@
 // Time passes only inside time-passing calls; due events run there, in time order, between two
 // statements of the program — never inside one.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -55,6 +56,13 @@ void Spin();
 enum class Speed { kReal, kFast };
 void SetSpeed(Speed speed);
 Speed GetSpeed();
+// Real speed: how far the machine may run ahead of the wall clock before it sleeps (10 ms unless set).
+// Every sleep costs the host a wake-up; every millisecond of lead is one a key pressed just then waits
+// before the machine's time reaches it. A host that hears input at once can let it grow while none comes.
+void SetMaxLead(std::chrono::microseconds lead);
+// Real speed: sleeps until the machine is at most `ahead` in front of the wall clock, so that what it
+// shows at this moment of its time is shown near that moment of the reader's. Calls no event.
+void CatchUpWithWall(std::chrono::microseconds ahead);
 
 // The host asked the program to end (window closed, script ended or failed). The next time-passing call
 // in the main program throws HostQuit; the runtime catches it and runs the program's exit procedures.

@@ -28,6 +28,7 @@ class KeyFeed {
   void EndBatch(uint64_t now_ms);
   // Everything held back goes now (the window lost the keyboard, the Pause key).
   void Flush() { Release(std::nullopt); }
+  bool Pending() const { return pending_; }  // a press waits for its text
 
  private:
   void Release(std::optional<uint8_t> typed);

@@ -1,6 +1,7 @@
 #include "frontends/window/sdl_library.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 namespace frontends::window {
@@ -81,6 +82,8 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
   X(int, SDL_FillRect, (SDL_Surface * surface, const SDL_Rect* rect, Uint32 colour), (surface, rect, colour), -1) \
   /* input */                                                                                                  \
   X(int, SDL_PollEvent, (SDL_Event * event), (event), 0)                                                       \
+  X(void, SDL_PumpEvents, (void), (), void())                                                                  \
+  X(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo * info), (window, info), SDL_FALSE)     \
   X(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)                          \
   X(void, SDL_StartTextInput, (void), (), void())                                                              \
   X(void, SDL_StopTextInput, (void), (), void())                                                               \

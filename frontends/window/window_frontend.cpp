@@ -15,6 +15,7 @@
 #include "frontends/terminal/host_text.h"
 #include "frontends/window/audio_device.h"
 #include "frontends/window/captures.h"
+#include "frontends/window/input_wait.h"
 #include "frontends/window/key_feed.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/mouse_overlay.h"
@@ -23,6 +24,7 @@
 #include "frontends/window/sdl_library.h"
 #include "frontends/window/stop_signals.h"
 #include "pc/clock.h"
+#include "pc/host.h"
 #include "pc/keyboard/keyboard.h"
 #include "pc/machine.h"
 #include "pc/mouse/mouse.h"
@@ -37,6 +39,18 @@ using WallClock = std::chrono::steady_clock;
 constexpr auto kFastPresentEvery = std::chrono::milliseconds(16);
 constexpr auto kPumpEvery = std::chrono::milliseconds(5);
 constexpr auto kIdlePresentEvery = std::chrono::milliseconds(1000);
+// Real speed, when the display's word ends the machine's sleeps: while the reader acts the machine runs at
+// most 10 ms ahead of the wall clock, so that a key reaches it within that; a second after the last input
+// it may run 20 ms ahead and wakes half as often. The sound ring's 40 ms cover the longer lead with a
+// device buffer and a mixer step to spare.
+constexpr auto kActiveLead = std::chrono::milliseconds(10);
+constexpr auto kIdleLead = std::chrono::milliseconds(20);
+constexpr auto kIdleAfter = std::chrono::seconds(1);
+// A changed picture is shown at most this much before its moment, whatever the lead.
+constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);
+// Reading the events costs tens of microseconds; without a word from the display they are still read this
+// often (a stop signal, anything the display's queue did not show).
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
 // The mouse driver's virtual screen is 640 wide; over the picture's width the mouse travels as many
 // mickeys, so a text cell takes 8 at the driver's default ratio.
 constexpr int kMickeysAcross = 640;
@@ -108,6 +122,7 @@ class WindowFrontend final : public Frontend {
 
  private:
   void PumpEvents();
+  bool EventsDue(WallClock::time_point now);
   void HandleKey(const SDL_KeyboardEvent& event, bool down);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void ToggleFullscreen();
@@ -122,6 +137,8 @@ class WindowFrontend final : public Frontend {
 
   Options options_;
   window::KeyFeed keys_;
+  window::InputWait input_wait_;
+  WallClock::time_point last_input_{};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   // Without a graphics card the window's own pixels, drawn by the processor, in place of a renderer.
@@ -187,6 +204,8 @@ bool WindowFrontend::Open(std::string& error) {
   }
   SDL_StartTextInput();
   window::CatchStopSignals();
+  input_wait_.Attach(window_);
+  if (input_wait_.Watching()) pc::host::SetWaitHook([this](uint64_t wait_us) { input_wait_.Wait(wait_us); });
   PresentAll();
   if (options_.audio) OpenAudioDeviceOrSayWhy();
   return true;
@@ -196,7 +215,7 @@ void WindowFrontend::OnRetrace() {
   if (!window_) return;
   auto now = WallClock::now();
   bool real = pc::GetSpeed() == pc::Speed::kReal;
-  if (real || now - last_pump_ >= kPumpEvery) PumpEvents();
+  if (real ? EventsDue(now) : now - last_pump_ >= kPumpEvery) PumpEvents();
   if (!real && now - last_look_ < kFastPresentEvery) return;
   last_look_ = now;
   // Nothing is built, uploaded or drawn while what the card shows stands still: an idle reader's
@@ -226,6 +245,7 @@ void WindowFrontend::OnRetrace() {
     for (const pc::vga::FrameRows& under : {was_under, window::MouseCursorRows(frame_, mode, cursor)})
       if (under.first <= under.last) bands.push_back(under);
   }
+  if (real) pc::CatchUpWithWall(kShownEarlyAtMost);
   drawn_version_ = version;
   drawn_cursor_ = cursor;
   bands = RenderFrame(std::move(bands), redraw_cursor);
@@ -247,6 +267,11 @@ void WindowFrontend::OnOutput(int handle, std::string_view bytes) {
 }
 
 void WindowFrontend::Close() {
+  if (input_wait_.Watching()) {
+    pc::host::SetWaitHook(nullptr);
+    pc::SetMaxLead(kActiveLead);
+  }
+  input_wait_ = {};
   window::ReleaseStopSignals();
   for (auto [text, to] : {std::pair{&stdout_text_, stdout}, std::pair{&stderr_text_, stderr}}) {
     std::string rest = text->Finish();
@@ -265,14 +290,24 @@ void WindowFrontend::Close() {
   sdl_started_ = false;
 }
 
+bool WindowFrontend::EventsDue(WallClock::time_point now) {
+  if (!input_wait_.Watching()) return true;
+  return input_wait_.InputWaiting() || keys_.Pending() || now - last_pump_ >= kLookEvery;
+}
+
 void WindowFrontend::PumpEvents() {
   last_pump_ = WallClock::now();
+  input_wait_.EventsRead();
   if (int sig = window::PendingStopSignal(); sig != 0 && !stop_signal_seen_) {
     stop_signal_seen_ = true;
     pc::RequestQuit(128 + sig);
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    bool input = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+                 event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+                 event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
+    if (input) last_input_ = last_pump_;
     switch (event.type) {
       case SDL_QUIT:
         pc::RequestQuit(0);
@@ -321,6 +356,7 @@ void WindowFrontend::PumpEvents() {
     }
   }
   keys_.EndBatch(WallMs());
+  if (input_wait_.Watching()) pc::SetMaxLead(last_pump_ - last_input_ < kIdleAfter ? kActiveLead : kIdleLead);
   int dx = int(mickey_x_), dy = int(mickey_y_);
   if (dx != 0 || dy != 0) {
     mickey_x_ -= dx;

@@ -21,6 +21,9 @@ class SampleRing {
   void Clear();  // only while no reader runs
 
  private:
+  void CopyIn(size_t at, const int16_t* samples, size_t count);
+  void CopyOut(size_t at, int16_t* out, size_t count) const;
+
   std::vector<int16_t> buffer_;
   size_t latency_;
   std::atomic<size_t> write_pos_{0};

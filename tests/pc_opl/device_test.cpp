@@ -172,4 +172,21 @@ TEST(OplDevice, RingReaderKeepsAFixedDistanceBehindTheWriter) {
   EXPECT_LE(ring.Filled(), 480u);
 }
 
+TEST(OplDevice, RingHandsOnEverySampleInOrderAcrossItsEnd) {
+  // Sizes that are no divisors of the capacity, so runs of both sides cross the ring's end everywhere.
+  for (size_t chunk : {1u, 7u, 97u, 333u}) {
+    pc::audio::SampleRing ring(1000, 200);
+    int16_t next_in = 1, next_out = 1;
+    std::vector<int16_t> in(chunk), out(chunk);
+    while (next_in < 3000) {
+      for (int16_t& v : in) v = next_in++;
+      ring.Write(in.data(), chunk);
+      if (ring.Filled() < 200 + chunk) continue;  // the reader holds back the latency's worth
+      ring.Read(out.data(), chunk);
+      for (int16_t v : out) ASSERT_EQ(v, next_out++) << "chunk " << chunk;
+    }
+    EXPECT_GT(next_out, 2000) << chunk;
+  }
+}
+
 }  // namespace
