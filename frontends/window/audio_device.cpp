@@ -62,7 +62,10 @@ bool OpenAudioDevice(std::string& error) {
   want.freq = int(pc::audio::kOutputHz);
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = 512;  // about 11 ms a callback: with the ring's own 40 ms the delay stays small
+  // About 21 ms a callback: every callback wakes the host, and half as many wake-ups cost an idle reader's
+  // machine as much as the rest of the sound. With the ring's 55 ms a key's click is heard about 76 ms
+  // after the machine made it; sound up to 125 ms behind its picture goes unnoticed (ITU-R BT.1359).
+  want.samples = 1024;
   want.callback = Drain;
   SDL_AudioSpec have{};
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

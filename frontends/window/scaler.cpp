@@ -19,7 +19,40 @@ void BlendRows(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t
   for (size_t i = 0; i < n; ++i) out[i] = uint8_t((a[i] * keep + b[i] * weight) >> 8);
 }
 
+// Each byte a + (b - a) * weight / 256, rounded down, as BlendBytes does: two bytes at a time in the halves
+// of a word, which (a * (256 - weight) + b * weight) / 256 computes exactly without carrying over.
+uint32_t BlendPixel(uint32_t a, uint32_t b, uint32_t weight) {
+  uint32_t keep = 256 - weight;
+  uint32_t low = (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8) & 0xFF00FF;
+  uint32_t high = (((a >> 8) & 0xFF00FF) * keep + ((b >> 8) & 0xFF00FF) * weight) & 0xFF00FF00;
+  return low | high;
+}
+
+// A row smoothed to exactly twice its width (a text frame at twice its size): every pixel pair gives the
+// two between them a quarter and three quarters of the way, the ends stay as they are. No gathering, so
+// the compiler does many pixels at a time.
+void Twice(const uint32_t* __restrict in, uint32_t* __restrict out, int n) {
+  out[0] = in[0];
+  for (int k = 0; k < n - 1; ++k) {
+    uint32_t a = in[k], b = in[k + 1];
+    out[2 * k + 1] = BlendPixel(a, b, 64);
+    out[2 * k + 2] = BlendPixel(a, b, 192);
+  }
+  out[2 * n - 1] = in[n - 1];
+}
+
 }  // namespace
+
+bool FrameScaler::TapsAreTwice() const {
+  if (!smooth_ || frame_w_ < 2 || picture_w_ != 2 * frame_w_) return false;
+  auto is = [&](int x, int from, uint32_t weight) {
+    return columns_[size_t(x)].from == from && columns_[size_t(x)].weight == weight;
+  };
+  if (!is(0, 0, 0) || !is(picture_w_ - 1, frame_w_ - 1, 0)) return false;
+  for (int k = 0; k < frame_w_ - 1; ++k)
+    if (!is(2 * k + 1, k, 64) || !is(2 * k + 2, k, 192)) return false;
+  return true;
+}
 
 std::vector<FrameScaler::Tap> FrameScaler::Taps(int source, int target, bool smooth) {
   std::vector<Tap> taps(size_t(std::max(target, 0)));
@@ -50,6 +83,7 @@ bool FrameScaler::Configure(int frame_w, int frame_h, int picture_w, int picture
   smooth_ = smooth;
   columns_ = Taps(frame_w, picture_w, smooth);
   rows_ = Taps(frame_h, picture_h, smooth);
+  twice_ = TapsAreTwice();
   wide_.assign(size_t(std::max(frame_h, 0)) * size_t(std::max(picture_w, 0)), 0);
   left_.resize(columns_.size());
   right_.resize(columns_.size());
@@ -67,6 +101,10 @@ void FrameScaler::TakeRows(const uint32_t* frame, int first, int last) {
     uint32_t* out = &wide_[size_t(y) * size_t(picture_w_)];
     if (!smooth_) {
       for (int x = 0; x < picture_w_; ++x) out[x] = in[columns_[size_t(x)].from];
+      continue;
+    }
+    if (twice_) {
+      Twice(in, out, frame_w_);
       continue;
     }
     // Each pixel's two neighbours gathered first, then blended with their weights many bytes at a time.

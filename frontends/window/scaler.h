@@ -26,9 +26,11 @@ class FrameScaler {
     uint32_t weight = 0;  // of the next one, in 256ths
   };
   static std::vector<Tap> Taps(int source, int target, bool smooth);
+  bool TapsAreTwice() const;  // the columns' taps are those of Twice in scaler.cpp
 
   int frame_w_ = 0, frame_h_ = 0, picture_w_ = 0, picture_h_ = 0;
   bool smooth_ = false;
+  bool twice_ = false;
   std::vector<Tap> columns_, rows_;
   std::vector<uint32_t> wide_;  // frame_h_ rows of picture_w_ pixels
   std::vector<uint32_t> left_, right_;   // a row's neighbours to blend, gathered

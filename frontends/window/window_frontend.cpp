@@ -23,6 +23,7 @@
 #include "frontends/window/scancodes.h"
 #include "frontends/window/sdl_library.h"
 #include "frontends/window/stop_signals.h"
+#include "pc/audio/mixer.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard/keyboard.h"
@@ -41,10 +42,10 @@ constexpr auto kPumpEvery = std::chrono::milliseconds(5);
 constexpr auto kIdlePresentEvery = std::chrono::milliseconds(1000);
 // Real speed, when the display's word ends the machine's sleeps: while the reader acts the machine runs at
 // most 10 ms ahead of the wall clock, so that a key reaches it within that; a second after the last input
-// it may run 20 ms ahead and wakes half as often. The sound ring's 40 ms cover the longer lead with a
-// device buffer and a mixer step to spare.
+// it may run 25 ms ahead and wakes less than half as often. The sound is mixed up to the moment before
+// every sleep, so the sound ring's 55 ms cover the longer lead and a device buffer with time to spare.
 constexpr auto kActiveLead = std::chrono::milliseconds(10);
-constexpr auto kIdleLead = std::chrono::milliseconds(20);
+constexpr auto kIdleLead = std::chrono::milliseconds(25);
 constexpr auto kIdleAfter = std::chrono::seconds(1);
 // A changed picture is shown at most this much before its moment, whatever the lead.
 constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);
@@ -205,7 +206,12 @@ bool WindowFrontend::Open(std::string& error) {
   SDL_StartTextInput();
   window::CatchStopSignals();
   input_wait_.Attach(window_);
-  if (input_wait_.Watching()) pc::host::SetWaitHook([this](uint64_t wait_us) { input_wait_.Wait(wait_us); });
+  if (input_wait_.Watching()) {
+    pc::host::SetWaitHook([this](uint64_t wait_us) {
+      pc::audio::MixUpToNow();
+      input_wait_.Wait(wait_us);
+    });
+  }
   PresentAll();
   if (options_.audio) OpenAudioDeviceOrSayWhy();
   return true;

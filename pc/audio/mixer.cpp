@@ -13,8 +13,10 @@ namespace {
 
 // The mixer's own pace when no device writes: often enough that the ring never runs dry.
 constexpr Ticks kMixPeriod = TicksFromMs(5);
-// What the reader hears lags the machine by this much; the ring holds a good deal more.
-constexpr size_t kRingLatency = kOutputHz * 40 / 1000;
+// What the reader hears lags the machine by this much; the ring holds a good deal more. It covers how far
+// the machine runs ahead of the wall clock between two sleeps (25 ms at most), one device buffer (21 ms)
+// and a late wake-up.
+constexpr size_t kRingLatency = kOutputHz * 55 / 1000;
 constexpr size_t kRingCapacity = kOutputHz / 2;
 constexpr size_t kMixChunk = 1024;
 
@@ -103,6 +105,9 @@ void Deliver(const int16_t* samples, size_t count) {
 }  // namespace
 
 uint64_t StreamIndexAt(uint32_t rate_hz, Ticks t) {
+  // Within about ten years of virtual time the product fits 64 bits, and a 64-bit division is several
+  // times cheaper; a device asks this for every sample it makes.
+  if (t <= (UINT64_MAX - kPitHz) / rate_hz) return (t * rate_hz + kPitHz - 1) / kPitHz;
   return uint64_t(((unsigned __int128)t * rate_hz + kPitHz - 1) / kPitHz);
 }
 

@@ -5,7 +5,6 @@
 #include "pc/sb/output.h"
 
 #include <algorithm>
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -40,7 +39,11 @@ struct Output {
   uint8_t dac = 0x80;
   audio::StreamId stream = 0;
   uint64_t rendered = 0;                             // the next stream index owed
-  std::deque<std::pair<uint64_t, uint8_t>> fetched_bytes;  // (stream index it starts at, byte)
+  // The DAC's changes still to be heard: (stream index it starts at, byte), read from `heard` on. A byte
+  // equal to the one before it changes nothing and is not kept (a card playing silence keeps none).
+  std::vector<std::pair<uint64_t, uint8_t>> fetched_bytes;
+  size_t heard = 0;
+  uint8_t last_fetched = 0x80;
   std::vector<int16_t> scratch;
 } o;
 
@@ -63,10 +66,13 @@ void Fetch(Ticks t) {
     size_t got = dma::ReadFromMemory(o.dma_channel, bytes, want);
     // Nobody listening: the channel still moves and counts, but only the level the DAC is left at matters.
     if (!audio::Listening()) {
-      if (got > 0) o.dac = bytes[got - 1];
+      if (got > 0) o.dac = o.last_fetched = bytes[got - 1];
     } else {
-      for (size_t i = 0; i < got; ++i)
+      for (size_t i = 0; i < got; ++i) {
+        if (bytes[i] == o.last_fetched) continue;
+        o.last_fetched = bytes[i];
         o.fetched_bytes.emplace_back(audio::StreamIndexAt(kStreamHz, TimeOf(o.fetched + i)), bytes[i]);
+      }
     }
     o.fetched += got;
     o.block_left -= got;
@@ -79,15 +85,22 @@ void Fetch(Ticks t) {
   }
 }
 
+bool ChangesWaiting() { return o.heard < o.fetched_bytes.size(); }
+const std::pair<uint64_t, uint8_t>& NextChange() { return o.fetched_bytes[o.heard]; }
+void TakeChange() {
+  o.dac = NextChange().second;
+  if (++o.heard == o.fetched_bytes.size()) {  // all heard: the store starts over, its room kept
+    o.fetched_bytes.clear();
+    o.heard = 0;
+  }
+}
+
 // The one place the card's sound is made: the DAC's level, held from sample to sample, up to time t.
 void Render(Ticks t) {
   uint64_t end = audio::StreamIndexAt(kStreamHz, t);
   if (end <= o.rendered) return;
   if (!audio::Listening()) {
-    while (!o.fetched_bytes.empty() && o.fetched_bytes.front().first < end) {
-      o.dac = o.fetched_bytes.front().second;
-      o.fetched_bytes.pop_front();
-    }
+    while (ChangesWaiting() && NextChange().first < end) TakeChange();
     audio::Skip(o.stream, size_t(end - o.rendered));
     o.rendered = end;
     return;
@@ -96,11 +109,8 @@ void Render(Ticks t) {
   size_t at = 0;
   while (o.rendered + at < end) {
     uint64_t index = o.rendered + at;
-    while (!o.fetched_bytes.empty() && o.fetched_bytes.front().first <= index) {
-      o.dac = o.fetched_bytes.front().second;
-      o.fetched_bytes.pop_front();
-    }
-    uint64_t limit = o.fetched_bytes.empty() ? end : std::min(end, o.fetched_bytes.front().first);
+    while (ChangesWaiting() && NextChange().first <= index) TakeChange();
+    uint64_t limit = ChangesWaiting() ? std::min(end, NextChange().first) : end;
     int16_t level = o.speaker ? int16_t((int(o.dac) - 0x80) * (1 << kLevelShift)) : 0;
     std::fill(o.scratch.begin() + ptrdiff_t(at), o.scratch.begin() + ptrdiff_t(limit - o.rendered), level);
     at = size_t(limit - o.rendered);
@@ -186,6 +196,8 @@ void Reset() {
   o.speaker = false;
   o.dac = 0x80;
   o.fetched_bytes.clear();
+  o.heard = 0;
+  o.last_fetched = o.dac;
 }
 
 void SetTimeConstant(uint8_t tc) {

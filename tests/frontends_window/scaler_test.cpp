@@ -51,6 +51,32 @@ TEST(FrameScaler, UnevenScalesKeepFlatColoursAndBlendOnlyAtEdges) {
   EXPECT_LE(blended, 3) << "the edge spreads over about one source pixel's width";
 }
 
+// A text frame at twice its width, the commonest window: centre on centre, the pixels between two source
+// pixels lie a quarter and three quarters of the way from one to the next, each byte rounded down.
+TEST(FrameScaler, TwiceTheWidthBlendsAQuarterAndThreeQuartersBetweenNeighbours) {
+  const int n = 37;
+  std::vector<uint32_t> frame(n);
+  uint32_t seed = 12345;
+  for (uint32_t& p : frame) p = seed = seed * 1664525u + 1013904223u;
+  auto between = [](uint32_t a, uint32_t b, int weight) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      int x = int(a >> shift) & 0xFF, y = int(b >> shift) & 0xFF;
+      out |= uint32_t(x + (((y - x) * weight) >> 8)) << shift;
+    }
+    return out;
+  };
+  FrameScaler scaler;
+  scaler.Configure(n, 1, 2 * n, 1, true);
+  auto picture = Draw(scaler, frame, 2 * n, 1);
+  EXPECT_EQ(picture[0], frame[0]);
+  EXPECT_EQ(picture[2 * n - 1], frame[n - 1]);
+  for (int k = 0; k + 1 < n; ++k) {
+    EXPECT_EQ(picture[size_t(2 * k + 1)], between(frame[size_t(k)], frame[size_t(k + 1)], 64)) << k;
+    EXPECT_EQ(picture[size_t(2 * k + 2)], between(frame[size_t(k)], frame[size_t(k + 1)], 192)) << k;
+  }
+}
+
 TEST(FrameScaler, AChangedRowIsRedrawnWhereverItShows) {
   for (bool smooth : {false, true}) {
     const int fw = 6, fh = 10, pw = 15, ph = 27;
