@@ -2,12 +2,14 @@
 # The window's cost to an idle reader: the issue at real speed in its window, left on the menu and on a
 # still viewer page, each for ten seconds of wall time after it settled; reports the process's CPU time
 # as a share of one core. Runs under Xvfb when there is one (a display without a graphics card, the
-# hardest case: everything drawn by the processor), else on $DISPLAY.
-# usage: bench/window_idle_cpu.sh [ISSUE] [--audio=on]
+# hardest case: everything drawn by the processor), else on $DISPLAY. Without a sound option it measures
+# both: the sound off, and on through SDL's dummy device (its thread wakes as a real device's would).
+# usage: bench/window_idle_cpu.sh [ISSUE] [--audio=on|--audio=off]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 issue="$(realpath "${1:-$here/../build/ZEB-29}")"
-audio="${2:---audio=off}"
+audios=("${2:-}")
+[ -n "${2:-}" ] || audios=(--audio=off --audio=on)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 xvfb_pid=""
@@ -31,7 +33,7 @@ audio_cpu_of() {
   echo "$sum"
 }
 
-measure() {  # name, script or "", settle seconds
+measure() {  # name, script or "", settle seconds (and $audio)
   cp "$issue" "$work/issue"
   local args=(--video=window --speed=real "$audio" /nointro)
   [ -n "$2" ] && args+=("--script=$here/scripts/$2")
@@ -47,10 +49,12 @@ measure() {  # name, script or "", settle seconds
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   awk -v a="$a" -v b="$b" -v sa="$sa" -v sb="$sb" -v t="$ticks" -v n="$1" 'BEGIN {
-    printf "%-12s %5.1f%% of one core", n, (b - a) / t / 10 * 100
+    printf "%-24s %5.1f%% of one core", n, (b - a) / t / 10 * 100
     if (sb > sa) printf " (SDL sound thread %.1f%%)", (sb - sa) / t / 10 * 100
     printf "\n" }'
 }
-measure menu "" 4
-measure still_page still_page.zs 5
+for audio in "${audios[@]}"; do
+  measure "menu ${audio#--}" "" 4
+  measure "still_page ${audio#--}" still_page.zs 5
+done
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid"
