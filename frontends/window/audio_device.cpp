@@ -63,7 +63,7 @@ bool OpenAudioDevice(std::string& error) {
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   // About 21 ms a callback: every callback wakes the host, and half as many wake-ups cost an idle reader's
-  // machine as much as the rest of the sound. With the ring's 55 ms a key's click is heard about 76 ms
+  // machine as much as the rest of the sound. With the ring's 70 ms a key's click is heard about 91 ms
   // after the machine made it; sound up to 125 ms behind its picture goes unnoticed (ITU-R BT.1359).
   want.samples = 1024;
   want.callback = Drain;

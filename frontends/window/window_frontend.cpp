@@ -42,10 +42,11 @@ constexpr auto kPumpEvery = std::chrono::milliseconds(5);
 constexpr auto kIdlePresentEvery = std::chrono::milliseconds(1000);
 // Real speed, when the display's word ends the machine's sleeps: while the reader acts the machine runs at
 // most 10 ms ahead of the wall clock, so that a key reaches it within that; a second after the last input
-// it may run 25 ms ahead and wakes less than half as often. The sound is mixed up to the moment before
-// every sleep, so the sound ring's 55 ms cover the longer lead and a device buffer with time to spare.
+// it may run 40 ms ahead and wakes a quarter as often (the first key then waits up to 30 ms longer). The
+// sound is mixed up to the moment before every sleep, so the sound ring's 70 ms cover the longer lead and
+// a device buffer with time to spare.
 constexpr auto kActiveLead = std::chrono::milliseconds(10);
-constexpr auto kIdleLead = std::chrono::milliseconds(25);
+constexpr auto kIdleLead = std::chrono::milliseconds(40);
 constexpr auto kIdleAfter = std::chrono::seconds(1);
 // A changed picture is shown at most this much before its moment, whatever the lead.
 constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);

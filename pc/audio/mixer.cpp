@@ -14,9 +14,9 @@ namespace {
 // The mixer's own pace when no device writes: often enough that the ring never runs dry.
 constexpr Ticks kMixPeriod = TicksFromMs(5);
 // What the reader hears lags the machine by this much; the ring holds a good deal more. It covers how far
-// the machine runs ahead of the wall clock between two sleeps (25 ms at most), one device buffer (21 ms)
+// the machine runs ahead of the wall clock between two sleeps (40 ms at most), one device buffer (21 ms)
 // and a late wake-up.
-constexpr size_t kRingLatency = kOutputHz * 55 / 1000;
+constexpr size_t kRingLatency = kOutputHz * 70 / 1000;
 constexpr size_t kRingCapacity = kOutputHz / 2;
 constexpr size_t kMixChunk = 1024;
 
