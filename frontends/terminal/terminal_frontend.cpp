@@ -27,6 +27,9 @@ using WallClock = std::chrono::steady_clock;
 using pc::keyboard::Key;
 
 constexpr auto kPaintEvery = std::chrono::milliseconds(33);
+// How far the machine runs ahead of the wall clock here: the clock's own lead (the sound is mixed every
+// 5 ms of the machine's time, and the sound ring covers both).
+constexpr auto kLead = std::chrono::milliseconds(10 + 5);
 constexpr auto kReadEvery = std::chrono::milliseconds(5);
 // An Esc with nothing after it for this long was the Esc key, not the start of a sequence.
 constexpr auto kEscapeWait = std::chrono::milliseconds(40);
@@ -88,7 +91,7 @@ bool TerminalFrontend::Open(std::string& error) {
   // one (over SSH there usually is none: the issue then says so once and runs silent).
   if (options_.audio) {
     std::string why;
-    if (window::LoadSdl(why)) OpenAudioDeviceOrSayWhy();
+    if (window::LoadSdl(why)) OpenAudioDeviceOrSayWhy(kLead);
     else std::fprintf(stderr, "zebrolux: no sound (%s); going on without it\n", why.c_str());
   }
   if (!terminal::EnterTerminal(error)) {

@@ -15,6 +15,8 @@ namespace frontends {
 namespace {
 
 SDL_AudioDeviceID device = 0;
+constexpr int kDeviceSamples = 1024;
+constexpr auto kLateWakeUp = std::chrono::milliseconds(8);
 bool subsystem_started = false;
 
 // On SDL's audio thread: nothing here touches the machine, only the ring.
@@ -48,7 +50,7 @@ class QuietStandardError {
 
 }  // namespace
 
-bool OpenAudioDevice(std::string& error) {
+bool OpenAudioDevice(std::string& error, std::chrono::milliseconds lead) {
   if (device != 0) return true;
   QuietStandardError quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -63,9 +65,9 @@ bool OpenAudioDevice(std::string& error) {
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   // About 21 ms a callback: every callback wakes the host, and half as many wake-ups cost an idle reader's
-  // machine as much as the rest of the sound. With the ring's 70 ms a key's click is heard about 91 ms
-  // after the machine made it; sound up to 125 ms behind its picture goes unnoticed (ITU-R BT.1359).
-  want.samples = 1024;
+  // machine as much as the rest of the sound. Sound up to 125 ms behind its picture goes unnoticed
+  // (ITU-R BT.1359); the window's longest lead keeps it about 91 ms behind.
+  want.samples = kDeviceSamples;
   want.callback = Drain;
   SDL_AudioSpec have{};
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -75,14 +77,15 @@ bool OpenAudioDevice(std::string& error) {
     subsystem_started = false;
     return false;
   }
-  pc::audio::EnableRing(true);
+  auto device_ms = std::chrono::milliseconds(kDeviceSamples * 1000 / pc::audio::kOutputHz + 1);
+  pc::audio::EnableRing(true, uint32_t((lead + device_ms + kLateWakeUp).count()));
   SDL_PauseAudioDevice(device, 0);
   return true;
 }
 
-void OpenAudioDeviceOrSayWhy() {
+void OpenAudioDeviceOrSayWhy(std::chrono::milliseconds lead) {
   std::string error;
-  if (!OpenAudioDevice(error))
+  if (!OpenAudioDevice(error, lead))
     std::fprintf(stderr, "%s: no sound (%s); going on without it\n", program_invocation_short_name, error.c_str());
 }
 

@@ -43,10 +43,10 @@ constexpr auto kIdlePresentEvery = std::chrono::milliseconds(1000);
 // Real speed, when the display's word ends the machine's sleeps: while the reader acts the machine runs at
 // most 10 ms ahead of the wall clock, so that a key reaches it within that; a second after the last input
 // it may run 40 ms ahead and wakes a quarter as often (the first key then waits up to 30 ms longer). The
-// sound is mixed up to the moment before every sleep, so the sound ring's 70 ms cover the longer lead and
-// a device buffer with time to spare.
+// sound is mixed up to the moment before every sleep and its ring covers the longer lead.
 constexpr auto kActiveLead = std::chrono::milliseconds(10);
 constexpr auto kIdleLead = std::chrono::milliseconds(40);
+constexpr auto kMixStep = std::chrono::milliseconds(5);
 constexpr auto kIdleAfter = std::chrono::seconds(1);
 // A changed picture is shown at most this much before its moment, whatever the lead.
 constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);
@@ -214,7 +214,8 @@ bool WindowFrontend::Open(std::string& error) {
     });
   }
   PresentAll();
-  if (options_.audio) OpenAudioDeviceOrSayWhy();
+  // Unwatched, the clock keeps its own lead and the sound is mixed every 5 ms of the machine's time.
+  if (options_.audio) OpenAudioDeviceOrSayWhy(input_wait_.Watching() ? kIdleLead : kActiveLead + kMixStep);
   return true;
 }
 

@@ -13,10 +13,6 @@ namespace {
 
 // The mixer's own pace when no device writes: often enough that the ring never runs dry.
 constexpr Ticks kMixPeriod = TicksFromMs(5);
-// What the reader hears lags the machine by this much; the ring holds a good deal more. It covers how far
-// the machine runs ahead of the wall clock between two sleeps (40 ms at most), one device buffer (21 ms)
-// and a late wake-up.
-constexpr size_t kRingLatency = kOutputHz * 70 / 1000;
 constexpr size_t kRingCapacity = kOutputHz / 2;
 constexpr size_t kMixChunk = 1024;
 
@@ -54,7 +50,7 @@ Mixer& M() {
   return mixer;
 }
 SampleRing& Ring() {
-  static SampleRing ring(kRingCapacity, kRingLatency);
+  static SampleRing ring(kRingCapacity, kOutputHz * 40 / 1000);
   return ring;
 }
 
@@ -256,12 +252,13 @@ void StopWav() {
   StopIfIdle();
 }
 
-void EnableRing(bool on) {
+void EnableRing(bool on, uint32_t latency_ms) {
   Mixer& m = M();
   if (on == m.ring_on) return;
   m.ring_on = on;
   if (on) {
     Ring().Clear();
+    Ring().SetLatency(std::min<size_t>(size_t(kOutputHz) * latency_ms / 1000, kRingCapacity / 2));
     EnsureRunning();
   } else {
     StopIfIdle();

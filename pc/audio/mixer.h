@@ -39,8 +39,10 @@ uint64_t MixedSamples();  // host samples delivered since the output began
 bool StartWav(const std::string& path, std::string& error);
 void StopWav();  // mixes up to now first
 
-// The ring the front end's audio device drains, with a small fixed latency.
-void EnableRing(bool on);
+// The ring the front end's audio device drains, with a small fixed latency: what the reader hears lags the
+// machine by that much. It must cover how far the machine runs ahead of the wall clock between two sleeps,
+// one device buffer and a late wake-up.
+void EnableRing(bool on, uint32_t latency_ms = 40);
 // On the audio thread: fills count samples; silence where the ring has nothing yet.
 void DrainRing(int16_t* out, size_t count);
 

@@ -19,6 +19,7 @@ class SampleRing {
   void Read(int16_t* out, size_t count);
   size_t Filled() const;
   void Clear();  // only while no reader runs
+  void SetLatency(size_t latency) { latency_ = latency; }  // likewise
 
  private:
   void CopyIn(size_t at, const int16_t* samples, size_t count);
