@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,11 +43,14 @@ constexpr auto kPumpEvery = std::chrono::milliseconds(5);
 constexpr auto kIdlePresentEvery = std::chrono::milliseconds(1000);
 // Real speed, when the display's word ends the machine's sleeps: while the reader acts the machine runs at
 // most 10 ms ahead of the wall clock, so that a key reaches it within that; a second after the last input
-// it may run 40 ms ahead and wakes a quarter as often (the first key then waits up to 30 ms longer). The
-// sound is mixed up to the moment before every sleep and its ring covers the longer lead.
+// it may run 40 ms ahead and wakes a quarter as often. The sound is mixed up to the moment before every
+// sleep and its ring covers the longer lead. The first input after a quiet spell meets a machine that is
+// ahead already: for a moment every picture is shown at once, so the answer is not held back, and only
+// then does the lead shrink (the machine would otherwise sleep the difference off before it answered).
 constexpr auto kActiveLead = std::chrono::milliseconds(10);
 constexpr auto kIdleLead = std::chrono::milliseconds(40);
 constexpr auto kMixStep = std::chrono::milliseconds(5);
+constexpr auto kAnswerWithin = std::chrono::milliseconds(100);
 constexpr auto kIdleAfter = std::chrono::seconds(1);
 // A changed picture is shown at most this much before its moment, whatever the lead.
 constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);
@@ -125,6 +129,7 @@ class WindowFrontend final : public Frontend {
  private:
   void PumpEvents();
   bool EventsDue(WallClock::time_point now);
+  void SetLead(bool idle);
   void HandleKey(const SDL_KeyboardEvent& event, bool down);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void ToggleFullscreen();
@@ -141,6 +146,8 @@ class WindowFrontend final : public Frontend {
   window::KeyFeed keys_;
   window::InputWait input_wait_;
   WallClock::time_point last_input_{};
+  bool idle_lead_ = false;
+  std::optional<WallClock::time_point> answer_by_;  // input came while idle: pictures go out at once until then
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   // Without a graphics card the window's own pixels, drawn by the processor, in place of a renderer.
@@ -253,7 +260,7 @@ void WindowFrontend::OnRetrace() {
     for (const pc::vga::FrameRows& under : {was_under, window::MouseCursorRows(frame_, mode, cursor)})
       if (under.first <= under.last) bands.push_back(under);
   }
-  if (real) pc::CatchUpWithWall(kShownEarlyAtMost);
+  if (real && !answer_by_) pc::CatchUpWithWall(kShownEarlyAtMost);
   drawn_version_ = version;
   drawn_cursor_ = cursor;
   bands = RenderFrame(std::move(bands), redraw_cursor);
@@ -298,9 +305,14 @@ void WindowFrontend::Close() {
   sdl_started_ = false;
 }
 
+void WindowFrontend::SetLead(bool idle) {
+  idle_lead_ = idle;
+  pc::SetMaxLead(idle ? kIdleLead : kActiveLead);
+}
+
 bool WindowFrontend::EventsDue(WallClock::time_point now) {
   if (!input_wait_.Watching()) return true;
-  return input_wait_.InputWaiting() || keys_.Pending() || now - last_pump_ >= kLookEvery;
+  return input_wait_.InputWaiting() || keys_.Pending() || answer_by_ || now - last_pump_ >= kLookEvery;
 }
 
 void WindowFrontend::PumpEvents() {
@@ -364,7 +376,12 @@ void WindowFrontend::PumpEvents() {
     }
   }
   keys_.EndBatch(WallMs());
-  if (input_wait_.Watching()) pc::SetMaxLead(last_pump_ - last_input_ < kIdleAfter ? kActiveLead : kIdleLead);
+  if (input_wait_.Watching()) {
+    bool quiet = last_pump_ - last_input_ >= kIdleAfter;
+    if (idle_lead_ && !quiet && !answer_by_) answer_by_ = last_pump_ + kAnswerWithin;
+    if (answer_by_ && last_pump_ >= *answer_by_) answer_by_.reset();
+    if (!answer_by_) SetLead(quiet);
+  }
   int dx = int(mickey_x_), dy = int(mickey_y_);
   if (dx != 0 || dy != 0) {
     mickey_x_ -= dx;
