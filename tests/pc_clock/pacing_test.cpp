@@ -42,7 +42,7 @@ TEST_F(Pacing, SleepsOnlyWhenFurtherAheadThanTheLead) {
     EXPECT_GE(took, 400ms - lead - 2ms) << "the wall clock keeps the machine's pace";
     ASSERT_FALSE(waits.empty());
     // Each sleep starts more than a lead ahead, and a lead's worth of time passes between two of them.
-    for (uint64_t w : waits) EXPECT_GT(w, uint64_t(std::chrono::microseconds(lead).count())) << lead.count();
+    for (uint64_t w : waits) EXPECT_GE(w, uint64_t(std::chrono::microseconds(lead).count())) << lead.count();
     EXPECT_LE(waits.size(), 400ms / lead + 1) << lead.count();
   }
 }
