@@ -82,12 +82,14 @@ WallClock::time_point WallDue(const ClockState& s, Ticks t) {
   return s.wall_origin + std::chrono::microseconds((t - s.virtual_origin) * 1000000 / kPitHz);
 }
 
-// Sleeps until the wall clock reaches `until`; returns the wall time it woke at.
+// Sleeps until the wall clock reaches `until`; returns the wall time the pace goes on from.
 WallClock::time_point SleepUntil(WallClock::time_point until) {
   auto now = WallClock::now();
   auto wait_us = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
-  // A host hook may give control back early (the page's event loop, the reader's input): it says when.
-  if (host::WaitWall(uint64_t(wait_us))) return WallClock::now();
+  // A host hook may give control back late (the page's event loop): it says when. Or early, for the
+  // reader's input, which the host reads at its next look: the machine runs on to it as if woken on
+  // time, where pacing from the early moment would ask the hook again at every step until then.
+  if (host::WaitWall(uint64_t(wait_us))) return std::max(WallClock::now(), until);
   std::this_thread::sleep_until(until);
   return until;
 }

@@ -47,6 +47,18 @@ TEST_F(Pacing, SleepsOnlyWhenFurtherAheadThanTheLead) {
   }
 }
 
+// A host that gives control back at once (input came and waits to be read) is not asked again at every
+// step: each early return lets the machine run on a lead's worth.
+TEST_F(Pacing, AWaitEndedEarlyLetsTheMachineRunOnALead) {
+  int returned_at_once = 0;
+  pc::host::SetWaitHook([&](uint64_t) { ++returned_at_once; });
+  pc::SetMaxLead(20ms);
+  pc::SetSpeed(pc::Speed::kReal);
+  for (int ms = 0; ms < 400; ++ms) pc::PassTime(pc::TicksFromMs(1));
+  EXPECT_GE(returned_at_once, 1);
+  EXPECT_LE(returned_at_once, 400 / 20 + 1);
+}
+
 TEST_F(Pacing, CatchingUpSleepsTheMachineBackToTheDistanceAsked) {
   pc::SetMaxLead(200ms);
   pc::SetSpeed(pc::Speed::kReal);
