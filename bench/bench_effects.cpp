@@ -7,10 +7,10 @@
 #include <chrono>
 #include <vector>
 
-#include "effects/effects.h"
-#include "pc/machine.h"
+#include "program/effects/effects.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 
 namespace {
 

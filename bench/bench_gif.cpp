@@ -11,11 +11,11 @@
 #include <fstream>
 #include <vector>
 
-#include "bank/stage.h"
-#include "pc/clock.h"
-#include "pc/machine.h"
+#include "program/bank/stage.h"
+#include "pc/core/clock.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
-#include "pictures/pictures.h"
+#include "program/pictures/pictures.h"
 
 namespace {
 

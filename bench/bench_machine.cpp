@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/vga/vga.h"
+#include "pc/core/clock.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
+#include "pc/chips/vga/vga.h"
 
 namespace {
 

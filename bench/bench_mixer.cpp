@@ -7,12 +7,12 @@
 #include <fstream>
 #include <vector>
 
-#include "bank/stage.h"
-#include "pc/machine.h"
+#include "program/bank/stage.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
-#include "sound/blaster.h"
-#include "sound/samples.h"
-#include "sound/voices.h"
+#include "program/sound/blaster.h"
+#include "program/sound/samples.h"
+#include "program/sound/voices.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <fstream>
 #include <vector>
 
-#include "bank/stage.h"
-#include "pc/clock.h"
-#include "pc/machine.h"
+#include "program/bank/stage.h"
+#include "pc/core/clock.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
-#include "sound/blaster.h"
-#include "sound/mod_loader.h"
-#include "sound/mod_replay.h"
-#include "sound/samples.h"
-#include "sound/voices.h"
-#include "options/settings.h"
+#include "program/sound/blaster.h"
+#include "program/sound/mod_loader.h"
+#include "program/sound/mod_replay.h"
+#include "program/sound/samples.h"
+#include "program/sound/voices.h"
+#include "program/options/settings.h"
 
 namespace {
 

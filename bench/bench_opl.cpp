@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/opl/synth.h"
+#include "pc/chips/opl/synth.h"
 
 namespace {
 

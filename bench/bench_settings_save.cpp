@@ -14,9 +14,9 @@
 #include <fstream>
 #include <string>
 
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/memory.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "frontends/headless/headless.h"
 #include "frontends/scenario/runner.h"
 #include "frontends/scenario/script.h"
-#include "pc/host_files.h"
-#include "pc/audio/mixer.h"
-#include "pc/clock.h"
-#include "pc/cp437/cp437.h"
-#include "pc/host.h"
-#include "pc/machine.h"
+#include "pc/host/host_files.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/core/clock.h"
+#include "pc/host/cp437/cp437.h"
+#include "pc/host/host.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/runtime.h"
 
 namespace frontends {

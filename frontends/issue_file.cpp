@@ -1,11 +1,11 @@
 #include "frontends/issue_file.h"
 
 #include <cstring>
-#include "pc/host_files.h"
+#include "pc/host/host_files.h"
 
-#include "bank/bank.h"
-#include "bank/issue_layout.h"
-#include "effects/artwork_layout.h"
+#include "program/bank/bank.h"
+#include "program/bank/issue_layout.h"
+#include "program/effects/artwork_layout.h"
 
 extern "C" volatile uint8_t ZebIssueTableImage[];
 extern "C" volatile uint8_t ZebArtworkImage[];

@@ -8,7 +8,7 @@
 
 #include "frontends/engine.h"
 #include "frontends/issue_file.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 
 namespace {
 

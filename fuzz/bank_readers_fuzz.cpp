@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "bank/bank.h"
-#include "bank/menu_path.h"
-#include "bank/static_area.h"
-#include "display/display.h"
-#include "pc/machine.h"
+#include "program/bank/bank.h"
+#include "program/bank/menu_path.h"
+#include "program/bank/static_area.h"
+#include "program/display/display.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <string>
 
-#include "bank/stage.h"
-#include "display/display.h"
-#include "pc/machine.h"
+#include "program/bank/stage.h"
+#include "program/display/display.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
-#include "pictures/pictures.h"
-#include "shell/shell.h"
+#include "program/pictures/pictures.h"
+#include "program/shell/shell.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
-#include "pc/devices.h"
+#include "pc/core/devices.h"
 
-#include "pc/pic.h"
-#include "pc/pit.h"
-#include "pc/bios/bios.h"
-#include "pc/dos/dos.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/mouse/mouse.h"
-#include "pc/vga/vga.h"
-#include "pc/xms/xms.h"
-#include "pc/opl/opl.h"
-#include "pc/dma/dma.h"
-#include "pc/sb/sb.h"
+#include "pc/core/pic.h"
+#include "pc/chips/pit.h"
+#include "pc/firmware/bios/bios.h"
+#include "pc/firmware/dos/dos.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/firmware/mouse/mouse.h"
+#include "pc/chips/vga/vga.h"
+#include "pc/firmware/xms/xms.h"
+#include "pc/runtime/startup.h"
+#include "pc/chips/opl/opl.h"
+#include "pc/chips/dma/dma.h"
+#include "pc/chips/sb/sb.h"
 
 namespace pc {
 
@@ -25,6 +26,8 @@ const std::vector<Device>& DeviceList() {
       {"bios", bios::Init, bios::Shutdown},
       {"mouse", mouse::Init, mouse::Shutdown},
       {"dos", dos::Init, dos::Shutdown},
+      // The language runtime starts as DOS hands the loaded program its entry.
+      {"runtime", rt::detail::StartUp, rt::detail::Shutdown},
       {"xms", xms::Init, xms::Shutdown},
       {"opl", opl::Init, opl::Shutdown},
       {"dma", dma::Init, dma::Shutdown},

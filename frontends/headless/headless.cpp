@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/cp437/cp437.h"
+#include "pc/host/cp437/cp437.h"
 
 namespace frontends {
 namespace {

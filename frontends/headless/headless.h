@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "frontends/frontend.h"
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 
 namespace frontends {
 

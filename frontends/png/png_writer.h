@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "pc/vga/vga.h"
+#include "pc/chips/vga/vga.h"
 
 namespace frontends {
 

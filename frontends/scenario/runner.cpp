@@ -5,9 +5,9 @@
 
 #include "frontends/png/png_writer.h"
 #include "frontends/window/mouse_overlay.h"
-#include "pc/host_files.h"
-#include "pc/cp437/cp437.h"
-#include "pc/mouse/mouse.h"
+#include "pc/host/host_files.h"
+#include "pc/host/cp437/cp437.h"
+#include "pc/firmware/mouse/mouse.h"
 
 namespace frontends::scenario {
 namespace {

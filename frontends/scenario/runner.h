@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frontends/scenario/script.h"
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 
 namespace frontends::scenario {
 

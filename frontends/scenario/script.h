@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/keyboard/keyboard.h"
-#include "pc/vga/vga.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/chips/vga/vga.h"
 
 namespace frontends::scenario {
 

@@ -1,7 +1,7 @@
 #include "frontends/terminal/host_text.h"
 
 #include "frontends/terminal/screen.h"
-#include "pc/cp437/cp437.h"
+#include "pc/host/cp437/cp437.h"
 
 namespace frontends::terminal {
 

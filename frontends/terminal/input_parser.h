@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/keyboard/keyboard.h"
+#include "pc/chips/keyboard/keyboard.h"
 
 namespace frontends::terminal {
 

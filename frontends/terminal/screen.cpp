@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/cp437/cp437.h"
+#include "pc/host/cp437/cp437.h"
 
 namespace frontends::terminal {
 namespace {

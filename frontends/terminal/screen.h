@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/vga/vga.h"
+#include "pc/chips/vga/vga.h"
 
 namespace frontends::terminal {
 

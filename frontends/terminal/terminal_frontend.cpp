@@ -16,9 +16,9 @@
 #include "frontends/terminal/tty.h"
 #include "frontends/window/audio_device.h"
 #include "frontends/window/sdl_library.h"
-#include "pc/clock.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/vga/vga.h"
+#include "pc/core/clock.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/chips/vga/vga.h"
 
 namespace frontends {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/keyboard/keyboard.h"
+#include "pc/chips/keyboard/keyboard.h"
 
 namespace frontends::web {
 

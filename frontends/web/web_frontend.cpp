@@ -18,14 +18,14 @@
 #include "frontends/headless/headless.h"
 #include "frontends/web/scancodes.h"
 #include "frontends/window/mouse_overlay.h"
-#include "pc/audio/mixer.h"
-#include "pc/clock.h"
-#include "pc/cp437/cp437.h"
-#include "pc/host.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/machine.h"
-#include "pc/mouse/mouse.h"
-#include "pc/vga/vga.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/core/clock.h"
+#include "pc/host/cp437/cp437.h"
+#include "pc/host/host.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/core/machine.h"
+#include "pc/firmware/mouse/mouse.h"
+#include "pc/chips/vga/vga.h"
 
 // The page's side of the bridge (site/zebrolux-page.js puts zebPage on the module).
 EM_JS(void, PagePresent, (const uint8_t* rgba, int width, int height), { Module.zebPage.present(rgba, width, height); });

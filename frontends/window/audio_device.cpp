@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pc/audio/mixer.h"
+#include "pc/host/audio/mixer.h"
 
 namespace frontends {
 namespace {

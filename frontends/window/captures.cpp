@@ -8,9 +8,9 @@
 
 #include "frontends/png/png_writer.h"
 #include "frontends/window/mouse_overlay.h"
-#include "pc/audio/mixer.h"
-#include "pc/mouse/mouse.h"
-#include "pc/vga/vga.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/firmware/mouse/mouse.h"
+#include "pc/chips/vga/vga.h"
 
 namespace frontends::window {
 namespace {

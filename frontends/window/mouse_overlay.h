@@ -1,8 +1,8 @@
 // The program's mouse cursor, drawn over a finished frame the way the mouse driver would show it: the
 // driver never draws into video memory here, so the picture the program reads back stays its own.
 #pragma once
-#include "pc/mouse/mouse.h"
-#include "pc/vga/vga.h"
+#include "pc/firmware/mouse/mouse.h"
+#include "pc/chips/vga/vga.h"
 
 namespace frontends::window {
 

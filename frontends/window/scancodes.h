@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "pc/keyboard/keyboard.h"
+#include "pc/chips/keyboard/keyboard.h"
 
 namespace frontends::window {
 

@@ -24,13 +24,13 @@
 #include "frontends/window/scancodes.h"
 #include "frontends/window/sdl_library.h"
 #include "frontends/window/stop_signals.h"
-#include "pc/audio/mixer.h"
-#include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/machine.h"
-#include "pc/mouse/mouse.h"
-#include "pc/vga/vga.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/core/clock.h"
+#include "pc/host/host.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/core/machine.h"
+#include "pc/firmware/mouse/mouse.h"
+#include "pc/chips/vga/vga.h"
 
 namespace frontends {
 namespace {

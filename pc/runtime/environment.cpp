@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "pc/interrupts.h"
+#include "pc/core/interrupts.h"
 #include "pc/runtime/runtime.h"
 
 namespace pc::rt {

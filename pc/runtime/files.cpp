@@ -2,7 +2,7 @@
 // static data, since DOS reads them from conventional memory.
 #include "pc/runtime/files.h"
 
-#include "pc/interrupts.h"
+#include "pc/core/interrupts.h"
 #include "pc/runtime/runtime.h"
 #include "pc/runtime/startup.h"
 

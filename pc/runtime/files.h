@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/memory.h"
+#include "pc/core/memory.h"
 
 namespace pc::rt {
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <map>
 
-#include "pc/dos/dos.h"
-#include "pc/interrupts.h"
+#include "pc/firmware/dos/dos.h"
+#include "pc/core/interrupts.h"
 #include "pc/runtime/heap.h"
 #include "pc/runtime/runtime.h"
 

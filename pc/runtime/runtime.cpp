@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "pc/clock.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
+#include "pc/core/clock.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/heap.h"
 #include "pc/runtime/startup.h"
 
@@ -116,6 +116,7 @@ void StartUp() {
 }
 
 FarPtr FileNameBuffer() { return file_name_buffer; }
+void Shutdown() {}
 }  // namespace detail
 
 }  // namespace pc::rt

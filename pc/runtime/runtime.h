@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/memory.h"
+#include "pc/core/memory.h"
 
 namespace pc::rt {
 

@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/core/memory.h"
 
 namespace pc::rt::detail {
 
 void StartUp();
+void Shutdown();
 
 // Where file names wait for DOS, in the static data.
 constexpr uint32_t kFileNameBufferBytes = 1024;

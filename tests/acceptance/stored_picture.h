@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 #include "issue_run.h"
 
 namespace acceptance {

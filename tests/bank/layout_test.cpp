@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bank/bank.h"
+#include "program/bank/bank.h"
 #include "support/files.h"
 
 extern "C" volatile uint8_t ZebIssueTableImage[];

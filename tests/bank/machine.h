@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "bank/bank.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "program/bank/bank.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 #include "support/fatal.h"
 
 namespace banktest {

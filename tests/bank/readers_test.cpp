@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "bank/bank.h"
+#include "program/bank/bank.h"
 #include "machine.h"
 #include "pc/runtime/files.h"
 #include "support/files.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bank/stage.h"
+#include "program/bank/stage.h"
 #include "machine.h"
 
 namespace {

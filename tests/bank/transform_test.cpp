@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bank/bank.h"
+#include "program/bank/bank.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "services/clock.h"
-#include "browser/menu_keys.h"
-#include "browser/password.h"
-#include "browser/ticker.h"
+#include "program/services/clock.h"
+#include "program/browser/menu_keys.h"
+#include "program/browser/password.h"
+#include "program/browser/ticker.h"
 
 namespace {
 

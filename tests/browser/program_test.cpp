@@ -14,16 +14,16 @@
 #include <memory>
 #include <string>
 
-#include "bank/bank.h"
-#include "browser/program.h"
-#include "display/display.h"
-#include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/machine.h"
+#include "program/bank/bank.h"
+#include "program/browser/program.h"
+#include "program/display/display.h"
+#include "pc/core/clock.h"
+#include "pc/host/host.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 #include "support/fatal.h"
 #include "support/files.h"
 

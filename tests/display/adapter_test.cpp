@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "display/display.h"
-#include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/vga/vga.h"
+#include "program/display/display.h"
+#include "pc/core/clock.h"
+#include "pc/host/host.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
+#include "pc/chips/vga/vga.h"
 
 namespace {
 

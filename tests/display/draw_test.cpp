@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "display/display.h"
+#include "program/display/display.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "display/display.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "program/display/display.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "effects/artwork_layout.h"
+#include "program/effects/artwork_layout.h"
 #include "support/sample_issue.h"
 #include "tools/zeb-artwork/artwork_generator.h"
 

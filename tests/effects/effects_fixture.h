@@ -5,18 +5,18 @@
 
 #include <vector>
 
-#include "display/display.h"
-#include "effects/effects.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "pc/host.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "program/display/display.h"
+#include "program/effects/effects.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "pc/host/host.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
-#include "pc/vga/vga.h"
-#include "shell/handlers.h"
-#include "shell/shell.h"
+#include "pc/chips/vga/vga.h"
+#include "program/shell/handlers.h"
+#include "program/shell/shell.h"
 #include "support/timer_50hz.h"
 
 namespace effectstest {

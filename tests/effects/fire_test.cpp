@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "effects/effects.h"
+#include "program/effects/effects.h"
 
 namespace {
 

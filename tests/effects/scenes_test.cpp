@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bank/bank.h"
-#include "effects/artwork_layout.h"
-#include "effects/scene.h"
+#include "program/bank/bank.h"
+#include "program/effects/artwork_layout.h"
+#include "program/effects/scene.h"
 #include "effects_fixture.h"
-#include "sound/sound_system.h"
+#include "program/sound/sound_system.h"
 #include "support/sample_issue.h"
-#include "options/settings.h"
+#include "program/options/settings.h"
 
 extern "C" volatile uint8_t ZebArtworkImage[];
 

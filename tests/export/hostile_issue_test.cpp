@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bank/bank.h"
-#include "bank/issue_layout.h"
+#include "program/bank/bank.h"
+#include "program/bank/issue_layout.h"
 #include "frontends/issue_file.h"
 #include "support/files.h"
 #include "support/process.h"

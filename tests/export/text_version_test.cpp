@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export/text_version.h"
+#include "program/export/text_version.h"
 
 namespace {
 

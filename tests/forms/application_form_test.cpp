@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "forms/application_form.h"
-#include "forms/form_screen.h"
-#include "forms/forms.h"
+#include "program/forms/application_form.h"
+#include "program/forms/form_screen.h"
+#include "program/forms/forms.h"
 #include "support/reader_run.h"
 
 namespace {

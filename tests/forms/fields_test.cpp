@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "forms/fields.h"
-#include "forms/form_screen.h"
+#include "program/forms/fields.h"
+#include "program/forms/form_screen.h"
 #include "support/reader_run.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "forms/form_screen.h"
-#include "forms/forms.h"
-#include "forms/reader_form.h"
+#include "program/forms/form_screen.h"
+#include "program/forms/forms.h"
+#include "program/forms/reader_form.h"
 #include "support/reader_run.h"
-#include "services/text_rows.h"
+#include "program/services/text_rows.h"
 
 namespace {
 

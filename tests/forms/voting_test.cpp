@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "forms/forms.h"
+#include "program/forms/forms.h"
 #include "support/reader_run.h"
-#include "services/scroll.h"
+#include "program/services/scroll.h"
 
 namespace {
 

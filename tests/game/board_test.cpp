@@ -2,7 +2,7 @@
 #include <fstream>
 #include <vector>
 
-#include "bank/bank.h"
+#include "program/bank/bank.h"
 #include "rules_fixture.h"
 #include "screen_fixture.h"
 #include "support/fatal.h"

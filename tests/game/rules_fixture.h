@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "game/rules.h"
+#include "program/game/rules.h"
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 
 namespace gametest {
 

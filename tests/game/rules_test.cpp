@@ -1,8 +1,8 @@
 #include <set>
 
-#include "game/rules.h"
+#include "program/game/rules.h"
 #include "rules_fixture.h"
-#include "shell/handlers.h"
+#include "program/shell/handlers.h"
 
 namespace gametest {
 namespace {

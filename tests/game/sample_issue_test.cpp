@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bank/bank.h"
-#include "pictures/pictures.h"
+#include "program/bank/bank.h"
+#include "program/pictures/pictures.h"
 #include "screen_fixture.h"
 #include "support/sample_issue.h"
 

@@ -6,20 +6,20 @@
 #include <functional>
 #include <string>
 
-#include "display/display.h"
-#include "game/game.h"
-#include "game/rules.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "pc/fonts/fonts.h"
-#include "pc/host.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "program/display/display.h"
+#include "program/game/game.h"
+#include "program/game/rules.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "pc/chips/vga/fonts/fonts.h"
+#include "pc/host/host.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
-#include "pc/vga/vga.h"
-#include "shell/handlers.h"
-#include "shell/shell.h"
+#include "pc/chips/vga/vga.h"
+#include "program/shell/handlers.h"
+#include "program/shell/shell.h"
 #include "support/timer_50hz.h"
 
 namespace gametest {

@@ -2,7 +2,7 @@
 // are made on the frames the adapter renders.
 #include <optional>
 
-#include "pc/keyboard/keyboard.h"
+#include "pc/chips/keyboard/keyboard.h"
 #include "rules_fixture.h"
 #include "screen_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 #include "installed.h"
 
 namespace installtest {

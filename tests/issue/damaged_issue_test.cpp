@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 #include "support/files.h"
 #include "support/process.h"
 

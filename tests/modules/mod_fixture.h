@@ -13,15 +13,15 @@
 
 #include <unistd.h>
 
-#include "bank/stage.h"
-#include "pc/machine.h"
+#include "program/bank/stage.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
-#include "sound/mod_loader.h"
-#include "sound/mod_replay.h"
-#include "sound/voices.h"
-#include "options/settings.h"
+#include "program/shell/shell.h"
+#include "program/sound/mod_loader.h"
+#include "program/sound/mod_replay.h"
+#include "program/sound/voices.h"
+#include "program/options/settings.h"
 
 namespace modtest {
 

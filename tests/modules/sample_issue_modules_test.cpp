@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <set>
 
-#include "bank/bank.h"
-#include "pc/audio/mixer.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "shell/handlers.h"
-#include "sound/adlib.h"
-#include "sound/blaster.h"
-#include "sound/music.h"
-#include "sound/sound_system.h"
+#include "program/bank/bank.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "program/shell/handlers.h"
+#include "program/sound/adlib.h"
+#include "program/sound/blaster.h"
+#include "program/sound/music.h"
+#include "program/sound/sound_system.h"
 #include "support/files.h"
 #include "mod_fixture.h"
 

@@ -1,10 +1,10 @@
 // The replay on its own timer in virtual time, with the shell's timer handler and the FM tune player
 // chained behind it: row times, tempo changes, and the 50 Hz and BIOS clocks kept on time.
-#include "pc/clock.h"
-#include "pc/opl/opl.h"
-#include "pc/pit.h"
-#include "shell/handlers.h"
-#include "sound/adlib.h"
+#include "pc/core/clock.h"
+#include "pc/chips/opl/opl.h"
+#include "pc/chips/pit.h"
+#include "program/shell/handlers.h"
+#include "program/sound/adlib.h"
 #include "mod_fixture.h"
 #include "support/tune_fixture.h"
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "options/options.h"
-#include "options/settings.h"
-#include "options/text_font.h"
+#include "program/options/options.h"
+#include "program/options/settings.h"
+#include "program/options/text_font.h"
 
 namespace {
 

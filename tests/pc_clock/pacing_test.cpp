@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/host.h"
+#include "pc/core/clock.h"
+#include "pc/host/host.h"
 
 namespace {
 

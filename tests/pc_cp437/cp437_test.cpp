@@ -1,4 +1,4 @@
-#include "pc/cp437/cp437.h"
+#include "pc/host/cp437/cp437.h"
 
 #include <gtest/gtest.h>
 

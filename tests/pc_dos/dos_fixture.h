@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "pc/host.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/host/host.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/memory.h"
 #include "support/files.h"
 
 namespace dos_test {

@@ -1,5 +1,5 @@
 #include "dos_fixture.h"
-#include "pc/dos/dos.h"
+#include "pc/firmware/dos/dos.h"
 
 namespace dos_test {
 namespace {

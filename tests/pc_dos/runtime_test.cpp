@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "dos_fixture.h"
-#include "pc/clock.h"
-#include "pc/dos/dos.h"
+#include "pc/core/clock.h"
+#include "pc/firmware/dos/dos.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
 

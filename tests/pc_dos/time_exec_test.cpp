@@ -1,7 +1,7 @@
 #include <chrono>
 
 #include "dos_fixture.h"
-#include "pc/clock.h"
+#include "pc/core/clock.h"
 
 namespace dos_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/fonts/fonts.h"
+#include "pc/chips/vga/fonts/fonts.h"
 
 #include <gtest/gtest.h>
 

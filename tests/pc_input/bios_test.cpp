@@ -1,5 +1,5 @@
 #include "input_fixture.h"
-#include "pc/bios/bios.h"
+#include "pc/firmware/bios/bios.h"
 
 namespace pc_input_test {
 namespace {

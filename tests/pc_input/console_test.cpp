@@ -1,7 +1,7 @@
 #include <string>
 
 #include "input_fixture.h"
-#include "pc/console/console.h"
+#include "pc/runtime/console.h"
 
 namespace pc_input_test {
 namespace {

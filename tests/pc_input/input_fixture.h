@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/interrupts.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
-#include "pc/pic.h"
-#include "pc/ports.h"
+#include "pc/core/clock.h"
+#include "pc/core/interrupts.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/core/machine.h"
+#include "pc/core/memory.h"
+#include "pc/core/pic.h"
+#include "pc/core/ports.h"
 
 namespace pc_input_test {
 

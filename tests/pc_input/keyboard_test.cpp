@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "input_fixture.h"
-#include "pc/bios/bios.h"
+#include "pc/firmware/bios/bios.h"
 
 namespace pc_input_test {
 namespace {

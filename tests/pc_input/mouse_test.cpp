@@ -1,5 +1,5 @@
 #include "input_fixture.h"
-#include "pc/mouse/mouse.h"
+#include "pc/firmware/mouse/mouse.h"
 
 namespace pc_input_test {
 namespace {

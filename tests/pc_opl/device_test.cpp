@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "pc/audio/mixer.h"
-#include "pc/audio/ring.h"
-#include "pc/clock.h"
-#include "pc/machine.h"
-#include "pc/opl/opl.h"
-#include "pc/ports.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/host/audio/ring.h"
+#include "pc/core/clock.h"
+#include "pc/core/machine.h"
+#include "pc/chips/opl/opl.h"
+#include "pc/core/ports.h"
 #include "support/files.h"
 
 namespace {

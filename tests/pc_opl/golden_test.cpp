@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/opl/synth.h"
+#include "pc/chips/opl/synth.h"
 
 namespace {
 

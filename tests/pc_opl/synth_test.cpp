@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "pc/opl/synth.h"
+#include "pc/chips/opl/synth.h"
 
 namespace {
 

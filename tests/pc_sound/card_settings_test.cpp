@@ -1,8 +1,8 @@
 // Where the card sits and what it reports, from the BLASTER string and the machine options.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
-#include "pc/sb/sb.h"
+#include "pc/core/machine.h"
+#include "pc/chips/sb/sb.h"
 
 namespace {
 

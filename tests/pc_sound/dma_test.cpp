@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "pc/dma/dma.h"
-#include "pc/memory.h"
+#include "pc/chips/dma/dma.h"
+#include "pc/core/memory.h"
 #include "sound_card.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "pc/audio/mixer.h"
-#include "pc/interrupts.h"
-#include "pc/memory.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/memory.h"
 #include "sound_card.h"
 #include "support/files.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/clock.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "pc/core/clock.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 
 namespace sound_test {
 

@@ -1,7 +1,7 @@
 // The DAC, the beam's timing as the input status register shows it, and the retrace event.
 #include <vector>
 
-#include "display/display.h"
+#include "program/display/display.h"
 #include "vga_fixture.h"
 
 namespace vga_test {

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
-#include "pc/ports.h"
-#include "pc/vga/vga.h"
+#include "pc/core/clock.h"
+#include "pc/host/host.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/memory.h"
+#include "pc/core/ports.h"
+#include "pc/chips/vga/vga.h"
 
 namespace vga_test {
 

@@ -2,7 +2,7 @@
 // mode and in mode 13h.
 #include <cstring>
 
-#include "pc/fonts/fonts.h"
+#include "pc/chips/vga/fonts/fonts.h"
 #include "vga_fixture.h"
 
 namespace vga_test {

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/interrupts.h"
-#include "pc/machine.h"
-#include "pc/pic.h"
-#include "pc/ports.h"
-#include "pc/vga/vga.h"
-#include "pc/vga/vga_state.h"
+#include "pc/core/clock.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/machine.h"
+#include "pc/core/pic.h"
+#include "pc/core/ports.h"
+#include "pc/chips/vga/vga.h"
+#include "pc/chips/vga/vga_state.h"
 
 namespace {
 

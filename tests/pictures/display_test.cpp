@@ -2,13 +2,13 @@
 // the bank, and the look at a picture with its fades.
 #include <functional>
 
-#include "services/mouse.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "pc/keyboard/keyboard.h"
+#include "program/services/mouse.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "pc/chips/keyboard/keyboard.h"
 #include "picture_fixture.h"
-#include "pictures/decoder_state.h"
-#include "shell/handlers.h"
+#include "program/pictures/decoder_state.h"
+#include "program/shell/handlers.h"
 
 namespace {
 

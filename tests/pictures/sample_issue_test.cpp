@@ -1,9 +1,9 @@
 // The sample issue's own pictures, read from the built issue file as the engine reads them, and shown
 // in each mode; each screen is compared with giflib's decode of the stored GIF.
 
-#include "bank/bank.h"
+#include "program/bank/bank.h"
 #include "support/files.h"
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 #include "picture_fixture.h"
 
 namespace {

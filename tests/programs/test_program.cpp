@@ -5,10 +5,10 @@
 #include <string>
 
 #include "frontends/engine.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "pc/interrupts.h"
-#include "pc/memory.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "pc/core/interrupts.h"
+#include "pc/core/memory.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
 

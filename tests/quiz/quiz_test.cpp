@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pc/ports.h"
-#include "quiz/quiz.h"
-#include "quiz/quiz_view.h"
+#include "pc/core/ports.h"
+#include "program/quiz/quiz.h"
+#include "program/quiz/quiz_view.h"
 #include "support/reader_run.h"
 
 namespace {

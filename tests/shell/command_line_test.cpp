@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/cp437/cp437.h"
-#include "shell/command_line.h"
-#include "shell/memory_report.h"
-#include "shell/shell.h"
+#include "pc/host/cp437/cp437.h"
+#include "program/shell/command_line.h"
+#include "program/shell/memory_report.h"
+#include "program/shell/shell.h"
 
 namespace {
 

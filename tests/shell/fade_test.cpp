@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "display/display.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "pc/host.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "program/display/display.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "pc/host/host.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
-#include "services/fade.h"
-#include "shell/handlers.h"
-#include "shell/shell.h"
+#include "program/services/fade.h"
+#include "program/shell/handlers.h"
+#include "program/shell/shell.h"
 #include "support/timer_50hz.h"
 
 namespace {

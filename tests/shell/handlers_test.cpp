@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "shell/handlers.h"
-#include "shell/shell.h"
+#include "program/shell/handlers.h"
+#include "program/shell/shell.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "display/display.h"
-#include "shell/shell.h"
-#include "options/settings.h"
+#include "program/display/display.h"
+#include "program/shell/shell.h"
+#include "program/options/settings.h"
 
 namespace {
 

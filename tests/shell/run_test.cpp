@@ -7,17 +7,17 @@
 #include <fstream>
 #include <string>
 
-#include "bank/bank.h"
-#include "pc/clock.h"
-#include "pc/interrupts.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/host.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
-#include "pc/memory.h"
+#include "program/bank/bank.h"
+#include "pc/core/clock.h"
+#include "pc/core/interrupts.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/host/host.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
+#include "pc/core/memory.h"
 #include "pc/runtime/runtime.h"
-#include "pc/vga/vga.h"
-#include "shell/shell.h"
+#include "pc/chips/vga/vga.h"
+#include "program/shell/shell.h"
 #include "support/sample_issue.h"
 
 namespace {

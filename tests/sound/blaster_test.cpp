@@ -1,8 +1,8 @@
 // Reading the card's place from the BLASTER variable DOS gives the program.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
-#include "sound/blaster.h"
+#include "pc/core/machine.h"
+#include "program/sound/blaster.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <numeric>
 #include <vector>
 
-#include "bank/stage.h"
-#include "pc/machine.h"
+#include "program/bank/stage.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
 #include <algorithm>
 #include <cstdio>
-#include "sound/blaster.h"
-#include "sound/samples.h"
-#include "sound/voices.h"
+#include "program/sound/blaster.h"
+#include "program/sound/samples.h"
+#include "program/sound/voices.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The tune player on a booted machine: its timer, row timing in virtual time, the effects and the volume.
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/interrupts.h"
-#include "pc/pit.h"
+#include "pc/core/clock.h"
+#include "pc/core/interrupts.h"
+#include "pc/chips/pit.h"
 #include "support/tune_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <set>
 
-#include "bank/bank.h"
-#include "pc/audio/mixer.h"
-#include "pc/clock.h"
+#include "program/bank/bank.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/core/clock.h"
 #include "pc/runtime/files.h"
 #include "support/files.h"
 #include "support/tune_fixture.h"

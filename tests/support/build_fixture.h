@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bank/issue_layout.h"
-#include "effects/artwork_layout.h"
+#include "program/bank/issue_layout.h"
+#include "program/effects/artwork_layout.h"
 #include "support/files.h"
 #include "tools/zeb-build/builder.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 
 namespace testsupport {
 

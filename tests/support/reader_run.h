@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "bank/stage.h"
-#include "display/display.h"
+#include "program/bank/stage.h"
+#include "program/display/display.h"
 #include "frontends/scenario/runner.h"
 #include "frontends/scenario/script.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "pc/host.h"
-#include "pc/interrupts.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "pc/host/host.h"
+#include "pc/core/interrupts.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
 #include "pc/runtime/startup.h"
-#include "shell/shell.h"
+#include "program/shell/shell.h"
 #include "support/files.h"
 
 namespace readertest {

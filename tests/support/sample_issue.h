@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bank/bank.h"
+#include "program/bank/bank.h"
 #include "support/files.h"
 
 extern "C" volatile uint8_t ZebIssueTableImage[];

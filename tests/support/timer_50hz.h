@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/ports.h"
+#include "pc/core/ports.h"
 
 namespace testsupport {
 

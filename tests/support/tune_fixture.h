@@ -7,14 +7,14 @@
 #include <map>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/memory.h"
-#include "pc/opl/opl.h"
+#include "pc/core/machine.h"
+#include "pc/core/memory.h"
+#include "pc/chips/opl/opl.h"
 #include "pc/runtime/runtime.h"
-#include "shell/shell.h"
-#include "sound/adlib.h"
-#include "sound/music.h"
-#include "options/settings.h"
+#include "program/shell/shell.h"
+#include "program/sound/adlib.h"
+#include "program/sound/music.h"
+#include "program/options/settings.h"
 
 namespace soundtest {
 

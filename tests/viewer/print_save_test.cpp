@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "services/text_rows.h"
+#include "program/services/text_rows.h"
 #include "support/files.h"
 #include "viewer_fixture.h"
 

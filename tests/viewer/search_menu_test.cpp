@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "viewer/search.h"
+#include "program/viewer/search.h"
 #include "support/sample_issue.h"
 #include "viewer_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/search.h"
+#include "program/viewer/search.h"
 #include "viewer_fixture.h"
 
 namespace {

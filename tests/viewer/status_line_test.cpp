@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pc/memory.h"
-#include "options/settings.h"
-#include "viewer/viewer.h"
+#include "pc/core/memory.h"
+#include "program/options/settings.h"
+#include "program/viewer/viewer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "viewer/motion.h"
+#include "program/viewer/motion.h"
 #include "viewer_fixture.h"
 
 namespace {

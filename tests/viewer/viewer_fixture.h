@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "bank/bank.h"
-#include "bank/stage.h"
-#include "services/mouse.h"
-#include "display/display.h"
-#include "pc/clock.h"
-#include "pc/console/console.h"
-#include "pc/host.h"
-#include "pc/interrupts.h"
-#include "pc/keyboard/keyboard.h"
-#include "pc/machine.h"
-#include "pc/ports.h"
+#include "program/bank/bank.h"
+#include "program/bank/stage.h"
+#include "program/services/mouse.h"
+#include "program/display/display.h"
+#include "pc/core/clock.h"
+#include "pc/runtime/console.h"
+#include "pc/host/host.h"
+#include "pc/core/interrupts.h"
+#include "pc/chips/keyboard/keyboard.h"
+#include "pc/core/machine.h"
+#include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
-#include "shell/handlers.h"
-#include "shell/shell.h"
-#include "options/settings.h"
+#include "program/shell/handlers.h"
+#include "program/shell/shell.h"
+#include "program/options/settings.h"
 #include "support/files.h"
-#include "viewer/viewer.h"
+#include "program/viewer/viewer.h"
 
 namespace viewertest {
 

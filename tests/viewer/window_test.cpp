@@ -2,7 +2,7 @@
 // reloads it from the stage, a long jump lands on the right window.
 #include <vector>
 
-#include "services/scroll.h"
+#include "program/services/scroll.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "bank/bank.h"
-#include "bank/issue_layout.h"
-#include "pc/fonts/fonts.h"
-#include "pc/memory.h"
+#include "program/bank/bank.h"
+#include "program/bank/issue_layout.h"
+#include "pc/chips/vga/fonts/fonts.h"
+#include "pc/core/memory.h"
 #include "support/build_fixture.h"
 #include "support/process.h"
 #include "tools/zeb-build/picture_import.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "support/build_fixture.h"
-#include "forms/forms.h"
-#include "quiz/quiz.h"
+#include "program/forms/forms.h"
+#include "program/quiz/quiz.h"
 #include "tools/zeb-build/manifest.h"
 
 namespace zebbuild {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 #include "support/build_fixture.h"
 #include "tools/zeb-build/manifest.h"
 #include "tools/zeb-build/sound_import.h"

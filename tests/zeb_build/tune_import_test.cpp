@@ -130,12 +130,12 @@ TEST(TuneImport, RefusesATuneLargerThanThePlayersBuffer) {
 #include <filesystem>
 #include <set>
 
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/core/machine.h"
+#include "pc/core/memory.h"
 #include "pc/runtime/runtime.h"
-#include "sound/adlib.h"
-#include "sound/music.h"
-#include "options/settings.h"
+#include "program/sound/adlib.h"
+#include "program/sound/music.h"
+#include "program/options/settings.h"
 #include "support/files.h"
 
 namespace zebbuild {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/audio/mixer.h"
-#include "pc/clock.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/host/audio/mixer.h"
+#include "pc/core/clock.h"
+#include "pc/core/machine.h"
+#include "pc/core/memory.h"
 #include "pc/runtime/runtime.h"
-#include "sound/adlib.h"
+#include "program/sound/adlib.h"
 #include "support/files.h"
 #include "tools/zeb-build/tune_import.h"
 

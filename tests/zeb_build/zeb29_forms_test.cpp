@@ -5,9 +5,9 @@
 #include <string>
 
 #include "support/build_fixture.h"
-#include "forms/application_form.h"
-#include "forms/forms.h"
-#include "quiz/quiz.h"
+#include "program/forms/application_form.h"
+#include "program/forms/forms.h"
+#include "program/quiz/quiz.h"
 #include "support/reader_run.h"
 #include "tools/zeb-build/manifest.h"
 #include "tools/zeb-build/search_folders.h"

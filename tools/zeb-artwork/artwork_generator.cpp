@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/artwork_layout.h"
-#include "pc/fonts/fonts.h"
+#include "program/effects/artwork_layout.h"
+#include "pc/chips/vga/fonts/fonts.h"
 
 namespace zebartwork {
 namespace {

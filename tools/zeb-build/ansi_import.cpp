@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "bank/stage.h"
+#include "program/bank/stage.h"
 #include "tools/zeb-build/screen_import.h"
 
 namespace zebbuild {

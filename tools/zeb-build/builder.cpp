@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "bank/issue_layout.h"
-#include "effects/artwork_layout.h"
+#include "program/bank/issue_layout.h"
+#include "program/effects/artwork_layout.h"
 #include "tools/zeb-build/layout.h"
 #include "tools/zeb-build/manifest.h"
 #include "tools/zeb-build/strip_image.h"

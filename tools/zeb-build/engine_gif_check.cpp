@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bank/stage.h"
-#include "display/display.h"
-#include "pc/machine.h"
+#include "program/bank/stage.h"
+#include "program/display/display.h"
+#include "pc/core/machine.h"
 #include "pc/runtime/files.h"
-#include "pictures/pictures.h"
-#include "shell/shell.h"
+#include "program/pictures/pictures.h"
+#include "program/shell/shell.h"
 
 namespace zebbuild {
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include "tools/zeb-build/form_import.h"
 
-#include "forms/forms.h"
+#include "program/forms/forms.h"
 #include "tools/zeb-build/screen_import.h"
 
 namespace zebbuild {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bank/item_kind.h"
+#include "program/bank/item_kind.h"
 #include "tools/zeb-build/problems.h"
 
 namespace zebbuild {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 #include "tools/zeb-build/issue_model.h"
 #include "tools/zeb-build/problems.h"
 

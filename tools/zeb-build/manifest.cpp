@@ -3,9 +3,9 @@
 #include "tools/zeb-build/manifest.h"
 #include "tools/zeb-build/search_folders.h"
 
-#include "effects/artwork_layout.h"
+#include "program/effects/artwork_layout.h"
 
-#include "pc/fonts/fonts.h"
+#include "pc/chips/vga/fonts/fonts.h"
 #include "tools/zeb-build/font_import.h"
 #include "tools/zeb-build/screen_import.h"
 #include "tools/zeb-build/module_import.h"

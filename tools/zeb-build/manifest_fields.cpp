@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/cp437/cp437.h"
+#include "pc/host/cp437/cp437.h"
 #include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/screen_import.h"
 #include "tools/zeb-build/search_folders.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "sound/mod_loader.h"
+#include "program/sound/mod_loader.h"
 
 namespace zebbuild {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "forms/forms.h"
-#include "quiz/quiz.h"
+#include "program/forms/forms.h"
+#include "program/quiz/quiz.h"
 #include "tools/zeb-build/screen_import.h"
 
 namespace zebbuild {

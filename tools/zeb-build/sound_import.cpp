@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 
 namespace zebbuild {
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/zeb-build/stored_forms.h"
 
-#include "bank/issue_layout.h"
+#include "program/bank/issue_layout.h"
 
 namespace zebbuild {
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/cp437/cp437.h"
+#include "pc/host/cp437/cp437.h"
 #include "tools/zeb-build/screen_import.h"
 
 namespace zebbuild {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontends/png/png_writer.h"
-#include "pc/fonts/fonts.h"
+#include "pc/chips/vga/fonts/fonts.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-SHEETS = [os.path.join(ROOT, "pc/fonts/font8x16_lower.cpp"), os.path.join(ROOT, "pc/fonts/font8x16_upper.cpp")]
+SHEETS = [os.path.join(ROOT, "pc/chips/vga/fonts/font8x16_lower.cpp"), os.path.join(ROOT, "pc/chips/vga/fonts/font8x16_upper.cpp")]
 
 
 def read_sheet(path):

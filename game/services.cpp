@@ -1,9 +1,0 @@
-// The game's sound effects go to the sound system, which plays them when a card was found.
-#include "game/rules.h"
-#include "sound/sound_system.h"
-
-namespace {
-void PlayGameEffect(uint8_t effect) { PlaySoundEffect(effect); }
-}  // namespace
-
-void (*GameSoundEffect)(uint8_t effect) = PlayGameEffect;

@@ -1,0 +1,536 @@
+#include "pc/chips/opl/synth.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "pc/chips/opl/tables.h"
+
+namespace pc::opl {
+namespace {
+
+// Operator slots as the register groups 20h..F5h number them: slot -> channel, and whether it is the
+// channel's carrier. Slots 6, 7, 14, 15 and above 21 are holes in the register map.
+struct Slot {
+  int8_t channel;
+  bool carrier;
+};
+constexpr std::array<Slot, 32> kSlots = {{
+    {0, false}, {1, false}, {2, false}, {0, true},  {1, true},  {2, true},  {-1, false}, {-1, false},
+    {3, false}, {4, false}, {5, false}, {3, true},  {4, true},  {5, true},  {-1, false}, {-1, false},
+    {6, false}, {7, false}, {8, false}, {6, true},  {7, true},  {8, true},  {-1, false}, {-1, false},
+    {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false},
+}};
+
+// Vibrato moves the frequency number by up to its top three bits (1/128 of it), in eight steps of 1024
+// samples (6.1 Hz): about 14 cents deep, 7 cents shallow.
+constexpr std::array<int8_t, 8> kVibratoShape = {0, 1, 2, 1, 0, -1, -2, -1};
+constexpr int kVibratoShift = 10;
+
+// Tremolo: a triangle of 210 steps of 64 samples (3.7 Hz), up to 4.8 dB deep or 1 dB shallow.
+constexpr uint32_t kTremoloSteps = 210;
+constexpr int kTremoloStepShift = 6;
+constexpr uint32_t kTremoloStepSamples = 1u << kTremoloStepShift;
+
+constexpr uint8_t kChannelKey = 1, kDrumKey = 2;
+
+// The drums and the operators they sound on, by their bit in BDh: bass drum (both of channel 6's),
+// snare (channel 7's carrier), tom-tom (channel 8's modulator), top cymbal (channel 8's carrier) and
+// hi-hat (channel 7's modulator).
+struct Drum {
+  uint8_t bit;
+  int8_t ops[2];
+};
+constexpr Drum kDrums[5] = {{0x10, {12, 13}}, {0x08, {15, -1}}, {0x04, {16, -1}}, {0x02, {17, -1}}, {0x01, {14, -1}}};
+
+int SustainUnits(uint8_t sustain_level) { return (sustain_level == 15 ? 31 : sustain_level) << 4; }
+
+int EffectiveRate(uint8_t rate, uint8_t key_code_rate) {
+  return rate == 0 ? 0 : std::min(63, rate * 4 + key_code_rate);
+}
+
+}  // namespace
+
+Synth::Synth() { Reset(); }
+
+void Synth::Reset() {
+  regs_.fill(0);
+  ops_.fill(Operator{});
+  channels_.fill(Channel{});
+  waveform_select_ = note_select_ = deep_tremolo_ = deep_vibrato_ = rhythm_ = false;
+  noise_ = 1;
+  sample_counter_ = 0;
+  vibrato_shape_ = 0;
+  tremolo_ = 0;
+  linear_ = LinearTable().data();
+  for (int c = 0; c < kChannels; ++c) UpdateChannel(c);
+  UpdateWaves();
+}
+
+void Synth::UpdateWaves() {
+  for (Operator& op : ops_) op.wave = LinearWaveTable(waveform_select_ ? op.waveform : 0).data();
+}
+
+void Synth::Write(uint8_t reg, uint8_t value) {
+  regs_[reg] = value;
+  if (reg == 0x01) {
+    waveform_select_ = (value & 0x20) != 0;
+    UpdateWaves();
+  } else if (reg == 0x08) {
+    note_select_ = (value & 0x40) != 0;
+    for (int c = 0; c < kChannels; ++c) UpdateChannel(c);
+  } else if (reg == 0xBD) {
+    deep_tremolo_ = (value & 0x80) != 0;
+    deep_vibrato_ = (value & 0x40) != 0;
+    for (int c = 0; c < kChannels; ++c) UpdateChannel(c);
+    WriteRhythm(value);
+  } else if (reg >= 0xA0 && reg <= 0xA8) {
+    Channel& ch = channels_[reg - 0xA0];
+    ch.fnum = uint16_t((ch.fnum & 0x300) | value);
+    UpdateChannel(reg - 0xA0);
+  } else if (reg >= 0xB0 && reg <= 0xB8) {
+    int c = reg - 0xB0;
+    Channel& ch = channels_[c];
+    ch.fnum = uint16_t((ch.fnum & 0xFF) | ((value & 3) << 8));
+    ch.block = (value >> 2) & 7;
+    bool key = (value & 0x20) != 0;
+    UpdateChannel(c);
+    SetKey(ops_[OperatorIndex(c, false)], kChannelKey, key);
+    SetKey(ops_[OperatorIndex(c, true)], kChannelKey, key);
+    ch.key_on = key;
+  } else if (reg >= 0xC0 && reg <= 0xC8) {
+    Channel& ch = channels_[reg - 0xC0];
+    ch.feedback = (value >> 1) & 7;
+    ch.additive = (value & 1) != 0;
+  } else {
+    uint8_t group = reg & 0xE0;
+    uint8_t slot = reg & 0x1F;
+    if (group == 0x00 || group == 0xA0 || group == 0xC0) return;
+    const Slot& s = kSlots[slot];
+    if (s.channel < 0) return;
+    WriteOperator(OperatorIndex(s.channel, s.carrier), group, value);
+    UpdateOperator(s.channel, s.carrier);
+  }
+}
+
+void Synth::WriteOperator(int op_index, uint8_t group, uint8_t value) {
+  Operator& op = ops_[op_index];
+  switch (group) {
+    case 0x20:
+      op.tremolo = value & 0x80;
+      op.vibrato = value & 0x40;
+      op.sustained = value & 0x20;
+      op.key_scale_rate = value & 0x10;
+      op.multiplier = value & 0x0F;
+      break;
+    case 0x40:
+      op.key_scale_level = value >> 6;
+      op.total_level = value & 0x3F;
+      break;
+    case 0x60:
+      op.attack = value >> 4;
+      op.decay = value & 0x0F;
+      break;
+    case 0x80:
+      op.sustain_level = value >> 4;
+      op.release = value & 0x0F;
+      break;
+    case 0xE0:
+      op.waveform = value & 3;
+      op.wave = LinearWaveTable(waveform_select_ ? op.waveform : 0).data();
+      break;
+  }
+}
+
+void Synth::UpdateChannel(int channel) {
+  UpdateOperator(channel, false);
+  UpdateOperator(channel, true);
+}
+
+uint32_t Synth::PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const {
+  uint32_t fnum = uint32_t(std::clamp(int(ch.fnum) + vibrato_offset, 0, 1023));
+  return (fnum << ch.block) * kMultiplierX2[op.multiplier];
+}
+
+void Synth::ApplyVibrato(Operator& op, const Channel& ch) {
+  if (!op.vibrato || vibrato_shape_ == 0) {
+    op.phase_step_now = op.phase_step;
+    return;
+  }
+  int depth = (ch.fnum >> 7) * (vibrato_shape_ < 0 ? -vibrato_shape_ : vibrato_shape_);
+  depth >>= deep_vibrato_ ? 1 : 2;
+  op.phase_step_now = PhaseStep(op, ch, vibrato_shape_ < 0 ? -depth : depth);
+}
+
+void Synth::UpdateOperator(int channel, bool carrier) {
+  Operator& op = ops_[OperatorIndex(channel, carrier)];
+  const Channel& ch = channels_[channel];
+  op.phase_step = PhaseStep(op, ch, 0);
+  ApplyVibrato(op, ch);
+
+  int key_code = ch.block * 2 + ((ch.fnum >> (note_select_ ? 8 : 9)) & 1);
+  op.key_code_rate = uint8_t(op.key_scale_rate ? key_code : key_code >> 2);
+
+  int ksl = 0;
+  if (op.key_scale_level != 0) {
+    ksl = KeyScaleLevelTable()[ch.fnum >> 6] - 8 * (7 - ch.block);
+    if (ksl < 0) ksl = 0;
+    ksl *= 4;  // to envelope units: 6 dB an octave
+    static constexpr int kShift[4] = {0, 1, 2, 0};  // 3 dB, 1.5 dB, 6 dB an octave
+    ksl >>= kShift[op.key_scale_level];
+  }
+  op.fixed_attenuation = uint16_t(op.total_level * 4 + ksl);
+  UpdateEnvelopeStep(op);
+}
+
+void Synth::UpdateEnvelopeStep(Operator& op) {
+  int rate = 0;
+  switch (op.stage) {
+    case EnvelopeStage::kAttack: rate = EffectiveRate(op.attack, op.key_code_rate); break;
+    case EnvelopeStage::kDecay: rate = EffectiveRate(op.decay, op.key_code_rate); break;
+    case EnvelopeStage::kSustain: rate = op.sustained ? 0 : EffectiveRate(op.release, op.key_code_rate); break;
+    case EnvelopeStage::kRelease: rate = EffectiveRate(op.release, op.key_code_rate); break;
+    case EnvelopeStage::kOff: rate = 0; break;
+  }
+  op.envelope_rate = uint8_t(rate);
+}
+
+void Synth::KeyOn(Operator& op) {
+  op.phase = 0;
+  op.stage = EnvelopeStage::kAttack;
+  // The fastest attack rates jump to full level at once.
+  if (EffectiveRate(op.attack, op.key_code_rate) >= 60) {
+    op.envelope = 0;
+    op.stage = EnvelopeStage::kDecay;
+  }
+  UpdateEnvelopeStep(op);
+}
+
+// A key is down while the channel or the drum holds it; the envelope starts on the first and releases
+// when both have let go.
+void Synth::SetKey(Operator& op, uint8_t source, bool down) {
+  uint8_t was = op.keys;
+  op.keys = uint8_t(down ? (op.keys | source) : (op.keys & ~source));
+  if (!was && op.keys) KeyOn(op);
+  else if (was && !op.keys) KeyOff(op);
+}
+
+void Synth::WriteRhythm(uint8_t value) {
+  rhythm_ = (value & 0x20) != 0;
+  for (const Drum& drum : kDrums) {
+    bool down = rhythm_ && (value & drum.bit);
+    for (int8_t op : drum.ops)
+      if (op >= 0) SetKey(ops_[size_t(op)], kDrumKey, down);
+  }
+}
+
+void Synth::KeyOff(Operator& op) {
+  if (op.stage == EnvelopeStage::kOff) return;
+  op.stage = EnvelopeStage::kRelease;
+  UpdateEnvelopeStep(op);
+}
+
+void Synth::StepEnvelope(Operator& op) {
+  switch (op.stage) {
+    case EnvelopeStage::kAttack:
+      // The attack closes a fixed fraction of the remaining distance each step: an exponential rise.
+      op.envelope = uint16_t(std::max(0, int(op.envelope) - (op.envelope >> 3) - 1));
+      if (op.envelope == 0) {
+        op.stage = EnvelopeStage::kDecay;
+        UpdateEnvelopeStep(op);
+      }
+      break;
+    case EnvelopeStage::kDecay:
+      if (op.envelope >= SustainUnits(op.sustain_level)) {
+        op.stage = EnvelopeStage::kSustain;
+        UpdateEnvelopeStep(op);
+        break;
+      }
+      ++op.envelope;
+      break;
+    case EnvelopeStage::kSustain:
+      if (op.sustained) break;
+      [[fallthrough]];
+    case EnvelopeStage::kRelease:
+      if (++op.envelope >= kEnvelopeMax) {
+        op.envelope = kEnvelopeMax;
+        op.stage = EnvelopeStage::kOff;
+        UpdateEnvelopeStep(op);
+      }
+      break;
+    case EnvelopeStage::kOff:
+      break;
+  }
+}
+
+// Steps an envelope as the chip does at sample counter: as many steps as the rate's beat gives, even
+// when the first of them ends the stage.
+inline void Synth::StepEnvelopeAt(Operator& op, uint32_t counter) {
+  if (op.envelope_rate == 0) return;
+  for (int n = EnvelopeSteps(op.envelope_rate, counter); n > 0; --n) StepEnvelope(op);
+}
+
+namespace {
+
+// The number of samples from the first of a stretch that the operators' envelopes and the tremolo stand
+// still through: it ends with the first sample after which one of the envelopes steps, before the tremolo
+// moves on, or at limit.
+size_t StillStretch(std::initializer_list<const Operator*> ops, uint32_t counter, size_t limit) {
+  size_t length = std::min(limit, size_t(kTremoloStepSamples - (counter & (kTremoloStepSamples - 1))));
+  for (const Operator* op : ops) {
+    uint32_t ahead = SamplesToEnvelopeStep(op->envelope_rate, counter);  // rate 0: UINT32_MAX, no overflow here
+    if (ahead < length) length = ahead + 1;
+  }
+  return length;
+}
+
+// An operator's attenuation through a stretch in which neither its envelope nor the tremolo moves, in
+// the log domain (1/256 octave), capped at full attenuation: every output from there on is 0, and the sum
+// with a wave step stays inside the linear table.
+uint32_t LogAttenuation(const Operator& op, uint16_t tremolo) {
+  uint32_t attenuation = uint32_t(op.envelope) + op.fixed_attenuation + (op.tremolo ? tremolo : 0);
+  return std::min<uint32_t>(attenuation, kEnvelopeMax) << 3;
+}
+
+// One output of the chip: a wave step's log attenuation plus the operator's, back to linear with the
+// wave step's sign.
+inline int32_t Sound(uint16_t wave_step, uint32_t log_attenuation, const int16_t* linear) {
+  return linear[wave_step + log_attenuation];
+}
+
+// A channel's two operators over samples [from, to), their envelopes standing still.
+template <bool kFeedback, bool kAdditive>
+void SoundPair(Operator& mod, Operator& car, int feedback_shift, uint16_t tremolo, int32_t* mix,
+               size_t from, size_t to, const int16_t* linear) {
+  const uint32_t mod_log = LogAttenuation(mod, tremolo), car_log = LogAttenuation(car, tremolo);
+  const uint16_t* mod_wave = mod.wave;
+  const uint16_t* car_wave = car.wave;
+  const uint32_t mod_step = mod.phase_step_now, car_step = car.phase_step_now;
+  uint32_t mod_phase = mod.phase, car_phase = car.phase;
+  int32_t out = mod.out, previous = mod.previous_out;
+  for (size_t i = from; i < to; ++i) {
+    uint32_t offset = kFeedback ? uint32_t((out + previous) >> feedback_shift) : 0;
+    int32_t m = Sound(mod_wave[((mod_phase >> 11) + offset) & 1023], mod_log, linear);
+    previous = out;
+    out = m;
+    uint32_t modulation = kAdditive ? 0 : uint32_t(m);
+    int32_t k = Sound(car_wave[((car_phase >> 11) + modulation) & 1023], car_log, linear);
+    mix[i] += kAdditive ? m + k : k;
+    mod_phase = (mod_phase + mod_step) & 0x1FFFFF;
+    car_phase = (car_phase + car_step) & 0x1FFFFF;
+  }
+  mod.phase = mod_phase;
+  car.phase = car_phase;
+  mod.out = out;
+  mod.previous_out = previous;
+}
+
+using SoundPairFn = void (*)(Operator&, Operator&, int, uint16_t, int32_t*, size_t, size_t, const int16_t*);
+constexpr SoundPairFn kSoundPair[2][2] = {{SoundPair<false, false>, SoundPair<false, true>},
+                                          {SoundPair<true, false>, SoundPair<true, true>}};
+
+// A channel's state through a stretch, with feedback and the connection as masks, so that two channels
+// can run in one loop: each one's modulator waits on its own last outputs, and two such chains side by
+// side keep the processor twice as busy.
+struct Voice {
+  const uint16_t* mod_wave;
+  const uint16_t* car_wave;
+  uint32_t mod_phase, car_phase, mod_step, car_step, mod_log, car_log;
+  int32_t out, previous;
+  int feedback_shift;
+  int32_t feedback_mask, modulation_mask, additive_mask;
+
+  Voice(const Operator& mod, const Operator& car, const Channel& ch, uint16_t tremolo)
+      : mod_wave(mod.wave), car_wave(car.wave), mod_phase(mod.phase), car_phase(car.phase),
+        mod_step(mod.phase_step_now), car_step(car.phase_step_now), mod_log(LogAttenuation(mod, tremolo)),
+        car_log(LogAttenuation(car, tremolo)), out(mod.out), previous(mod.previous_out),
+        feedback_shift(9 - ch.feedback), feedback_mask(ch.feedback ? -1 : 0), modulation_mask(ch.additive ? 0 : -1),
+        additive_mask(ch.additive ? -1 : 0) {}
+  void Store(Operator& mod, Operator& car) const {
+    mod.phase = mod_phase;
+    car.phase = car_phase;
+    mod.out = out;
+    mod.previous_out = previous;
+  }
+  inline int32_t Next(const int16_t* linear) {
+    uint32_t offset = uint32_t(((out + previous) >> feedback_shift) & feedback_mask);
+    int32_t m = linear[mod_wave[((mod_phase >> 11) + offset) & 1023] + mod_log];
+    previous = out;
+    out = m;
+    int32_t k = linear[car_wave[((car_phase >> 11) + uint32_t(m & modulation_mask)) & 1023] + car_log];
+    mod_phase = (mod_phase + mod_step) & 0x1FFFFF;
+    car_phase = (car_phase + car_step) & 0x1FFFFF;
+    return k + (m & additive_mask);
+  }
+};
+
+void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to, const int16_t* linear) {
+  for (size_t i = from; i < to; ++i) mix[i] += a.Next(linear) + b.Next(linear);
+}
+
+}  // namespace
+
+// Until the next write an envelope only falls (its attenuation rises) outside the attack, and stands still
+// in an attack at rate 0; tremolo only adds attenuation. So an operator at or past full attenuation now
+// stays silent to the end of the block.
+bool Synth::Silent(const Operator& op) {
+  bool rising = op.stage == EnvelopeStage::kAttack && op.envelope_rate != 0;
+  return !rising && uint32_t(op.envelope) + op.fixed_attenuation >= kEnvelopeMax;
+}
+
+// A block of a channel both of whose operators are silent: each sample's outputs are 0 whatever the
+// phases and the feedback, so only what outlasts the block is kept up, exactly as the sounding loop
+// would leave it — the envelopes stepped where they step, the phases moved on, the feedback history
+// filled with zeros.
+void Synth::PassSilently(Operator& mod, Operator& car, uint32_t counter, size_t n) {
+  size_t made = 0;
+  while (made < n) {
+    if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) break;
+    uint32_t at = counter + uint32_t(made);
+    made += StillStretch({&mod, &car}, at, n - made);
+    StepEnvelopeAt(mod, counter + uint32_t(made - 1));
+    StepEnvelopeAt(car, counter + uint32_t(made - 1));
+  }
+  mod.phase = (mod.phase + uint32_t(made) * mod.phase_step_now) & 0x1FFFFF;
+  car.phase = (car.phase + uint32_t(made) * car.phase_step_now) & 0x1FFFFF;
+  if (made < n || made >= 2) {
+    mod.out = mod.previous_out = 0;
+  } else if (made == 1) {
+    mod.previous_out = mod.out;
+    mod.out = 0;
+  }
+}
+
+// A sounding channel from sample from of the block on, until both its envelopes are off.
+void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
+  Operator& mod = ops_[c * 2];
+  Operator& car = ops_[c * 2 + 1];
+  const Channel& ch = channels_[c];
+  SoundPairFn sound = kSoundPair[ch.feedback != 0][ch.additive];
+  int feedback_shift = 9 - ch.feedback;
+  for (size_t i = from; i < n;) {
+    if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) {
+      mod.out = mod.previous_out = 0;
+      break;
+    }
+    size_t end = i + StillStretch({&mod, &car}, counter + uint32_t(i), n - i);
+    sound(mod, car, feedback_shift, tremolo[i], mix, i, end, linear_);
+    StepEnvelopeAt(mod, counter + uint32_t(end - 1));
+    StepEnvelopeAt(car, counter + uint32_t(end - 1));
+    i = end;
+  }
+}
+
+// Two sounding channels side by side while both sound; the rest of the block channel by channel.
+void Synth::SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
+  Operator& a_mod = ops_[a * 2];
+  Operator& a_car = ops_[a * 2 + 1];
+  Operator& b_mod = ops_[b * 2];
+  Operator& b_car = ops_[b * 2 + 1];
+  auto off = [](const Operator& mod, const Operator& car) {
+    return mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff;
+  };
+  size_t i = 0;
+  while (i < n && !off(a_mod, a_car) && !off(b_mod, b_car)) {
+    size_t end = i + StillStretch({&a_mod, &a_car, &b_mod, &b_car}, counter + uint32_t(i), n - i);
+    Voice va(a_mod, a_car, channels_[a], tremolo[i]), vb(b_mod, b_car, channels_[b], tremolo[i]);
+    SoundTwoVoices(va, vb, mix, i, end, linear_);
+    va.Store(a_mod, a_car);
+    vb.Store(b_mod, b_car);
+    uint32_t last = counter + uint32_t(end - 1);
+    for (Operator* op : {&a_mod, &a_car, &b_mod, &b_car}) StepEnvelopeAt(*op, last);
+    i = end;
+  }
+  if (i < n) {
+    SoundChannel(a, i, tremolo, mix, n, counter);
+    SoundChannel(b, i, tremolo, mix, n, counter);
+  }
+}
+
+void Synth::Generate(int16_t* out, size_t count) {
+  // Channel by channel over blocks that end where the vibrato steps, so each channel's state stays at
+  // hand through a block, and within a block over stretches in which no envelope of the channel steps,
+  // so each operator's attenuation is fixed there; the result is the same as sample by sample.
+  constexpr size_t kBlock = 256;
+  std::array<int32_t, kBlock> mix;
+  std::array<uint16_t, kBlock> tremolo;
+  while (count > 0) {
+    uint32_t counter = sample_counter_;
+    if ((counter & ((1u << kVibratoShift) - 1)) == 0) {
+      vibrato_shape_ = kVibratoShape[(counter >> kVibratoShift) & 7];
+      for (int c = 0; c < kChannels; ++c) {
+        ApplyVibrato(ops_[c * 2], channels_[c]);
+        ApplyVibrato(ops_[c * 2 + 1], channels_[c]);
+      }
+    }
+    size_t to_vibrato = (1u << kVibratoShift) - (counter & ((1u << kVibratoShift) - 1));
+    size_t n = std::min({count, kBlock, to_vibrato});
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t at = counter + uint32_t(i);
+      if (i == 0 || (at & ((1u << kTremoloStepShift) - 1)) == 0) {
+        uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
+        uint32_t triangle = step < kTremoloSteps / 2 ? step : kTremoloSteps - 1 - step;
+        tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
+      }
+      tremolo[i] = tremolo_;
+    }
+    std::fill_n(mix.begin(), n, 0);
+    int melodic = rhythm_ ? 7 : kChannels;  // with the drums on, channel 6 is the bass drum's FM pair
+    int sounding[kChannels];
+    int voices = 0;
+    for (int c = 0; c < melodic; ++c) {
+      if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(ops_[c * 2], ops_[c * 2 + 1], counter, n);
+      else sounding[voices++] = c;
+    }
+    for (int v = 0; v + 1 < voices; v += 2) SoundTwoChannels(sounding[v], sounding[v + 1], tremolo.data(), mix.data(), n, counter);
+    if (voices & 1) SoundChannel(sounding[voices - 1], 0, tremolo.data(), mix.data(), n, counter);
+    if (rhythm_) GenerateDrums(mix.data(), tremolo.data(), n, counter);
+    for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
+    sample_counter_ += uint32_t(n);
+    out += n;
+    count -= n;
+  }
+}
+
+// The four one-operator drums. Each sounds at its operator's envelope, level and tremolo; what it sounds
+// is made from square waves of the operators' phases and the noise generator, a 23-bit shift register
+// (x^23 + x^18 + 1) stepped every sample:
+// - hi-hat: the metallic mix of its own square and the cymbal's (their exclusive or), spread by noise;
+// - top cymbal: that metallic mix alone;
+// - snare drum: half its own square, half noise, so its pitch stays audible under the rattle;
+// - tom-tom: its operator's own waveform, a plain tone.
+void Synth::GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter) {
+  Operator& hihat = ops_[14];
+  Operator& snare = ops_[15];
+  Operator& tom = ops_[16];
+  Operator& cymbal = ops_[17];
+  auto square = [](uint32_t phase) { return ((phase >> 20) & 1) != 0; };
+  // At the sine's crest (a quarter period in): the operator's whole level, with the sign asked for.
+  const uint16_t crest_step = LinearWaveTable(0)[256];
+  auto crest = [&](const Operator& op, uint16_t tremolo_now) {
+    return int32_t(linear_[crest_step + LogAttenuation(op, tremolo_now)]);
+  };
+  auto sign = [](int32_t level, bool negative) { return negative ? -level : level; };
+  size_t i = 0;
+  while (i < n) {
+    size_t end = i + StillStretch({&hihat, &snare, &tom, &cymbal}, counter + uint32_t(i), n - i);
+    const int32_t hihat_crest = crest(hihat, tremolo[i]), snare_crest = crest(snare, tremolo[i]);
+    const int32_t cymbal_crest = crest(cymbal, tremolo[i]);
+    const uint32_t tom_log = LogAttenuation(tom, tremolo[i]);
+    const uint16_t* tom_wave = tom.wave;
+    for (; i < end; ++i) {
+      uint32_t bit = ((noise_ >> 22) ^ (noise_ >> 17)) & 1;
+      noise_ = ((noise_ << 1) | bit) & 0x7FFFFF;
+      bool noise = bit != 0;
+      bool metal = square(hihat.phase) != square(cymbal.phase);
+      int32_t sum = sign(hihat_crest, metal != noise) + sign(cymbal_crest, metal);
+      sum += (sign(snare_crest, square(snare.phase)) + sign(snare_crest, noise)) / 2;
+      sum += linear_[tom_wave[(tom.phase >> 11) & 1023] + tom_log];
+      mix[i] += sum;
+      for (Operator* op : {&hihat, &snare, &tom, &cymbal}) op->phase = (op->phase + op->phase_step_now) & 0x1FFFFF;
+    }
+    uint32_t last = counter + uint32_t(end - 1);
+    for (Operator* op : {&hihat, &snare, &tom, &cymbal}) StepEnvelopeAt(*op, last);
+  }
+}
+
+}  // namespace pc::opl

@@ -1,0 +1,113 @@
+// The CPU window at A000h over the card's memory. The program writes the window as plain memory, so
+// the card cannot watch each write; instead it looks at what changed whenever a register that decides
+// where writes go is about to change, and before a frame is shown.
+//
+// In the unchained mode the window holds the bytes of one plane: the plane the map mask selects when
+// it selects exactly one, else the plane the read map names. A byte that differs from that plane was
+// written by the CPU and goes to every plane the map mask selects. Writing a plane through a one-plane
+// mask is therefore exact whatever the value, and so is a write through several planes wherever those
+// planes agree (as after a mode set, which clears them all). A read sees the plane the window holds.
+//
+// Chained (mode 13h): the window is the memory the display reads; when the chain is broken, byte a
+// goes to plane a mod 4 at offset a with its low two bits cleared, as the card addresses it, and back.
+// Banked (VESA): the window is a copy of one 64 KiB bank of the frame buffer.
+#include <cstring>
+
+#include "pc/core/memory.h"
+#include "pc/chips/vga/vga_state.h"
+
+namespace pc::vga::detail {
+namespace {
+
+uint8_t* Window() { return Ptr(kGraphicsVideoSeg, 0); }
+
+int WindowPlane() {
+  const State& s = S();
+  switch (s.seq[2] & 0x0F) {
+    case 0x1: return 0;
+    case 0x2: return 1;
+    case 0x4: return 2;
+    case 0x8: return 3;
+    default: return s.gc[4] & 3;
+  }
+}
+
+void FoldPlanar() {
+  State& s = S();
+  uint8_t* window = Window();
+  const uint8_t* held = s.planes[s.window_plane].data();
+  uint8_t mask = s.seq[2] & 0x0F;
+  // Usually a byte or two changed: whole blocks are compared first, bytes only where a block differs.
+  constexpr uint32_t kBlock = 1024;
+  for (uint32_t block = 0; block < kWindowBytes; block += kBlock) {
+    if (std::memcmp(window + block, held + block, kBlock) == 0) continue;
+    for (uint32_t word = block; word < block + kBlock; word += 8) {
+      uint64_t written, kept;
+      std::memcpy(&written, window + word, 8);
+      std::memcpy(&kept, held + word, 8);
+      if (written == kept) continue;
+      for (uint32_t i = word; i < word + 8; ++i) {
+        if (window[i] == held[i]) continue;
+        for (int p = 0; p < 4; ++p) {
+          if (mask & (1 << p)) s.planes[p][i] = window[i];
+        }
+        window[i] = held[i];  // a read gives back the plane, not what was written to other planes
+      }
+    }
+  }
+}
+
+uint8_t* Bank(uint16_t bank) {
+  return S().vesa_memory.data() + uint32_t(bank % (kVesaMemoryBytes / kWindowBytes)) * kWindowBytes;
+}
+
+void ChainedToPlanes() {
+  State& s = S();
+  const uint8_t* window = Window();
+  for (uint32_t a = 0; a < kWindowBytes; ++a) s.planes[a & 3][a & ~3u] = window[a];
+}
+
+void PlanesToChained() {
+  State& s = S();
+  uint8_t* window = Window();
+  for (uint32_t a = 0; a < kWindowBytes; ++a) window[a] = s.planes[a & 3][a & ~3u];
+}
+}  // namespace
+
+Layout WindowLayout() {
+  if (!GraphicsMode()) return Layout::kText;
+  if (S().vesa_mode) return Layout::kBanked;
+  return Chain4() ? Layout::kChained : Layout::kPlanar;
+}
+
+void FoldWindow() {
+  State& s = S();
+  if (s.laid == Layout::kPlanar) {
+    FoldPlanar();
+  } else if (s.laid == Layout::kBanked) {
+    std::memcpy(Bank(s.window_bank), Window(), kWindowBytes);
+  }
+}
+
+void LayWindow() {
+  State& s = S();
+  Layout now = WindowLayout();
+  Layout was = s.laid;
+  s.laid = now;
+  if (was == Layout::kPlanar && now == Layout::kChained) PlanesToChained();
+  if (now == Layout::kPlanar) {
+    if (was == Layout::kChained) ChainedToPlanes();
+    int plane = WindowPlane();
+    if (was != Layout::kPlanar || plane != s.window_plane) {
+      std::memcpy(Window(), s.planes[plane].data(), kWindowBytes);
+      s.window_plane = plane;
+    }
+  } else if (now == Layout::kBanked) {
+    if (was != Layout::kBanked || s.window_bank != s.vesa_window) {
+      s.window_bank = s.vesa_window;
+      std::memcpy(Window(), Bank(s.window_bank), kWindowBytes);
+    }
+  }
+}
+
+}  // namespace pc::vga::detail

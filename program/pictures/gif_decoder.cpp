@@ -1,0 +1,329 @@
+// The GIF decoder: one non-interlaced image behind a global colour table, decoded straight into video
+// memory. The file is read in chunks that share one 64 KB buffer with their compacted form (the image
+// data with the sub-block length bytes taken out), so that the byte reader never counts blocks.
+#include <cstring>
+
+#include "pc/core/ports.h"
+#include "program/pictures/decoder_state.h"
+#include "program/pictures/pictures.h"
+
+Palette GifPalette{};
+uint8_t PictureMode = PictureMode320x200;
+bool GifPlanarOutput = false;
+bool GifReduce = false;
+uint8_t GifColumnToggle = 1;
+bool GifRowSkip = false;
+uint16_t GifRowCounter = 320;
+
+namespace {
+
+// The buffer: raw chunk bytes first, their compacted image data behind them.
+constexpr uint16_t kChunkBytes = 32756;
+constexpr uint16_t kCompactedAt = 32756;
+constexpr int kMaxCodes = 4096;
+constexpr int kMaxCodeSize = 12;
+// The code window loads up to three bytes at once, so it may look this far past the end of the data
+// for the end code; a reader that goes further is reading a picture that lacks its end.
+constexpr uint16_t kLookAhead = 3;
+
+constexpr uint16_t kSequencer = 0x3C4;
+constexpr uint8_t kMapMask = 0x02;
+constexpr uint16_t kRowPlaneBytes = 128;
+constexpr uint16_t kRowShownBytes = 80;
+constexpr uint16_t kReducedRow = 320;
+
+// Reading.
+pc::rt::File* GifFile = nullptr;
+pc::FarPtr BufferPtr;
+uint8_t* Buffer = nullptr;
+uint32_t BytesToRead = 0;
+uint16_t Delivered = 0;  // what the last read gave
+uint16_t ReadPos = 0;
+uint16_t CompactedLeft = 0;
+uint16_t Pending = 0;    // bytes of a sub-block that continue in the next chunk
+uint16_t Overrun = 0;    // bytes asked for past the end of the data
+bool ReadErrorFlag = false;
+
+// The code reader.
+uint32_t BitWindow = 0;
+uint8_t BitPos = 24;
+uint8_t InitialCodeSize = 9, CodeSize = 9;
+uint16_t CodeLimit = 512, CodeMask = 511;
+uint16_t ClearCode = 256, EndCode = 257, FirstFree = 258, NextFree = 258;
+uint16_t HighestColour = 255;
+
+// The string table and the stack a string is unwound onto, last pixel first.
+uint16_t Prefix[kMaxCodes];
+uint8_t Suffix[kMaxCodes];
+uint8_t Stack[kMaxCodes + 2];
+uint16_t OldCode = 0;
+uint8_t FirstPixel = 0;
+
+// Output.
+uint16_t WindowPosition = 0;
+
+void ReadChunk() {
+  uint16_t want = BytesToRead >= kChunkBytes ? kChunkBytes : uint16_t(BytesToRead);
+  BytesToRead -= want;
+  uint16_t done = 0;
+  if (!pc::rt::BlockRead(*GifFile, BufferPtr, want, &done)) {
+    ReadErrorFlag = true;
+    done = 0;
+  }
+  Delivered = done;
+  ReadPos = 0;
+}
+
+void CompactChunk() {
+  uint16_t copy = Pending;
+  Pending = 0;
+  uint16_t destination = kCompactedAt;
+  uint8_t length = 0;
+  do {
+    uint16_t in_chunk = ReadPos < Delivered ? uint16_t(Delivered - ReadPos) : 0;
+    if (copy > in_chunk) {
+      Pending = uint16_t(copy - in_chunk);
+      copy = in_chunk;
+    }
+    std::memcpy(Buffer + destination, Buffer + ReadPos, copy);
+    destination = uint16_t(destination + copy);
+    ReadPos = uint16_t(ReadPos + copy);
+    length = ReadPos < Delivered ? Buffer[ReadPos++] : 0;
+    copy = length;
+  } while (length != 0 || ReadPos < Delivered);
+  CompactedLeft = uint16_t(destination - kCompactedAt);
+  ReadPos = kCompactedAt;
+}
+
+void RefillChunk() {
+  if (BytesToRead == 0) return;
+  ReadChunk();
+  if (Delivered > 0) CompactChunk();
+}
+
+// The header lies in the first chunk; one that runs past what was read is a damaged picture.
+uint8_t HeaderByte() {
+  if (ReadPos >= Delivered) {
+    ReadErrorFlag = true;
+    return 0;
+  }
+  return Buffer[ReadPos++];
+}
+
+uint16_t HeaderWord() {
+  uint8_t low = HeaderByte();
+  return uint16_t(low | HeaderByte() << 8);
+}
+
+inline uint8_t ReadByte() {
+  while (CompactedLeft == 0 && BytesToRead > 0) RefillChunk();
+  if (CompactedLeft == 0) {
+    if (++Overrun > kLookAhead) ReadErrorFlag = true;
+    return 0;
+  }
+  uint8_t b = Buffer[ReadPos++];
+  if (--CompactedLeft == 0) RefillChunk();
+  return b;
+}
+
+inline uint16_t ReadCode() {
+  uint8_t whole_bytes = BitPos >> 3;
+  if (whole_bytes == 1) {
+    BitWindow = (BitWindow >> 8) | uint32_t(ReadByte()) << 16;
+  } else if (whole_bytes == 2) {
+    BitWindow >>= 16;
+    BitWindow |= uint32_t(ReadByte()) << 8;
+    BitWindow |= uint32_t(ReadByte()) << 16;
+  } else if (whole_bytes >= 3) {
+    BitWindow = ReadByte();
+    BitWindow |= uint32_t(ReadByte()) << 8;
+    BitWindow |= uint32_t(ReadByte()) << 16;
+  }
+  uint16_t code = uint16_t((BitWindow >> (BitPos & 7)) & CodeMask);
+  BitPos = uint8_t((BitPos & 7) + CodeSize);
+  return code;
+}
+
+void NextWindow() {
+  ++WindowPosition;
+  VesaSetWindow(WindowPosition);
+}
+
+// Mode 13h and the VESA mode: consecutive bytes, the window moved on every 64 KB.
+struct LinearOutput {
+  uint8_t* video = pc::Ptr(kScreenSegment, 0);
+  uint16_t offset = 0;
+  void Pixel(uint8_t pixel) {
+    video[offset] = pixel;
+    if (++offset == 0) NextWindow();
+  }
+};
+
+// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane.
+struct PlanarOutput {
+  uint8_t* video = pc::Ptr(kScreenSegment, 0);
+  uint16_t offset = 0;
+  uint8_t plane = 0;
+  uint16_t column = kRowShownBytes;
+  void Pixel(uint8_t pixel) {
+    if (GifReduce) {
+      GifColumnToggle ^= 1;
+      if (GifColumnToggle != 0) return;
+    }
+    if (!GifRowSkip) {
+      pc::Out8(kSequencer, kMapMask);
+      pc::Out8(kSequencer + 1, uint8_t(1 << plane));
+      video[offset] = pixel;
+      plane = (plane + 1) & 3;
+      if (plane == 0) {
+        ++offset;
+        if (--column == 0) {
+          column = kRowShownBytes;
+          offset = uint16_t(offset + kRowPlaneBytes - kRowShownBytes);
+        }
+      }
+    }
+    if (--GifRowCounter == 0) {
+      GifRowSkip = GifRowSkip != GifReduce;
+      GifRowCounter = kReducedRow;
+    }
+  }
+};
+
+void ResetTable() {
+  CodeSize = InitialCodeSize;
+  CodeLimit = uint16_t(1 << CodeSize);
+  CodeMask = uint16_t(CodeLimit - 1);
+  NextFree = FirstFree;
+}
+
+template <class Output>
+void DecodeImage(Output& out) {
+  for (;;) {
+    uint16_t code = ReadCode();
+    if (ReadErrorFlag || code == EndCode) break;
+    if (code == ClearCode) {
+      // A run of clear codes is one clear; a clear right before the end adds no pixel.
+      do {
+        ResetTable();
+        code = ReadCode();
+      } while (!ReadErrorFlag && code == ClearCode);
+      if (ReadErrorFlag || code == EndCode) break;
+      if (code > EndCode) {  // nothing is defined yet
+        ReadErrorFlag = true;
+        break;
+      }
+      OldCode = code;
+      FirstPixel = uint8_t(code & HighestColour);
+      out.Pixel(FirstPixel);
+      continue;
+    }
+    uint16_t incoming = code;
+    int depth = 0;
+    if (code >= NextFree) {
+      // Only the code being defined may come before its definition; anything higher is damage.
+      if (code > NextFree) {
+        ReadErrorFlag = true;
+        break;
+      }
+      code = OldCode;
+      Stack[depth++] = FirstPixel;
+    }
+    // Every entry's prefix is a lower code, so the walk ends within the table's size.
+    while (code > HighestColour) {
+      Stack[depth++] = Suffix[code];
+      code = Prefix[code];
+    }
+    FirstPixel = uint8_t(code & HighestColour);
+    Stack[depth++] = FirstPixel;
+    while (depth > 0) out.Pixel(Stack[--depth]);
+    if (NextFree < kMaxCodes) {
+      Suffix[NextFree] = FirstPixel;
+      Prefix[NextFree] = OldCode;
+      ++NextFree;
+    }
+    OldCode = incoming;
+    if (NextFree >= CodeLimit && CodeSize < kMaxCodeSize) {
+      ++CodeSize;
+      CodeLimit = uint16_t(CodeLimit << 1);
+      CodeMask = uint16_t((1 << CodeSize) - 1);
+    }
+  }
+}
+
+bool SignatureIs(const uint8_t* signature, const char* expected) {
+  return std::memcmp(signature, expected, 6) == 0;
+}
+
+}  // namespace
+
+uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t palette_option) {
+  if (size == 0) return GifEmpty;
+  GifFile = &file;
+  BufferPtr = {0, uint16_t(buffer.seg + (buffer.off + 15) / 16)};
+  Buffer = pc::Ptr(BufferPtr);
+  BytesToRead = size;
+  ReadErrorFlag = false;
+  Pending = 0;
+  Overrun = 0;
+  CompactedLeft = 0;
+  BitWindow = 0;
+  BitPos = 24;
+  WindowPosition = 0;
+  OldCode = 0;
+  FirstPixel = 0;
+
+  ReadChunk();
+  if (ReadErrorFlag) return GifReadError;
+  uint8_t signature[6];
+  for (uint8_t& b : signature) b = HeaderByte();
+  if (ReadErrorFlag) return GifReadError;
+  if (!SignatureIs(signature, "GIF87a") && !SignatureIs(signature, "GIF89a")) return GifBadFormat;
+  HeaderWord();  // logical screen width and height
+  HeaderWord();
+  uint8_t flags = HeaderByte();
+  if (ReadErrorFlag) return GifReadError;
+  if ((flags & 0x80) == 0) return GifBadFormat;
+  uint16_t entries = uint16_t(2 << (flags & 7));
+  HighestColour = uint16_t(entries - 1);
+  HeaderByte();  // background colour
+  HeaderByte();  // aspect ratio
+  for (uint16_t i = 0; i < entries * 3; ++i) GifPalette[i] = HeaderByte() >> 2;
+  HeaderByte();  // the image separator, not looked at: the image must follow the table directly
+  HeaderWord();  // image left and top
+  HeaderWord();
+  uint16_t width = HeaderWord();
+  uint16_t height = HeaderWord();
+  if (ReadErrorFlag) return GifReadError;
+  if (width > 640 || height > 480) return GifBadSize;
+  uint8_t image_flags = HeaderByte();
+  if (ReadErrorFlag) return GifReadError;
+  if (image_flags & 0x40) return GifBadFormat;
+  uint8_t min_code_size = HeaderByte();
+  if (ReadErrorFlag) return GifReadError;
+  // A code size above 8 would run the string table past its 4096 entries.
+  if (min_code_size < 2 || min_code_size > 8) return GifBadFormat;
+  ClearCode = uint16_t(1 << min_code_size);
+  EndCode = uint16_t(ClearCode + 1);
+  FirstFree = uint16_t(ClearCode + 2);
+  InitialCodeSize = uint8_t(min_code_size + 1);
+  ResetTable();
+
+  uint8_t result = SelectPictureMode(width, height);
+  if (result != GifOk) return result;
+  if (palette_option == GifPaletteFirst) {
+    SetPalette(GifPalette);
+  } else {
+    BlackOut();
+  }
+  CompactChunk();
+  if (GifPlanarOutput) {
+    PlanarOutput out;
+    DecodeImage(out);
+  } else {
+    LinearOutput out;
+    DecodeImage(out);
+  }
+  if (palette_option == GifPaletteAtEnd) SetPalette(GifPalette);
+  return ReadErrorFlag ? GifReadError : GifOk;
+}
