@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/stage.h"
 #include "pc/core/clock.h"
 #include "pc/core/machine.h"

@@ -17,7 +17,7 @@
 #include "program/sound/mod_replay.h"
 #include "program/sound/samples.h"
 #include "program/sound/voices.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "frontends/scenario/runner.h"
 #include "frontends/scenario/script.h"
 #include "pc/host/host_files.h"
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/clock.h"
 #include "pc/host/cp437/cp437.h"
 #include "pc/host/host.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/bank.h"
 #include "program/bank/menu_path.h"
 #include "program/bank/static_area.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/stage.h"
 #include "program/display/display.h"
 #include "pc/core/machine.h"

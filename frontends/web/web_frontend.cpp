@@ -18,7 +18,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/web/scancodes.h"
 #include "frontends/window/mouse_overlay.h"
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/clock.h"
 #include "pc/host/cp437/cp437.h"
 #include "pc/host/host.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 
 namespace frontends {
 namespace {

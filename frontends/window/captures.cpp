@@ -8,7 +8,7 @@
 
 #include "frontends/png/png_writer.h"
 #include "frontends/window/mouse_overlay.h"
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/firmware/mouse/mouse.h"
 #include "pc/chips/vga/vga.h"
 

@@ -24,7 +24,7 @@
 #include "frontends/window/scancodes.h"
 #include "frontends/window/sdl_library.h"
 #include "frontends/window/stop_signals.h"
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/clock.h"
 #include "pc/host/host.h"
 #include "pc/chips/keyboard/keyboard.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 class MenuPathStep {
  public:

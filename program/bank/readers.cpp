@@ -4,7 +4,7 @@
 #include "program/bank/static_area.h"
 #include "program/display/display.h"
 #include "pc/runtime/files.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 

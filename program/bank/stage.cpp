@@ -5,7 +5,7 @@
 #include "program/bank/static_area.h"
 #include "pc/core/interrupts.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 pc::FarPtr XmsDriver;
 uint16_t TextStage = 0;
@@ -186,27 +186,3 @@ void AllocateTextStage() {
   Fatal("This program requires " + std::to_string(kTextStageKb - free_kb) + " kb more XMS.");
 }
 
-uint16_t DosMaxFree() {
-  pc::Regs r;
-  r.ah = 0x48;
-  r.bx = 0xFFFF;
-  pc::Int(0x21, r);
-  return r.bx;
-}
-
-pc::FarPtr DosAlloc(uint16_t paragraphs) {
-  pc::Regs r;
-  r.ah = 0x48;
-  r.bx = paragraphs;
-  pc::Int(0x21, r);
-  if (r.cf) return {};
-  return pc::FarPtr{0, r.ax};
-}
-
-bool DosFree(pc::FarPtr block) {
-  pc::Regs r;
-  r.ah = 0x49;
-  r.es = block.seg;
-  pc::Int(0x21, r);
-  return !r.cf;
-}

@@ -46,8 +46,3 @@ void XmsInit();
 // The start-up check: ends the program through Fatal without a driver or with too little free XMS;
 // otherwise allocates the stage.
 void AllocateTextStage();
-
-// DOS memory (INT 21h).
-uint16_t DosMaxFree();                   // largest free block, in paragraphs
-pc::FarPtr DosAlloc(uint16_t paragraphs);  // segment:0, or null when DOS refuses
-bool DosFree(pc::FarPtr block);

@@ -20,11 +20,11 @@
 #include "pc/runtime/console.h"
 #include "program/pictures/pictures.h"
 #include "program/quiz/quiz.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/sound_system.h"
 #include "program/options/options.h"
 #include "program/viewer/search.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 #include "program/viewer/viewer.h"
 
 namespace {
@@ -385,7 +385,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
       }
     }
     if (input == kInputF1) {
-      OptionsMenu(menu);
+      OptionsMenu(menu, SearchCurrentMenu);
       continue;
     }
     if (input == kInputEsc) {

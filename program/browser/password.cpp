@@ -1,3 +1,4 @@
+#include "program/services/text_display.h"
 #include "program/browser/password.h"
 
 #include <string_view>
@@ -6,7 +7,7 @@
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
 #include "program/services/fade.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/sound_system.h"
 
 namespace {

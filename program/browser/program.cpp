@@ -9,7 +9,7 @@
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
 #include "program/services/text_display.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "program/browser/browser.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 uint8_t* Entry(pc::FarPtr table, int item) { return pc::Ptr(table) + 5 * (item - 1); }

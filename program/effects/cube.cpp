@@ -9,7 +9,7 @@
 #include "pc/core/clock.h"
 #include "pc/runtime/runtime.h"
 #include "program/pictures/pictures.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "program/effects/scene.h"
 #include "pc/core/interrupts.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 FireGenerator FireSeed;
 

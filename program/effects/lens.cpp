@@ -3,10 +3,10 @@
 #include "program/effects/scene.h"
 #include "pc/runtime/runtime.h"
 #include "program/pictures/pictures.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/music.h"
 #include "program/sound/sound_system.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 namespace {
 

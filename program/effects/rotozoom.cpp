@@ -8,7 +8,7 @@
 #include "program/effects/scene.h"
 #include "program/pictures/pictures.h"
 #include "program/services/fade.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 

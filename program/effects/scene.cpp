@@ -2,7 +2,7 @@
 
 #include "program/services/mouse.h"
 #include "pc/runtime/console.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 bool SceneKeyWaiting() { return pc::con::KeyPressed(); }
 bool SceneButtonDown() { return LeftPress || RightPress; }

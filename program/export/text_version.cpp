@@ -6,7 +6,7 @@
 #include "program/bank/menu_path.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/services/text_rows.h"
 
 namespace {

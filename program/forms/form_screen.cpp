@@ -1,3 +1,4 @@
+#include "program/services/text_display.h"
 #include "program/forms/form_screen.h"
 
 #include <cstring>
@@ -6,7 +7,7 @@
 #include "program/forms/forms.h"
 #include "pc/runtime/console.h"
 #include "pc/core/ports.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 int16_t FormTop = 0;
 

@@ -7,7 +7,7 @@
 #include "program/game/rules.h"
 #include "program/pictures/pictures.h"
 #include "program/services/fade.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 uint16_t BackgroundPage = 0;
 uint16_t ShownLevel = 255, ShownLines = 0xFFFF;

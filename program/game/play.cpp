@@ -4,7 +4,7 @@
 #include "program/game/rules.h"
 #include "pc/core/clock.h"
 #include "pc/core/interrupts.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 uint32_t TicksPlayed = 0;
 void (*GameScreenUpdate)() = UpdateScreen;

@@ -1,7 +1,7 @@
 #include "program/game/rules.h"
 
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 WellBytes Well{};
 WellBytes PieceLayer{};

@@ -7,7 +7,7 @@
 #include "pc/runtime/console.h"
 #include "pc/runtime/runtime.h"
 #include "program/services/fade.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 

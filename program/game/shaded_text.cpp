@@ -5,7 +5,7 @@
 
 #include "program/game/game.h"
 #include "pc/runtime/console.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 

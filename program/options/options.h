@@ -10,10 +10,17 @@ constexpr int kOptionEntries = 11;
 extern std::array<bool, kOptionEntries + 1> EntryEnabled;  // entries 1..11
 extern int Selection;                                     // the selected entry, kept between calls
 
-// Called by the viewer with the staged article (buffer, size) or (nil, 0).
-void OptionsMenu(pc::FarPtr buffer, uint32_t size);
-// Called by the browser with its current menu, which the search entry searches.
-void OptionsMenu(const bank::MenuRecord& menu);
+// Called by the viewer with the staged article (buffer, size) or (nil, 0), and what its print and save
+// entries run.
+using ArticleAction = void (*)(pc::FarPtr buffer, uint32_t size);
+struct ArticleActions {
+  ArticleAction print = nullptr;
+  ArticleAction save = nullptr;
+};
+void OptionsMenu(pc::FarPtr buffer, uint32_t size, ArticleActions actions);
+// Called by the browser with its current menu, which the search entry hands to search.
+using MenuSearch = void (*)(const bank::MenuRecord& menu);
+void OptionsMenu(const bank::MenuRecord& menu, MenuSearch search);
 
 void EnableAllOptions();
 void DrawLevelMeters(const std::array<uint8_t, 9>& levels);

@@ -1,17 +1,17 @@
 #include <string_view>
 
+#include "program/services/text_display.h"
 #include "program/bank/bank.h"
 #include "program/services/clock.h"
 #include "program/services/mouse.h"
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/music.h"
 #include "program/sound/sound_system.h"
 #include "program/options/options.h"
-#include "program/viewer/search.h"
-#include "program/options/settings.h"
-#include "program/options/text_font.h"
+#include "program/bank/settings.h"
+#include "program/services/text_font.h"
 #include "program/services/text_rows.h"
 
 std::array<bool, kOptionEntries + 1> EntryEnabled = {true, true, true, true, true, true,
@@ -189,20 +189,24 @@ void FadeOutDroppingKeys() {
 }
 
 // Enter on a command entry. Returns true when the menu is to be drawn anew.
+// What the caller's entries run (the viewer's print and save, the browser's search); set for one call.
+ArticleActions article_actions;
+MenuSearch menu_search = nullptr;
+
 bool RunCommand(int entry, uint8_t& key, pc::FarPtr buffer, uint32_t size, const bank::MenuRecord* menu) {
   switch (entry) {
     case kPrint:
       ClearLevelMeters();
-      PrintArticle(buffer, size);
+      if (article_actions.print) article_actions.print(buffer, size);
       return true;
     case kSave:
       ClearLevelMeters();
       FadeOutDroppingKeys();
-      SaveArticle(buffer, size);
+      if (article_actions.save) article_actions.save(buffer, size);
       return true;
     case kSearch:
       ClearLevelMeters();
-      if (menu) SearchCurrentMenu(*menu);
+      if (menu && menu_search) menu_search(*menu);
       return true;
     case kReturn: key = kEsc; return false;
     default: return false;
@@ -323,6 +327,14 @@ int OptionEntryAt(uint16_t press_x, uint16_t press_y) {
   return 0;
 }
 
-void OptionsMenu(pc::FarPtr buffer, uint32_t size) { RunMenu(buffer, size, nullptr); }
+void OptionsMenu(pc::FarPtr buffer, uint32_t size, ArticleActions actions) {
+  article_actions = actions;
+  RunMenu(buffer, size, nullptr);
+  article_actions = {};
+}
 
-void OptionsMenu(const bank::MenuRecord& menu) { RunMenu(pc::FarPtr{}, 0, &menu); }
+void OptionsMenu(const bank::MenuRecord& menu, MenuSearch search) {
+  menu_search = search;
+  RunMenu(pc::FarPtr{}, 0, &menu);
+  menu_search = nullptr;
+}

@@ -2,7 +2,7 @@
 #include "program/display/display.h"
 #include "program/sound/adlib.h"
 #include "program/options/options.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 namespace {
 

@@ -4,16 +4,10 @@
 #include <cstring>
 
 #include "pc/core/ports.h"
-#include "program/pictures/decoder_state.h"
+#include "program/pictures/picture_modes.h"
 #include "program/pictures/pictures.h"
 
 Palette GifPalette{};
-uint8_t PictureMode = PictureMode320x200;
-bool GifPlanarOutput = false;
-bool GifReduce = false;
-uint8_t GifColumnToggle = 1;
-bool GifRowSkip = false;
-uint16_t GifRowCounter = 320;
 
 namespace {
 

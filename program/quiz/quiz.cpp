@@ -1,3 +1,4 @@
+#include "program/services/text_display.h"
 #include "program/quiz/quiz.h"
 
 #include <cstring>
@@ -6,7 +7,7 @@
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
 #include "program/quiz/quiz_view.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 

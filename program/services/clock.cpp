@@ -2,7 +2,7 @@
 
 #include "pc/core/interrupts.h"
 #include "pc/core/memory.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 namespace {
 constexpr uint8_t kPunctuation = 0x08, kDigit = 0x07;

@@ -1,7 +1,7 @@
 #include "program/services/fade.h"
 
 #include "program/display/display.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 
 void FadeAndWait(int16_t step) {
   FadeStep = step;

@@ -3,3 +3,6 @@
 
 // After any mode change: the text palette, the text font, the cursor hidden, the scroll reset.
 void PrepareTextDisplay();
+
+// WorkPalette := the stored text palette scaled by the brightness option.
+void BuildTextPalette();

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "program/options/settings.h"
 #include "program/bank/bank.h"
 #include "program/bank/stage.h"
 #include "program/display/display.h"
@@ -22,7 +23,7 @@
 #include "program/services/fade.h"
 #include "program/services/mouse.h"
 #include "program/services/text_display.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 #include "program/services/text_rows.h"
 #include "program/viewer/viewer.h"
 

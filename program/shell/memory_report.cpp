@@ -1,3 +1,4 @@
+#include "program/common/dos_memory.h"
 #include "program/shell/memory_report.h"
 
 #include "program/bank/stage.h"

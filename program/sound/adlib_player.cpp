@@ -7,10 +7,10 @@
 #include "pc/core/memory.h"
 #include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/adlib.h"
 #include "program/sound/music.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 uint8_t MasterVolume = 64;
 bool TunePaused = false;

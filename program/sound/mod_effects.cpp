@@ -1,11 +1,11 @@
 // The effects that run on every tick, and the channels' side of the mixer.
 #include <algorithm>
 
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/mod_loader.h"
 #include "program/sound/mod_replay.h"
 #include "program/sound/voices.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 std::array<uint32_t, kMaxRatePeriod + 1> RateTable{};
 std::array<uint32_t, 4> ChannelRate{};

@@ -5,12 +5,12 @@
 #include "pc/core/clock.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/adlib.h"
 #include "program/sound/mod_loader.h"
 #include "program/sound/mod_replay.h"
 #include "program/sound/sound_system.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 bool TuneChangePending = false;
 pc::FarPtr TuneBuffer;

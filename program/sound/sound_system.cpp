@@ -6,12 +6,12 @@
 #include "pc/runtime/console.h"
 #include "pc/runtime/files.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/blaster.h"
 #include "program/sound/mod_loader.h"
 #include "program/sound/mod_replay.h"
 #include "program/sound/voices.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 bool SoundCardActive = false;
 bool SoundEffectsOn = false;

@@ -5,7 +5,7 @@
 #include "program/services/mouse.h"
 #include "program/display/display.h"
 #include "pc/core/memory.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/sound/sound_system.h"
 #include "program/viewer/viewer.h"
 

@@ -1,11 +1,13 @@
 // The print and save dialogs of the options menu.
+#include "program/viewer/print_save.h"
+
 #include <cstring>
 
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
 #include "pc/core/interrupts.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/services/fade.h"
 #include "program/services/text_rows.h"
 #include "program/viewer/viewer.h"

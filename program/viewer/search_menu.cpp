@@ -3,7 +3,7 @@
 #include "program/bank/menu_path.h"
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/services/scroll.h"
 #include "program/viewer/search.h"
 #include "program/viewer/viewer.h"

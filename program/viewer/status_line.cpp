@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 #include "program/viewer/viewer.h"
 
 namespace {

@@ -3,12 +3,13 @@
 #include "program/services/mouse.h"
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
-#include "program/shell/shell.h"
+#include "program/common/state.h"
 #include "program/viewer/motion.h"
 #include "program/services/fade.h"
 #include "program/services/scroll.h"
 #include "program/viewer/search.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
+#include "program/viewer/print_save.h"
 #include "program/viewer/viewer.h"
 #include "program/options/options.h"
 
@@ -61,8 +62,9 @@ void OptionsCall() {
   FadeAndWait(-4, DropWaitingKeys);
   ResetScroll();
   MouseCentre();
-  if (view.size == 0) OptionsMenu(pc::FarPtr{}, 0);
-  else OptionsMenu(view.buffer, view.size);
+  ArticleActions actions{PrintArticle, SaveArticle};
+  if (view.size == 0) OptionsMenu(pc::FarPtr{}, 0, actions);
+  else OptionsMenu(view.buffer, view.size, actions);
   SplitOn();
   LastPercent = -1;
   Redisplay();

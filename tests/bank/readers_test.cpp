@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/bank.h"
 #include "machine.h"
 #include "pc/runtime/files.h"

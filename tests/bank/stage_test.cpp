@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/stage.h"
 #include "machine.h"
 

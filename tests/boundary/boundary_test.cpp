@@ -14,9 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kProgramDirs = {"shell", "bank",   "display", "services", "options",
-                                               "browser", "viewer", "pictures", "sound",   "game",
-                                               "quiz",    "forms",  "export",   "effects"};
+const std::vector<std::string> kProgramDirs = {"program"};
 
 using testsupport::ReadWholeFile;
 
@@ -46,7 +44,7 @@ std::string CodeOnly(const std::string& text) {
 std::vector<fs::path> Sources(const std::string& dir) {
   std::vector<fs::path> files;
   fs::path root = fs::path(ZEB_SOURCE_DIR) / dir;
-  if (!fs::exists(root)) return files;
+  EXPECT_TRUE(fs::is_directory(root)) << root << " is gone: the check would pass on nothing";
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     auto ext = entry.path().extension();
     if (ext == ".cpp" || ext == ".h") files.push_back(entry.path());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/bank.h"
 #include "program/browser/program.h"
 #include "program/display/display.h"

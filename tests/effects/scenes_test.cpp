@@ -9,7 +9,7 @@
 #include "effects_fixture.h"
 #include "program/sound/sound_system.h"
 #include "support/sample_issue.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 extern "C" volatile uint8_t ZebArtworkImage[];
 

@@ -21,7 +21,7 @@
 #include "program/sound/mod_loader.h"
 #include "program/sound/mod_replay.h"
 #include "program/sound/voices.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 namespace modtest {
 

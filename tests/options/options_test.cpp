@@ -4,8 +4,8 @@
 #include <string>
 
 #include "program/options/options.h"
-#include "program/options/settings.h"
-#include "program/options/text_font.h"
+#include "program/bank/settings.h"
+#include "program/services/text_font.h"
 
 namespace {
 

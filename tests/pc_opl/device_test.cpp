@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "pc/host/audio/mixer.h"
-#include "pc/host/audio/ring.h"
+#include "pc/chips/audio/mixer.h"
+#include "pc/chips/audio/ring.h"
 #include "pc/core/clock.h"
 #include "pc/core/machine.h"
 #include "pc/chips/opl/opl.h"

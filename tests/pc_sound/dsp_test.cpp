@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/interrupts.h"
 #include "pc/core/memory.h"
 #include "sound_card.h"

@@ -7,7 +7,7 @@
 #include "pc/runtime/console.h"
 #include "pc/chips/keyboard/keyboard.h"
 #include "picture_fixture.h"
-#include "program/pictures/decoder_state.h"
+#include "program/pictures/picture_modes.h"
 #include "program/shell/handlers.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/bank.h"
 #include "program/bank/stage.h"
 #include "program/display/display.h"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "program/services/text_display.h"
 #include "program/display/display.h"
 #include "program/shell/shell.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 namespace {
 

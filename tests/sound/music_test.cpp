@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "program/bank/bank.h"
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/clock.h"
 #include "pc/runtime/files.h"
 #include "support/files.h"

@@ -26,7 +26,7 @@
 #include "program/sound/blaster.h"
 #include "program/sound/sound_system.h"
 #include "program/sound/voices.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 #include "support/fatal.h"
 
 namespace {

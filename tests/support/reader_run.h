@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "program/common/dos_memory.h"
 #include "program/bank/stage.h"
 #include "program/display/display.h"
 #include "frontends/scenario/runner.h"

@@ -14,7 +14,7 @@
 #include "program/shell/shell.h"
 #include "program/sound/adlib.h"
 #include "program/sound/music.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 
 namespace soundtest {
 

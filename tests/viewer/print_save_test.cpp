@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "program/services/text_rows.h"
+#include "program/viewer/print_save.h"
 #include "support/files.h"
 #include "viewer_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/core/memory.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 #include "program/viewer/viewer.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "program/common/dos_memory.h"
+#include "program/services/text_display.h"
 #include "program/bank/bank.h"
 #include "program/bank/stage.h"
 #include "program/services/mouse.h"
@@ -22,7 +24,7 @@
 #include "pc/runtime/runtime.h"
 #include "program/shell/handlers.h"
 #include "program/shell/shell.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 #include "support/files.h"
 #include "program/viewer/viewer.h"
 

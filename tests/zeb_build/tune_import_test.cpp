@@ -135,7 +135,7 @@ TEST(TuneImport, RefusesATuneLargerThanThePlayersBuffer) {
 #include "pc/runtime/runtime.h"
 #include "program/sound/adlib.h"
 #include "program/sound/music.h"
-#include "program/options/settings.h"
+#include "program/bank/settings.h"
 #include "support/files.h"
 
 namespace zebbuild {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/clock.h"
 #include "pc/core/machine.h"
 #include "pc/core/memory.h"

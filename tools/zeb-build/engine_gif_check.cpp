@@ -1,3 +1,4 @@
+#include "program/common/dos_memory.h"
 #include "tools/zeb-build/engine_gif_check.h"
 
 #include <unistd.h>

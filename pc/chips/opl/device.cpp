@@ -1,7 +1,7 @@
 // The chip on the bus: the address latch, the status register and its timers, and the chip's stream.
 #include <vector>
 
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/machine.h"
 #include "pc/chips/opl/opl.h"
 #include "pc/core/ports.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 #include "pc/core/clock.h"
 #include "pc/chips/dma/dma.h"
 #include "pc/core/pic.h"

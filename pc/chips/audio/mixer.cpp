@@ -1,12 +1,12 @@
-#include "pc/host/audio/mixer.h"
+#include "pc/chips/audio/mixer.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "pc/host/audio/ring.h"
-#include "pc/host/audio/wav_writer.h"
+#include "pc/chips/audio/ring.h"
+#include "pc/chips/audio/wav_writer.h"
 
 namespace pc::audio {
 namespace {

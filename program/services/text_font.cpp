@@ -1,4 +1,4 @@
-#include "program/options/text_font.h"
+#include "program/services/text_font.h"
 
 #include <array>
 
@@ -6,8 +6,8 @@
 #include "program/display/display.h"
 #include "pc/core/interrupts.h"
 #include "pc/runtime/runtime.h"
-#include "program/shell/shell.h"
-#include "program/options/settings.h"
+#include "program/common/state.h"
+#include "program/bank/settings.h"
 
 pc::FarPtr FontBuffer;
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "pc/core/memory.h"
+#include "program/bank/settings.h"
 
-constexpr int kFontCount = 12;
 constexpr uint16_t kFontBytes = 4096;
 
 extern pc::FarPtr FontBuffer;  // the font read last

@@ -1,4 +1,4 @@
-#include "pc/host/audio/wav_writer.h"
+#include "pc/chips/audio/wav_writer.h"
 
 #include <array>
 #include <cerrno>

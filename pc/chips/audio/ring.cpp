@@ -1,4 +1,4 @@
-#include "pc/host/audio/ring.h"
+#include "pc/chips/audio/ring.h"
 
 #include <algorithm>
 

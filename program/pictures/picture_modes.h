@@ -1,4 +1,5 @@
-// What the picture display sets up for the decoder's output once it knows the picture's size.
+// The picture modes and the decoder's output in them: set by SelectPictureMode once the decoder knows
+// the picture's size.
 #pragma once
 #include <cstdint>
 
