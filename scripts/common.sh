@@ -22,7 +22,7 @@ ensure_packages() {
 }
 
 build_all() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_WERROR="${ZEB_WERROR:-OFF}" >/dev/null
   cmake --build "$BUILD"
 }
 

@@ -143,6 +143,6 @@ TEST(Layers, CatchesUpwardAndSidewaysIncludes) {
   for (const auto& c : cases) {
     auto found = CheckFile(c.file, c.text);
     ASSERT_EQ(found.size(), c.violations) << c.file << ": " << c.text;
-    if (!found.empty()) EXPECT_EQ(found[0].line, c.line) << c.text;
+    if (!found.empty()) { EXPECT_EQ(found[0].line, c.line) << c.text; }
   }
 }

@@ -56,7 +56,7 @@ class IssueBrowse : public ::testing::Test {
     std::vector<std::string> all = {"--video=none", "--speed=fast", "--script=" + script_file.string()};
     if (through_engine_) all.push_back(issue_.string());
     all.insert(all.end(), args.begin(), args.end());
-    testsupport::ChildRun child = testsupport::RunChild(exe, all, std::chrono::seconds(120), {dir_});
+    testsupport::ChildRun child = testsupport::RunChild(exe, all, std::chrono::seconds(120), {.directory = dir_});
     testsupport::WriteWholeFile(dir_ / "stdout.txt", child.out);
     testsupport::WriteWholeFile(dir_ / "stderr.txt", child.err);
     RunResult run;
@@ -339,7 +339,7 @@ TEST_F(IssueBrowse, AKillAtAnyMomentOfTheSavesLeavesTheIssueWholeAndNothingBehin
   std::ofstream(dir_ / "saves.txt") << script;
   for (int round = 0; round < 12; ++round) {
     testsupport::Child run(
-        issue_, {"--video=none", "--speed=fast", "--script=" + (dir_ / "saves.txt").string(), "/nointro"}, {dir_});
+        issue_, {"--video=none", "--speed=fast", "--script=" + (dir_ / "saves.txt").string(), "/nointro"}, {.directory = dir_});
     usleep(useconds_t(40000 + round * 23000));
     run.Kill();
     std::string now = ReadWholeFile(issue_);

@@ -38,7 +38,7 @@ TEST(OptionsFade, OpeningFromAMenuOrAnArticleStartsBlack) {
                                                      "screenshot early.png\nwait 2s\nscreenshot late.png\n");
     testsupport::ChildRun run = testsupport::RunChild(
         dir / "ZEB-29", {"--video=none", "--speed=fast", "--script=run.scn", "/nointro"}, std::chrono::seconds(120),
-        {dir.Path()});
+        {.directory = dir.Path()});
     ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
     testsupport::Image early, late;
     ASSERT_TRUE(testsupport::ReadPng(dir / "early.png", early)) << c.name;

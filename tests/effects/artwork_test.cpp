@@ -37,8 +37,8 @@ TEST_F(ShippedArtwork, TheLensHasItsShapeAndItsTellingRows) {
       const int d = Lens(dx, dy);
       ASSERT_GE(d, 0);
       ASSERT_LE(d, 20);
-      if (r < 8 || r > 40) EXPECT_EQ(d, 0) << dx << "," << dy;
-      if (r > 12 && r < 33) EXPECT_GT(d, 0) << dx << "," << dy;
+      if (r < 8 || r > 40) { EXPECT_EQ(d, 0) << dx << "," << dy; }
+      if (r > 12 && r < 33) { EXPECT_GT(d, 0) << dx << "," << dy; }
       if (r > 33 && r <= 40 && d == 0) ++ring_zeros;
     }
   EXPECT_GT(ring_zeros, 0);  // the uneven part of the rim

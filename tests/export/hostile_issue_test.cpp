@@ -178,7 +178,7 @@ TEST(IssueAsData, TheEngineReadsAnIssueFileAsItsOwnProgramWouldAndRefusesOtherFi
   EXPECT_EQ(as_data.status, 0) << as_data.out;
 
   testsupport::RunChild(fs::path(ZEB_BINARY_DIR) / "ZEB-29", {"--video=none", "/txtfile"}, std::chrono::seconds(60),
-                        {dir / "own"});
+                        {.directory = dir / "own"});
   std::vector<uint8_t> mine = ReadFileBytes(dir / "ZEB-29.TXT"), own = ReadFileBytes(dir / "own" / "ZEB-29.TXT");
   EXPECT_GT(mine.size(), 100000u);
   EXPECT_TRUE(mine == own) << "the same text as the issue's own program writes";

@@ -70,7 +70,7 @@ RunResult RunIssue(const fs::path& dir, std::vector<std::string> args) {
   std::vector<std::string> all = {"--video=none", "--speed=fast"};
   all.insert(all.end(), args.begin(), args.end());
   testsupport::ChildRun run =
-      testsupport::RunChild(fs::path(ZEB_BINARY_DIR) / "ZEB-29", all, std::chrono::seconds(120), {dir});
+      testsupport::RunChild(fs::path(ZEB_BINARY_DIR) / "ZEB-29", all, std::chrono::seconds(120), {.directory = dir});
   return {run.status, run.out};
 }
 

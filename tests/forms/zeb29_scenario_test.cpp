@@ -35,7 +35,7 @@ class SampleCorner : public ::testing::Test {
     testsupport::ChildRun run = testsupport::RunChild(
         kIssue,
         {"--video=none", "--speed=fast", "--audio=off", "--machine=printer=LPT1.TXT", "--script=run.scn", "/nointro"},
-        std::chrono::seconds(300), {dir_});
+        std::chrono::seconds(300), {.directory = dir_});
     testsupport::WriteWholeFile(dir_ / "stdout.txt", run.out);
     testsupport::WriteWholeFile(dir_ / "stderr.txt", run.err);
     return run.status;

@@ -86,7 +86,7 @@ Outcome RunVariant(const std::string& bytes) {
                               "key 1 Enter\nwait 3s\nkey Esc\nwait 2s\n");
   Outcome outcome;
   outcome.run = testsupport::RunChild(exe, {"--video=none", "--speed=fast", "--script=run.scn", "/nointro"},
-                                      std::chrono::seconds(120), {dir.Path()});
+                                      std::chrono::seconds(120), {.directory = dir.Path()});
   outcome.image_after = testsupport::ReadWholeFile(exe);
   return outcome;
 }
@@ -173,7 +173,7 @@ TEST(DamagedIssue, SubMenuRecordWithTooManyItemsEndsWithReadError) {
   fs::permissions(exe, fs::perms::owner_all);
   testsupport::WriteWholeFile(dir / "run.scn", "wait 8s\nkey " + std::to_string(item) + " Enter\nwait 5s\n");
   ChildRun run = testsupport::RunChild(exe, {"--video=none", "--speed=fast", "--script=run.scn", "/nointro"},
-                                       std::chrono::seconds(120), {dir.Path()});
+                                       std::chrono::seconds(120), {.directory = dir.Path()});
   EXPECT_TRUE(EndedWithReadError(run)) << Shown(run);
 }
 

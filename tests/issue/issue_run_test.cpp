@@ -30,7 +30,7 @@ const fs::path kIssue = fs::path(ZEB_BINARY_DIR) / "ZEB-29";
 RunResult RunIssue(const fs::path& exe, std::vector<std::string> args) {
   std::vector<std::string> all = {"--video=none", "--speed=fast"};
   all.insert(all.end(), args.begin(), args.end());
-  return testsupport::RunChild(exe, all, std::chrono::seconds(120), {TempDir()});
+  return testsupport::RunChild(exe, all, std::chrono::seconds(120), {.directory = TempDir()});
 }
 
 std::string Script(const std::string& name, const std::string& text) {

@@ -19,7 +19,7 @@ TEST(MachineRun, VgaWithAMonoDisplayRunsToTheMenu) {
   testsupport::WriteWholeFile(dir / "run.scn", "until text \"Press F1 for Options\" within 20s\nkey Esc\nwait 20s\n");
   testsupport::ChildRun run = testsupport::RunChild(
       dir / "ZEB-29", {"--video=none", "--speed=fast", "--script=run.scn", "--machine=video=vga-mono", "/nointro"},
-      std::chrono::seconds(120), {dir.Path()});
+      std::chrono::seconds(120), {.directory = dir.Path()});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Additional Memory Available"), std::string::npos) << run.out << run.err;

@@ -169,8 +169,8 @@ TEST_F(ModTest, PeriodTableRowsAndFinetunes) {
   for (int row = 0; row < 16; ++row) {
     int finetune = row < 8 ? row : row - 16;
     for (int n = 0; n < 48; ++n) {
-      if (n >= 36) EXPECT_EQ(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 12)] / 2);
-      if (n > 0) EXPECT_LT(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 1)]);
+      if (n >= 36) { EXPECT_EQ(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 12)] / 2); }
+      if (n > 0) { EXPECT_LT(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 1)]); }
       // Each row lies its finetune's eighths of a semitone from row 0: within a sixteenth of a semitone,
       // or the rounding of a period in the short upper octaves.
       double expected = PeriodTable[0][size_t(n)] * std::pow(2.0, -finetune / 96.0);

@@ -136,7 +136,7 @@ TEST_F(ModTest, NoteDelayStartsOnTickYPlusOneAndBeyondTheRowNever) {
       if (!started_on && ChannelVoice(0)) started_on = tick;
     }
     EXPECT_EQ(started_on, y == 3 ? 4 : 0) << y;
-    if (y == 3) EXPECT_EQ(ChannelVoice(0)->loop_end, 2999u) << "a delayed note loops to one byte short";
+    if (y == 3) { EXPECT_EQ(ChannelVoice(0)->loop_end, 2999u) << "a delayed note loops to one byte short"; }
     UnloadModule();
   }
 }

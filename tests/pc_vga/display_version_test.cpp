@@ -117,7 +117,7 @@ TEST_F(DisplayVersionTest, TheChangedRowsAreTheRowsWhosePixelsChanged) {
     for (int x = 0; x < after.width && !differs; ++x) differs = Pixel(after, x, y) != Pixel(before, x, y);
     bool named = false;
     for (const pc::vga::FrameRows& band : pc::vga::ChangedRows()) named = named || (y >= band.first && y <= band.last);
-    if (differs) EXPECT_TRUE(named) << "scan line " << y << " changed unnamed";
+    if (differs) { EXPECT_TRUE(named) << "scan line " << y << " changed unnamed"; }
   }
   ASSERT_EQ(pc::vga::ChangedRows().size(), 2u);
   EXPECT_EQ(pc::vga::ChangedRows()[0].first, 48);

@@ -28,7 +28,7 @@ using testsupport::ReadWholeFile;
 int RunIssue(std::vector<std::string> args, std::string* err = nullptr) {
   std::vector<std::string> all = {"--video=none", "--speed=fast"};
   all.insert(all.end(), args.begin(), args.end());
-  testsupport::ChildRun run = testsupport::RunChild(kIssue, all, std::chrono::seconds(120), {RunDir()});
+  testsupport::ChildRun run = testsupport::RunChild(kIssue, all, std::chrono::seconds(120), {.directory = RunDir()});
   if (err) *err = run.err;
   return run.status;
 }

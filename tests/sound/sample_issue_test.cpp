@@ -51,7 +51,7 @@ TEST_F(SampleIssueMusic, TuneTableNamesFiveTunesWithTitleAndAuthor) {
     const bank::TuneEntry& t = IssueTable.Tunes[size_t(i)];
     EXPECT_NE(t.Display.find(" (c) "), std::string::npos) << t.Display;
     EXPECT_GT(t.Size, 100u);
-    if (t.Kind == 1) EXPECT_LE(t.Size, kTuneBufferBytes);  // modules are read from the bank as they load
+    if (t.Kind == 1) { EXPECT_LE(t.Size, kTuneBufferBytes); }  // modules are read from the bank as they load
   }
   EXPECT_LT(IssueTable.TuneNumbers[0], IssueTable.TuneCount);
   EXPECT_LT(IssueTable.TuneNumbers[2], IssueTable.TuneCount);

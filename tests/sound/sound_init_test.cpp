@@ -152,7 +152,7 @@ TEST_F(SoundStart, MessagesAndWhatComesUp) {
     }
     EXPECT_EQ(SoundCardActive, c.card_active) << c.what;
     EXPECT_EQ(SoundEffectsOn, c.effects_on) << c.what;
-    if (!c.card_active) EXPECT_FALSE(pc::GetVector(0x0D) != nullptr && before_vector == nullptr) << c.what;
+    if (!c.card_active) { EXPECT_FALSE(pc::GetVector(0x0D) != nullptr && before_vector == nullptr) << c.what; }
     TearDown();
   }
 }

@@ -20,10 +20,10 @@ struct ChildRun {
 };
 
 struct ChildOptions {
-  std::filesystem::path directory;  // empty: the test's own current directory
-  std::string input;                // what the child reads on standard input (else nothing)
+  std::filesystem::path directory{};  // empty: the test's own current directory
+  std::string input{};              // what the child reads on standard input (else nothing)
   // Replaces the environment when not empty, as "NAME=VALUE" strings.
-  std::vector<std::string> environment;
+  std::vector<std::string> environment{};
   bool err_into_out = false;  // both streams into `out`, interleaved as a terminal would show them
   // A pseudo-terminal's second end: the child's controlling terminal and all three of its streams, in a
   // session of its own; `out`, `err` and `input` are then the caller's to handle on the first end.

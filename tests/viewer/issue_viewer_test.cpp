@@ -38,7 +38,7 @@ class IssueViewer : public ::testing::Test {
     std::ofstream(scn) << script;
     testsupport::ChildRun run = testsupport::RunChild(
         issue_, {"--video=none", "--speed=fast", "--script=" + scn.string(), "/nointro"}, std::chrono::seconds(120),
-        {dir_});
+        {.directory = dir_});
     testsupport::WriteWholeFile(out, run.out);
     testsupport::WriteWholeFile(err, run.err);
     return {run.status, run.err};

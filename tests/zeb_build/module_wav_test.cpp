@@ -88,7 +88,7 @@ class ModuleWav : public ::testing::Test {
                                      "--clock=2026-01-01T12:00:00", "/nointro"};
     args.insert(args.end(), switches.begin(), switches.end());
     testsupport::ChildRun run =
-        testsupport::RunChild(folder_.Path("issue"), args, std::chrono::seconds(120), {folder_.Path("")});
+        testsupport::RunChild(folder_.Path("issue"), args, std::chrono::seconds(120), {.directory = folder_.Path("")});
     EXPECT_EQ(run.status, 0) << run.err;
     return testsupport::WavSamples(folder_.Path("run.wav"));
   }

@@ -146,7 +146,9 @@ std::vector<uint8_t> GenerateArtwork(const Parameters& p) {
 }
 
 std::vector<uint8_t> ArtworkFile(const std::vector<uint8_t>& block) {
-  std::vector<uint8_t> file(artwork::kFileHeader, artwork::kFileHeader + artwork::kFileHeaderSize);
+  std::vector<uint8_t> file;
+  file.reserve(artwork::kFileHeaderSize + block.size());
+  for (size_t i = 0; i < artwork::kFileHeaderSize; ++i) file.push_back(uint8_t(artwork::kFileHeader[i]));
   file.insert(file.end(), block.begin(), block.end());
   return file;
 }
