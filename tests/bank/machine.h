@@ -13,16 +13,12 @@
 #include "pc/runtime/runtime.h"
 #include "program/shell/shell.h"
 #include "support/fatal.h"
+#include "support/booted_machine.h"
 
 namespace banktest {
 
 inline void BootWith(std::string_view options = {}) {
-  pc::MachineConfig config;
-  if (!options.empty()) {
-    auto error = pc::ApplyMachineOptions(config, options);
-    ASSERT_FALSE(error) << *error;
-  }
-  pc::Boot(config, pc::BootInfo{});
+  testsupport::BootMachine(options);
 }
 
 inline bool DosReady() { return bool(pc::GetVector(0x21)); }

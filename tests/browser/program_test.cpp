@@ -27,6 +27,7 @@
 #include "program/shell/shell.h"
 #include "support/fatal.h"
 #include "support/files.h"
+#include "support/booted_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,7 @@ class ProgramItem : public ::testing::Test {
     pc::BootInfo info;
     info.programs = policy;
     info.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "DOSSIDE=yes"};
-    pc::Boot(pc::MachineConfig{}, info);
+    testsupport::BootMachine(pc::MachineConfig{}, info);
     booted_ = true;
     WorkBuffer = DosAlloc(4096);
     ASSERT_FALSE(WorkBuffer.IsNull());

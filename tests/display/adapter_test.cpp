@@ -9,15 +9,12 @@
 #include "pc/core/machine.h"
 #include "pc/core/ports.h"
 #include "pc/chips/vga/vga.h"
+#include "support/booted_machine.h"
 
 namespace {
 
 void BootWith(std::string_view options) {
-  pc::MachineConfig config;
-  if (!options.empty()) {
-    ASSERT_FALSE(pc::ApplyMachineOptions(config, options));
-  }
-  pc::Boot(config, pc::BootInfo{});
+  testsupport::BootMachine(options);
 }
 
 bool VgaReady() { return pc::In8(0x3DA) != 0xFF; }

@@ -5,6 +5,7 @@
 #include "program/display/display.h"
 #include "pc/core/machine.h"
 #include "pc/core/ports.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void DacOut(uint16_t port, uint8_t value) {
 class Palettes : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     pc::RegisterPorts(0x3C8, 0x3C9, nullptr, DacOut);
     pc::RegisterPorts(0x3DA, 0x3DA, StatusIn, nullptr);
     rec = Recorder{};

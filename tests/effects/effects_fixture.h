@@ -17,7 +17,7 @@
 #include "pc/chips/vga/vga.h"
 #include "program/shell/handlers.h"
 #include "program/shell/shell.h"
-#include "support/timer_50hz.h"
+#include "support/program_screens.h"
 
 namespace effectstest {
 
@@ -26,28 +26,12 @@ struct Frame {
   int16_t level, step;
 };
 
-class Scene : public ::testing::Test {
+class Scene : public testsupport::ProgramScreens {
  protected:
   void SetUp() override {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
-    pc::SetSpeed(pc::Speed::kFast);
-    pc::con::Init();
-    DisplayInit();
-    ShellInit();
+    ProgramScreens::SetUp();
     EffectsInit();
-    InstallTimerHandler();
-    InstallKeyboardHandler();
-    testsupport::SetTimerTo50Hz();
-    FadeLevel = 2;
-    FadeStep = 0;
     pc::host::SetRetraceHook([this] { frames.push_back({TickCount, FadeLevel, FadeStep}); });
-  }
-  void TearDown() override {
-    pc::host::ClearHooks();
-    RestoreKeyboardVector();
-    RestoreTimerVector();
-    pc::rt::ExitProc = nullptr;
-    pc::Shutdown();
   }
   // A key pressed and released this far from now in virtual time.
   static void KeyAfter(uint64_t ms, const char* name = "Space") {

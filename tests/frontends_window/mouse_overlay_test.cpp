@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "pc/core/machine.h"
+#include "support/booted_machine.h"
 
 namespace {
 
 using frontends::window::DrawMouseCursor;
 using pc::vga::DisplayMode;
 
-class MouseOverlay : public ::testing::Test {
- protected:
-  void SetUp() override { pc::Boot(pc::MachineConfig{}, pc::BootInfo{}); }
-  void TearDown() override { pc::Shutdown(); }
-};
+class MouseOverlay : public testsupport::BootedMachine {};
 
 TEST_F(MouseOverlay, TextCursorFlipsTheCellsColours) {
   uint32_t blue = pc::vga::TextColour(1), brown = pc::vga::TextColour(6);

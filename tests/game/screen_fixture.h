@@ -20,25 +20,15 @@
 #include "pc/chips/vga/vga.h"
 #include "program/shell/handlers.h"
 #include "program/shell/shell.h"
-#include "support/timer_50hz.h"
+#include "support/program_screens.h"
 
 namespace gametest {
 
-class Screens : public ::testing::Test {
+class Screens : public testsupport::ProgramScreens {
  protected:
   void SetUp() override {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
-    pc::SetSpeed(pc::Speed::kFast);
-    pc::con::Init();
-    DisplayInit();
-    ShellInit();
-    InstallTimerHandler();
-    KeyHeld.fill(false);
-    InstallKeyboardHandler();
-    testsupport::SetTimerTo50Hz();
+    ProgramScreens::SetUp();
     SwitchNoGif = true;
-    FadeLevel = 2;
-    FadeStep = 0;
     GameSoundEffect = [](uint8_t) {};
     ResetRules();
     ResetShown();  // what an earlier test left must not look like a game under way
@@ -48,10 +38,7 @@ class Screens : public ::testing::Test {
     pc::host::ClearHooks();
     GameScreenUpdate = UpdateScreen;
     SwitchNoGif = false;
-    RestoreKeyboardVector();
-    RestoreTimerVector();
-    pc::rt::ExitProc = nullptr;
-    pc::Shutdown();
+    ProgramScreens::TearDown();
   }
 };
 

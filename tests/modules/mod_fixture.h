@@ -22,6 +22,7 @@
 #include "program/sound/mod_replay.h"
 #include "program/sound/voices.h"
 #include "program/bank/settings.h"
+#include "support/booted_machine.h"
 
 namespace modtest {
 
@@ -115,7 +116,7 @@ inline const Voice* ChannelVoice(int c) {
 class ModTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     pc::rt::ExitProc = nullptr;
     XmsInit();
     XmsEntry();

@@ -17,6 +17,7 @@
 #include "program/sound/sound_system.h"
 #include "support/files.h"
 #include "mod_fixture.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class SampleIssueModules : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kIssue) || kModules.empty()) GTEST_SKIP() << "the sample issue is not built";
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     pc::rt::ExitProc = nullptr;
     pc::con::Init();
     SwitchNoMod = SwitchNoMusic = SwitchNoSoundFx = false;
@@ -206,7 +207,7 @@ TEST_F(SampleIssueModules, NoModAndNoDigitalSoundPlayTheFmTunes) {
 TEST(ZebModules, EachRunsAMinuteBeforeItRepeatsWithItsEffects) {
   if (kModules.empty() || !fs::exists(kModules / "zebra-pulse.mod")) GTEST_SKIP() << "the modules are not built";
   for (const char* name : {"zebra-pulse.mod", "neon-tide.mod"}) {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     XmsInit();
     XmsEntry();
     CreateSamplePool();

@@ -12,6 +12,7 @@
 #include "pc/core/machine.h"
 #include "pc/core/memory.h"
 #include "support/files.h"
+#include "support/booted_machine.h"
 
 namespace dos_test {
 
@@ -38,7 +39,7 @@ class DosFixture : public ::testing::Test {
     scratch_.reset();
   }
 
-  void Boot() { pc::Boot(config_, info_); }
+  void Boot() { testsupport::BootMachine(config_, info_); }
 
   static pc::Regs Call(pc::Regs r) {
     pc::Int(0x21, r);

@@ -1,5 +1,6 @@
 #include "input_fixture.h"
 #include "pc/firmware/bios/bios.h"
+#include "support/booted_machine.h"
 
 namespace pc_input_test {
 namespace {
@@ -186,7 +187,7 @@ class BiosClockTest : public Machine {
   void Boot(const pc::MachineConfig& config, const pc::BootInfo&) override {
     pc::BootInfo info;
     info.start = {2026, 12, 31, 23, 59, 50};
-    pc::Boot(config, info);
+    testsupport::BootMachine(config, info);
   }
 };
 
@@ -254,7 +255,7 @@ TEST(BiosMachine, MemorySizeComesFromTheConfiguration) {
   pc::MachineConfig config;
   config.dosmem_kb = 512;
   config.mouse = false;
-  pc::Boot(config, pc::BootInfo{});
+  testsupport::BootMachine(config);
   pc::Regs r;
   pc::Int(0x12, r);
   EXPECT_EQ(r.ax, 512);

@@ -11,6 +11,7 @@
 #include "pc/core/memory.h"
 #include "pc/core/pic.h"
 #include "pc/core/ports.h"
+#include "support/booted_machine.h"
 
 namespace pc_input_test {
 
@@ -19,7 +20,7 @@ class Machine : public ::testing::Test {
   void SetUp() override { Boot(pc::MachineConfig{}, pc::BootInfo{}); }
   void TearDown() override { pc::Shutdown(); }
 
-  virtual void Boot(const pc::MachineConfig& config, const pc::BootInfo& info) { pc::Boot(config, info); }
+  virtual void Boot(const pc::MachineConfig& config, const pc::BootInfo& info) { testsupport::BootMachine(config, info); }
 
   static pc::keyboard::Key K(const char* name) {
     auto key = pc::keyboard::KeyByName(name);

@@ -1,5 +1,6 @@
 #include "input_fixture.h"
 #include "pc/firmware/mouse/mouse.h"
+#include "support/booted_machine.h"
 
 namespace pc_input_test {
 namespace {
@@ -164,7 +165,7 @@ class NoMouseTest : public MouseTest {
   void Boot(const pc::MachineConfig& config, const pc::BootInfo& info) override {
     pc::MachineConfig c = config;
     c.mouse = false;
-    pc::Boot(c, info);
+    testsupport::BootMachine(c, info);
   }
 };
 

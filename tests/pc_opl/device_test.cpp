@@ -13,13 +13,14 @@
 #include "pc/chips/opl/opl.h"
 #include "pc/core/ports.h"
 #include "support/files.h"
+#include "support/booted_machine.h"
 
 namespace {
 
 void Boot(bool adlib = true) {
   pc::MachineConfig config;
   config.adlib = adlib;
-  pc::Boot(config, pc::BootInfo{});
+  testsupport::BootMachine(config);
 }
 
 void Write(uint8_t reg, uint8_t value) {

@@ -6,6 +6,7 @@
 #include "pc/core/clock.h"
 #include "pc/core/machine.h"
 #include "pc/core/ports.h"
+#include "support/booted_machine.h"
 
 namespace sound_test {
 
@@ -16,7 +17,7 @@ inline void BootWith(const std::string& blaster, uint16_t dsp_version = 0, bool 
   config.dsp_version = dsp_version;
   config.sb = present;
   config.adlib = adlib;
-  pc::Boot(config, pc::BootInfo{});
+  testsupport::BootMachine(config);
 }
 
 // The handshake: 1 then 0 at base+6, then up to 100 polls for AAh.

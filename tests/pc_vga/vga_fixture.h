@@ -11,6 +11,7 @@
 #include "pc/core/memory.h"
 #include "pc/core/ports.h"
 #include "pc/chips/vga/vga.h"
+#include "support/booted_machine.h"
 
 namespace vga_test {
 
@@ -21,7 +22,7 @@ class VgaTest : public ::testing::Test {
     pc::host::ClearHooks();
     pc::Shutdown();
   }
-  static void Boot(const pc::MachineConfig& config) { pc::Boot(config, pc::BootInfo{}); }
+  static void Boot(const pc::MachineConfig& config) { testsupport::BootMachine(config); }
 
   static void SetMode(uint8_t al) {
     pc::Regs r;

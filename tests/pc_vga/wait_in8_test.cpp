@@ -14,6 +14,7 @@
 #include "pc/core/ports.h"
 #include "pc/chips/vga/vga.h"
 #include "pc/chips/vga/vga_state.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ uint8_t WaitForEdges(uint16_t port, uint32_t& seed, bool through_wait) {
 std::vector<uint64_t> RunWaits(const Adapter& adapter, Wait wait, int waits, bool through_wait, Recorder& rec) {
   pc::MachineConfig config;
   config.video = adapter.video;
-  pc::Boot(config, pc::BootInfo{});
+  testsupport::BootMachine(config);
   InstallHandlers(rec);
   uint32_t seed = 12345;
   for (int i = 0; i < waits; ++i) {
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, WaitIn8Test,
 // A port that no device decodes has no shortcut: the wait reads it as the loop would, bus cycle by bus
 // cycle, and ends at once when the floating bus satisfies it.
 TEST(WaitIn8Plain, APortWithoutAShortcutIsReadAsTheLoopWould) {
-  pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+  testsupport::BootMachine();
   pc::Ticks before = pc::Now();
   EXPECT_EQ(pc::WaitIn8(0x3BA, 0x08, 0x08), 0xFF) << "the colour card leaves the mono status port open";
   EXPECT_EQ(pc::Now() - before, pc::TicksFromUs(1) + 1);

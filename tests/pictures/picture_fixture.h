@@ -28,6 +28,7 @@
 #include "program/shell/shell.h"
 #include "support/fatal.h"
 #include "support/files.h"
+#include "support/booted_machine.h"
 
 namespace picturetest {
 
@@ -47,12 +48,7 @@ class PictureTest : public ::testing::Test {
       if (file_.IsOpen()) pc::rt::Close(file_);
       pc::Shutdown();
     }
-    pc::MachineConfig config;
-    if (!options.empty()) {
-      auto error = pc::ApplyMachineOptions(config, options);
-      ASSERT_FALSE(error) << *error;
-    }
-    pc::Boot(config, pc::BootInfo{});
+    testsupport::BootMachine(options);
     booted_ = true;
     SwitchNoGif = SwitchLowRes = false;
     WorkBuffer = DosAlloc(4096);

@@ -11,6 +11,7 @@
 #include "program/shell/handlers.h"
 #include "program/shell/shell.h"
 #include "support/timer_50hz.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void CountChore() { ++Chores; }
 class FadeWait : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     pc::SetSpeed(pc::Speed::kFast);
     pc::con::Init();
     DisplayInit();

@@ -19,6 +19,7 @@
 #include "pc/chips/vga/vga.h"
 #include "program/shell/shell.h"
 #include "support/sample_issue.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class ProgramRun : public ::testing::Test {
     pc::BootInfo info;
     info.program_path = kIssue.string();
     info.args = {"/nointro"};
-    pc::Boot(config, info);
+    testsupport::BootMachine(config, info);
     pc::SetSpeed(pc::Speed::kFast);
     PressEscEverySecond();
     // A run that never ends fails the test instead of hanging it.

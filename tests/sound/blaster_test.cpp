@@ -3,6 +3,7 @@
 
 #include "pc/core/machine.h"
 #include "program/sound/blaster.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(ParseBlaster, FieldsAnywhereInAnyCase) {
   for (const Case& c : cases) {
     pc::MachineConfig config;
     config.blaster = c.blaster;
-    pc::Boot(config, pc::BootInfo{});
+    testsupport::BootMachine(config);
     uint16_t port = 0;
     uint8_t irq = 0, dma = 0;
     EXPECT_EQ(ParseBlaster(port, irq, dma), c.valid) << c.blaster;

@@ -18,13 +18,14 @@
 #include "program/sound/blaster.h"
 #include "program/sound/samples.h"
 #include "program/sound/voices.h"
+#include "support/booted_machine.h"
 
 namespace {
 
 class Mixer : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     XmsInit();
     XmsEntry();
     CreateSamplePool();

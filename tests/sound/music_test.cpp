@@ -12,6 +12,7 @@
 #include "pc/runtime/files.h"
 #include "support/files.h"
 #include "support/tune_fixture.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(MusicTest, CapturedSoundIsTheSameOnEveryRun) {
       pc::rt::ExitProc = nullptr;
       p();
     }
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     pc::rt::ExitProc = nullptr;
     InstallTunePlayer();
     MakeIssue({{Marker(1), 1}});

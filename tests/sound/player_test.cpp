@@ -5,6 +5,7 @@
 #include "pc/core/interrupts.h"
 #include "pc/chips/pit.h"
 #include "support/tune_fixture.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(PlayerTest, HandlerLeftInPlaceAfterRemovalOnlyPassesTheTickOn) {
 TEST(PlayerWithoutCard, PlayTuneSaysNoCard) {
   pc::MachineConfig config;
   config.adlib = false;
-  pc::Boot(config, pc::BootInfo{});
+  testsupport::BootMachine(config);
   pc::rt::ExitProc = nullptr;
   InstallTunePlayer();
   EXPECT_FALSE(AdlibPresent);

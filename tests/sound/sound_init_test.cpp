@@ -28,6 +28,7 @@
 #include "program/sound/voices.h"
 #include "program/bank/settings.h"
 #include "support/fatal.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ class SoundStart : public ::testing::Test {
     config.xms_kb = m.xms_kb;
     config.dsp_version = m.dsp;
     config.adlib = false;
-    pc::Boot(config, pc::BootInfo{});
+    testsupport::BootMachine(config);
     pc::con::Init();
     pc::con::ClrScr();
     XmsInit();

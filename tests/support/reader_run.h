@@ -25,6 +25,7 @@
 #include "pc/runtime/startup.h"
 #include "program/shell/shell.h"
 #include "support/files.h"
+#include "support/booted_machine.h"
 
 namespace readertest {
 
@@ -42,7 +43,7 @@ class ReaderRun : public ::testing::Test {
     std::filesystem::current_path(dir_);
     pc::MachineConfig config;
     config.printer = (dir_ / "LPT1.TXT").string();
-    pc::Boot(config, pc::BootInfo{});
+    testsupport::BootMachine(config);
     if (!pc::GetVector(0x21)) GTEST_SKIP() << "no DOS in this machine yet";
     if (pc::In8(0x3DA) == 0xFF) GTEST_SKIP() << "no VGA in this machine yet";
     pc::rt::detail::StartUp();

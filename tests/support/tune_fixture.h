@@ -15,6 +15,7 @@
 #include "program/sound/adlib.h"
 #include "program/sound/music.h"
 #include "program/bank/settings.h"
+#include "support/booted_machine.h"
 
 namespace soundtest {
 
@@ -82,7 +83,7 @@ constexpr pc::FarPtr kTuneAt{0x0000, 0x9000};
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     pc::rt::ExitProc = nullptr;
     AutoNextTune = false;
     TuneChangePending = false;

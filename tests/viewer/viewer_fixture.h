@@ -27,6 +27,7 @@
 #include "program/bank/settings.h"
 #include "support/files.h"
 #include "program/viewer/viewer.h"
+#include "support/booted_machine.h"
 
 namespace viewertest {
 
@@ -51,7 +52,7 @@ class ViewerMachine : public ::testing::Test {
   void SetUp() override {
     pc::MachineConfig config;
     config.printer = printer_;
-    pc::Boot(config, pc::BootInfo{});
+    testsupport::BootMachine(config);
     pc::SetSpeed(pc::Speed::kFast);
     previous_exit_ = pc::rt::ExitProc;
     DisplayInit();

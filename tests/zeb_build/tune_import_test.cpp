@@ -137,6 +137,7 @@ TEST(TuneImport, RefusesATuneLargerThanThePlayersBuffer) {
 #include "program/sound/music.h"
 #include "program/bank/settings.h"
 #include "support/files.h"
+#include "support/booted_machine.h"
 
 namespace zebbuild {
 namespace {
@@ -170,7 +171,7 @@ std::set<int> EffectsIn(const std::vector<uint8_t>& t) {
 
 TEST(SampleIssueTunes, EachPlaysAMinuteBeforeItRepeatsAndTogetherTheyUseTheEffects) {
   std::filesystem::path dir = std::filesystem::path(ZEB_SOURCE_DIR) / "content/ZEB-29/tunes";
-  pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+  testsupport::BootMachine();
   pc::rt::ExitProc = nullptr;
   InstallTunePlayer();
   std::set<int> effects;

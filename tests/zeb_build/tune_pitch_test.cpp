@@ -15,6 +15,7 @@
 #include "program/sound/adlib.h"
 #include "support/files.h"
 #include "tools/zeb-build/tune_import.h"
+#include "support/booted_machine.h"
 
 namespace zebbuild {
 namespace {
@@ -50,7 +51,7 @@ TEST(TunePitch, NotesSoundAtEqualTemperamentFromA440) {
     Problems problems;
     std::vector<uint8_t> tune = ImportTune(OneNoteTune(c.name), "pitch.tune", problems);
     ASSERT_FALSE(problems.Failed()) << problems.Text();
-    pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+    testsupport::BootMachine();
     pc::rt::ExitProc = nullptr;
     MasterVolume = 64;
     InstallTunePlayer();
