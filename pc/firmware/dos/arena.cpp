@@ -1,4 +1,5 @@
 #include "pc/firmware/dos/arena.h"
+#include "pc/firmware/dos/dos_state.h"
 
 #include <algorithm>
 
@@ -18,7 +19,6 @@ constexpr uint16_t kNameBytes = 8;
 
 constexpr uint16_t kErrDestroyed = 7, kErrNoMemory = 8, kErrBadBlock = 9;
 
-uint16_t first_mcb = 0;
 
 uint8_t Signature(uint16_t mcb) { return Peek8(mcb, kOffSignature); }
 uint16_t Owner(uint16_t mcb) { return Peek16(mcb, kOffOwner); }
@@ -35,7 +35,7 @@ void Write(uint16_t mcb, uint8_t signature, uint16_t owner, uint16_t size) {
 
 // A program that writes past its block destroys the next control block; DOS notices on the next walk.
 bool ChainIntact() {
-  uint16_t mcb = first_mcb;
+  uint16_t mcb = state.first_mcb;
   for (int guard = 0; guard < 0x10000; ++guard) {
     uint8_t s = Signature(mcb);
     if (s == kLast) return true;
@@ -49,7 +49,7 @@ bool ChainIntact() {
 
 // Neighbouring free blocks become one, so the largest free block is a true figure.
 void Coalesce() {
-  for (uint16_t mcb = first_mcb;; mcb = Next(mcb)) {
+  for (uint16_t mcb = state.first_mcb;; mcb = Next(mcb)) {
     while (Owner(mcb) == 0 && !IsLast(mcb) && Owner(Next(mcb)) == 0) {
       uint16_t next = Next(mcb);
       uint8_t signature = Signature(next);
@@ -72,7 +72,7 @@ void Split(uint16_t mcb, uint16_t paragraphs) {
 }
 
 bool Find(uint16_t segment, uint16_t* found) {
-  for (uint16_t mcb = first_mcb;; mcb = Next(mcb)) {
+  for (uint16_t mcb = state.first_mcb;; mcb = Next(mcb)) {
     if (uint16_t(mcb + 1) == segment && Owner(mcb) != 0) {
       *found = mcb;
       return true;
@@ -83,7 +83,7 @@ bool Find(uint16_t segment, uint16_t* found) {
 }  // namespace
 
 void Build(uint16_t base_seg, uint16_t top_seg) {
-  first_mcb = base_seg;
+  state.first_mcb = base_seg;
   Write(base_seg, kLast, 0, uint16_t(top_seg - base_seg - 1));
 }
 
@@ -91,7 +91,7 @@ uint16_t Allocate(uint16_t paragraphs, uint16_t owner, uint16_t* segment, uint16
   if (!ChainIntact()) return kErrDestroyed;
   Coalesce();
   uint16_t best = 0;
-  for (uint16_t mcb = first_mcb;; mcb = Next(mcb)) {
+  for (uint16_t mcb = state.first_mcb;; mcb = Next(mcb)) {
     if (Owner(mcb) == 0) {
       if (Size(mcb) >= paragraphs) {
         Split(mcb, paragraphs);

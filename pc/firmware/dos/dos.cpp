@@ -9,12 +9,16 @@
 #include "pc/core/clock.h"
 #include "pc/host/cp437/cp437.h"
 #include "pc/firmware/dos/arena.h"
+#include "pc/firmware/dos/dos_state.h"
 #include "pc/firmware/dos/services.h"
 #include "pc/core/interrupts.h"
 #include "pc/core/machine.h"
 #include "pc/core/memory.h"
 
 namespace pc::dos {
+
+DosState state;
+
 namespace {
 // Program segment prefix, the paragraphs in front of the program:
 //   00h  INT 20h                      16h  parent PSP            18h  job file table (20 bytes)
@@ -28,8 +32,6 @@ constexpr size_t kMaxTail = 126;
 constexpr uint16_t kOwnerDos = 8;
 constexpr uint16_t kTopOfConventional = 0xA000;
 
-uint16_t program_psp = 0;
-bool break_check = true;
 
 bool IsBlasterEntry(const std::string& entry) {
   static const std::string kName = "BLASTER=";
@@ -160,7 +162,7 @@ void CurrentDirectory(Regs& r) {
 void Memory(Regs& r) {
   uint16_t error = 0, segment = 0, largest = 0;
   switch (r.ah) {
-    case 0x48: error = arena::Allocate(r.bx, program_psp, &segment, &largest); break;
+    case 0x48: error = arena::Allocate(r.bx, state.program_psp, &segment, &largest); break;
     case 0x49: error = arena::Free(r.es); break;
     case 0x4A: error = arena::Resize(r.es, r.bx, &largest); break;
   }
@@ -204,8 +206,8 @@ void Service(Regs& r) {
       r.cx = 0;
       return;
     case 0x33:
-      if (r.al == 0) r.dl = break_check ? 1 : 0;
-      else if (r.al == 1) break_check = r.dl != 0;
+      if (r.al == 0) r.dl = state.break_check ? 1 : 0;
+      else if (r.al == 1) state.break_check = r.dl != 0;
       return;
     case 0x47: return CurrentDirectory(r);
     case 0x48:
@@ -216,7 +218,7 @@ void Service(Regs& r) {
     case 0x5A:
     case 0x5B: return HandleService(r);
     case 0x51:
-    case 0x62: r.bx = program_psp; return;
+    case 0x62: r.bx = state.program_psp; return;
     default:
       if (r.ah >= 0x3C && r.ah <= 0x44) return HandleService(r);
       return Fail(r, Error::kInvalidFunction);
@@ -233,7 +235,7 @@ void Succeed(Regs& r) { r.cf = false; }
 void Init() {
   uint32_t top = std::min<uint32_t>(Config().dosmem_kb * 64, kTopOfConventional);
   arena::Build(kArenaBaseSeg, uint16_t(top));
-  break_check = true;
+  state.break_check = true;
 
   uint32_t free_paragraphs = top - kArenaBaseSeg - 1;
   uint32_t program_minimum = 1 + kPspParagraphs + kStaticParagraphs;
@@ -246,14 +248,14 @@ void Init() {
 
   // As DOS loads an EXE: all it asks for when that is there, otherwise the largest free block.
   uint16_t largest = 0;
-  if (arena::Allocate(kProgramParagraphs, kOwnerDos, &program_psp, &largest) != 0)
-    arena::Allocate(largest, kOwnerDos, &program_psp, &unused);
+  if (arena::Allocate(kProgramParagraphs, kOwnerDos, &state.program_psp, &largest) != 0)
+    arena::Allocate(largest, kOwnerDos, &state.program_psp, &unused);
   std::string name = ProgramName();
-  arena::SetOwner(environment_seg, program_psp, name.c_str());
-  arena::SetOwner(program_psp, program_psp, name.c_str());
-  WritePsp(program_psp, arena::SizeOf(program_psp), environment_seg);
+  arena::SetOwner(environment_seg, state.program_psp, name.c_str());
+  arena::SetOwner(state.program_psp, state.program_psp, name.c_str());
+  WritePsp(state.program_psp, arena::SizeOf(state.program_psp), environment_seg);
 
-  ResetHandles(program_psp);
+  ResetHandles(state.program_psp);
   if (!Info().program_path.empty()) RemoveLeftoverCopies(Info().program_path);
   ResetExec();
   SetVector(0x21, Service);
@@ -263,7 +265,7 @@ void Shutdown() {
   CloseAllHandles();
   RemoveScratchFolder();
   SetVector(0x21, nullptr);
-  program_psp = 0;
+  state.program_psp = 0;
 }
 
 }  // namespace pc::dos

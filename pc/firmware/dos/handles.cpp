@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/firmware/dos/dos_state.h"
 #include "pc/firmware/dos/names.h"
 #include "pc/firmware/dos/services.h"
 #include "pc/host/host.h"
@@ -20,11 +21,9 @@
 
 namespace pc::dos {
 namespace {
-// The job file table of a PSP has 20 entries; the first five are open when a program starts.
-constexpr int kMaxHandles = 20;
 constexpr uint16_t kPspJobFileTable = 0x18;
 
-enum class Kind { kClosed, kCon, kPrn, kAux, kNul, kFile };
+using Kind = HandleKind;
 
 // Device information word (INT 21h 4400h):
 //   bit 7      set: a character device; clear: a file (bits 0..5 then give the drive, 2 = C:)
@@ -45,34 +44,19 @@ constexpr uint16_t kAttrVolume = 0x08;
 constexpr uint16_t kAttrDirectory = 0x10;
 constexpr uint16_t kAttrArchive = 0x20;
 
-constexpr uint8_t kAccessRead = 0, kAccessWrite = 1, kAccessReadWrite = 2;
+auto& handles = state.handles;
 
-struct Handle {
-  Kind kind = Kind::kClosed;
-  int fd = -1;
-  uint8_t access = kAccessReadWrite;
-  bool raw = false;
-  bool written = false;
-  int sink = 1;  // which host stream console output goes to
-};
-std::array<Handle, kMaxHandles> handles;
-uint16_t psp = 0;
-
-// A file opened for writing that cannot be written in place: the handle writes a complete copy beside
-// it, which replaces the original by a rename when the handle is closed. The running program's own
+// A file opened for writing that cannot be written in place (see Replacement). The running program's own
 // executable is such a file (the host refuses to write to it while it runs). The copy stays locked
 // while it is made, so that the next start can tell a copy a killed save left behind from one that
 // another run is still making.
 constexpr char kCopySuffix[] = ".zeb-";
 constexpr size_t kCopyRandomChars = 6;
-struct Replacement {
-  std::string original, copy;  // empty when the handle writes in place
-};
-std::array<Replacement, kMaxHandles> replacements;
+auto& replacements = state.replacements;
 
 void MirrorJobFileTable(int handle) {
-  if (psp == 0) return;
-  Poke8(psp, uint16_t(kPspJobFileTable + handle), handles[handle].kind == Kind::kClosed ? 0xFF : uint8_t(handle));
+  if (state.handles_psp == 0) return;
+  Poke8(state.handles_psp, uint16_t(kPspJobFileTable + handle), handles[handle].kind == Kind::kClosed ? 0xFF : uint8_t(handle));
 }
 
 Error FromErrno(int error_number, Error not_found) {
@@ -560,7 +544,7 @@ void RemoveLeftoverCopies(const std::string& path) {
 
 void ResetHandles(uint16_t program_psp) {
   CloseAllHandles();
-  psp = program_psp;
+  state.handles_psp = program_psp;
   // stdin, stdout, stderr, stdaux, stdprn
   handles[0] = Handle{Kind::kCon, -1, kAccessReadWrite, false, false, 1};
   handles[1] = Handle{Kind::kCon, -1, kAccessReadWrite, false, false, 1};
@@ -576,7 +560,7 @@ void CloseAllHandles() {
     if (handles[i].kind == Kind::kFile && handles[i].fd >= 0) CloseFile(i);
     handles[i] = Handle{};
   }
-  psp = 0;
+  state.handles_psp = 0;
 }
 
 void HandleService(Regs& r) {

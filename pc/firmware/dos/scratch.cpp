@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/firmware/dos/dos_state.h"
 #include "pc/firmware/dos/services.h"
 
 namespace pc::dos {
 namespace {
-std::string folder;
+std::string& folder = state.scratch_folder;
 }
 
 std::string ScratchFolder() {
