@@ -215,134 +215,143 @@ pc::Ticks Runner::SchedulePresses(const std::vector<Press>& presses) {
 }
 
 bool Runner::Execute(const Command& c) {
-  const size_t next = current_ + 1;
   switch (c.op) {
-    case Op::kWait:
-      if (c.duration.amount == 0) return true;
-      if (c.duration.frames) {
-        waiting_frames_ = true;
-        frames_target_ = pc::vga::FrameCount() + c.duration.amount;
-      } else {
-        After(pc::TicksFromMs(c.duration.amount), next);
-      }
-      return false;
-
+    case Op::kWait: return Wait(c);
     case Op::kKey:
     case Op::kType:
-      After(SchedulePresses(c.presses), next);
+      After(SchedulePresses(c.presses), current_ + 1);
       return false;
-
     case Op::kDown: pc::keyboard::Down(c.presses[0].key); return true;
     case Op::kUp: pc::keyboard::Up(c.presses[0].key); return true;
-
-    case Op::kClick: {
-      auto button = c.right_button ? pc::mouse::Button::kRight : pc::mouse::Button::kLeft;
-      pc::mouse::MoveTo((c.x - 1) * kUnitsPerColumn + kUnitsPerColumn / 2, (c.y - 1) * kUnitsPerRow + kUnitsPerRow / 2);
-      pc::mouse::Press(button);
-      Later(kHoldTicks, [button] { pc::mouse::Release(button); });
-      After(kHoldTicks + kGapTicks, next);
-      return false;
-    }
+    case Op::kClick: return Click(c);
     case Op::kMouse: pc::mouse::Move(c.x, c.y); return true;
-
     case Op::kUntilText:
-    case Op::kUntilMode:
-      if (UntilHolds(c)) return true;
-      waiting_until_ = true;
-      until_limit_in_frames_ = c.duration.frames;
-      if (c.duration.frames) {
-        until_frame_limit_ = pc::vga::FrameCount() + c.duration.amount;
-      } else {
-        until_deadline_ = pc::Schedule(pc::Now() + pc::TicksFromMs(c.duration.amount), [this, &c] {
-          if (!stopped_ && waiting_until_) {
-            waiting_until_ = false;
-            FailUntil(c);
-          }
-        });
-        pending_.push_back(until_deadline_);
-      }
-      return false;
-
-    case Op::kExpectRow: {
-      auto rows = Rows();
-      if (pc::vga::CurrentMode() != DisplayMode::kText || rows.size() < size_t(c.y)) {
-        Fail(c, "expected row " + std::to_string(c.y) + " " + Quoted(TrimRight(c.text)) + ", saw " + ScreenSeen());
-        return false;
-      }
-      std::string seen = TrimRight(rows[size_t(c.y) - 1]);
-      if (seen != TrimRight(c.text)) {
-        Fail(c, "expected row " + std::to_string(c.y) + " " + Quoted(TrimRight(c.text)) + ", saw " + Quoted(seen));
-        return false;
-      }
-      return true;
-    }
+    case Op::kUntilMode: return StartUntil(c);
+    case Op::kExpectRow: return ExpectRow(c);
     case Op::kExpectText:
-    case Op::kExpectNoText: {
-      bool text_mode = pc::vga::CurrentMode() == DisplayMode::kText;
-      int row = text_mode ? RowHolding(Rows(), c.text) : 0;
-      if (c.op == Op::kExpectText && row == 0) {
-        Fail(c, "expected text " + Quoted(c.text) + ", saw " + ScreenSeen());
-        return false;
-      }
-      if (c.op == Op::kExpectNoText && row != 0) {
-        Fail(c, "expected no text " + Quoted(c.text) + ", saw it on row " + std::to_string(row));
-        return false;
-      }
-      return true;
-    }
+    case Op::kExpectNoText: return ExpectText(c);
     case Op::kExpectMode:
       if (pc::vga::CurrentMode() != c.mode) {
         Fail(c, "expected mode " + ModeName(c.mode) + ", saw mode " + ModeName(pc::vga::CurrentMode()));
         return false;
       }
       return true;
-
-    case Op::kExpectFile: {
-      std::optional<std::string> bytes = pc::hostfile::Read(c.path);
-      if (!bytes) {
-        Fail(c, "expected file " + c.path + ", saw no such file in the current directory");
-        return false;
-      }
-      if (c.has_contains) {
-        if (bytes->find(c.text) == std::string::npos) {
-          Fail(c, "expected file " + c.path + " to contain " + Quoted(c.text) + ", saw " +
-                      std::to_string(bytes->size()) + " bytes without it");
-          return false;
-        }
-      }
-      return true;
-    }
-
-    case Op::kScreenshot: {
-      pc::vga::Frame frame;
-      pc::vga::Render(frame);
-      // The driver's cursor is not in video memory; a person sees it over the picture all the same.
-      window::DrawMouseCursor(frame, pc::vga::CurrentMode(), pc::mouse::Cursor());
-      std::string error;
-      if (!WritePng(c.path, frame, error)) {
-        Fail(c, "expected to write a screenshot, saw " + error);
-        return false;
-      }
-      return true;
-    }
-    case Op::kDump: {
-      auto rows = Rows();
-      if (pc::vga::CurrentMode() != DisplayMode::kText || rows.empty()) {
-        Fail(c, "expected a text screen to dump, saw mode " + ModeName(pc::vga::CurrentMode()));
-        return false;
-      }
-      std::string text;
-      for (const auto& row : rows) text += pc::cp437::ToUtf8(TrimRight(row)) + "\n";
-      if (!pc::hostfile::Write(c.path, text)) {
-        Fail(c, "expected to write " + c.path + ", saw it could not be written");
-        return false;
-      }
-      return true;
-    }
-
+    case Op::kExpectFile: return ExpectFile(c);
+    case Op::kScreenshot: return Screenshot(c);
+    case Op::kDump: return Dump(c);
     case Op::kQuit:
       Finish();
       return false;
+  }
+  return true;
+}
+
+bool Runner::Wait(const Command& c) {
+  if (c.duration.amount == 0) return true;
+  if (c.duration.frames) {
+    waiting_frames_ = true;
+    frames_target_ = pc::vga::FrameCount() + c.duration.amount;
+  } else {
+    After(pc::TicksFromMs(c.duration.amount), current_ + 1);
+  }
+  return false;
+}
+
+bool Runner::Click(const Command& c) {
+  auto button = c.right_button ? pc::mouse::Button::kRight : pc::mouse::Button::kLeft;
+  pc::mouse::MoveTo((c.x - 1) * kUnitsPerColumn + kUnitsPerColumn / 2, (c.y - 1) * kUnitsPerRow + kUnitsPerRow / 2);
+  pc::mouse::Press(button);
+  Later(kHoldTicks, [button] { pc::mouse::Release(button); });
+  After(kHoldTicks + kGapTicks, current_ + 1);
+  return false;
+}
+
+bool Runner::StartUntil(const Command& c) {
+  if (UntilHolds(c)) return true;
+  waiting_until_ = true;
+  until_limit_in_frames_ = c.duration.frames;
+  if (c.duration.frames) {
+    until_frame_limit_ = pc::vga::FrameCount() + c.duration.amount;
+  } else {
+    until_deadline_ = pc::Schedule(pc::Now() + pc::TicksFromMs(c.duration.amount), [this, &c] {
+      if (!stopped_ && waiting_until_) {
+        waiting_until_ = false;
+        FailUntil(c);
+      }
+    });
+    pending_.push_back(until_deadline_);
+  }
+  return false;
+}
+
+bool Runner::ExpectRow(const Command& c) {
+  auto rows = Rows();
+  if (pc::vga::CurrentMode() != DisplayMode::kText || rows.size() < size_t(c.y)) {
+    Fail(c, "expected row " + std::to_string(c.y) + " " + Quoted(TrimRight(c.text)) + ", saw " + ScreenSeen());
+    return false;
+  }
+  std::string seen = TrimRight(rows[size_t(c.y) - 1]);
+  if (seen != TrimRight(c.text)) {
+    Fail(c, "expected row " + std::to_string(c.y) + " " + Quoted(TrimRight(c.text)) + ", saw " + Quoted(seen));
+    return false;
+  }
+  return true;
+}
+
+bool Runner::ExpectText(const Command& c) {
+  bool text_mode = pc::vga::CurrentMode() == DisplayMode::kText;
+  int row = text_mode ? RowHolding(Rows(), c.text) : 0;
+  if (c.op == Op::kExpectText && row == 0) {
+    Fail(c, "expected text " + Quoted(c.text) + ", saw " + ScreenSeen());
+    return false;
+  }
+  if (c.op == Op::kExpectNoText && row != 0) {
+    Fail(c, "expected no text " + Quoted(c.text) + ", saw it on row " + std::to_string(row));
+    return false;
+  }
+  return true;
+}
+
+bool Runner::ExpectFile(const Command& c) {
+  std::optional<std::string> bytes = pc::hostfile::Read(c.path);
+  if (!bytes) {
+    Fail(c, "expected file " + c.path + ", saw no such file in the current directory");
+    return false;
+  }
+  if (c.has_contains) {
+    if (bytes->find(c.text) == std::string::npos) {
+      Fail(c, "expected file " + c.path + " to contain " + Quoted(c.text) + ", saw " +
+                  std::to_string(bytes->size()) + " bytes without it");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Runner::Screenshot(const Command& c) {
+  pc::vga::Frame frame;
+  pc::vga::Render(frame);
+  // The driver's cursor is not in video memory; a person sees it over the picture all the same.
+  window::DrawMouseCursor(frame, pc::vga::CurrentMode(), pc::mouse::Cursor());
+  std::string error;
+  if (!WritePng(c.path, frame, error)) {
+    Fail(c, "expected to write a screenshot, saw " + error);
+    return false;
+  }
+  return true;
+}
+
+bool Runner::Dump(const Command& c) {
+  auto rows = Rows();
+  if (pc::vga::CurrentMode() != DisplayMode::kText || rows.empty()) {
+    Fail(c, "expected a text screen to dump, saw mode " + ModeName(pc::vga::CurrentMode()));
+    return false;
+  }
+  std::string text;
+  for (const auto& row : rows) text += pc::cp437::ToUtf8(TrimRight(row)) + "\n";
+  if (!pc::hostfile::Write(c.path, text)) {
+    Fail(c, "expected to write " + c.path + ", saw it could not be written");
+    return false;
   }
   return true;
 }

@@ -35,6 +35,15 @@ class Runner {
   void RunFrom(size_t index);
   // False when the command keeps running (the runner continues from an event or a retrace).
   bool Execute(const Command& c);
+  // One command each; true when the next command may run at once.
+  bool Wait(const Command& c);
+  bool Click(const Command& c);
+  bool StartUntil(const Command& c);
+  bool ExpectRow(const Command& c);
+  bool ExpectText(const Command& c);
+  bool ExpectFile(const Command& c);
+  bool Screenshot(const Command& c);
+  bool Dump(const Command& c);
   void Later(pc::Ticks delay, std::function<void()> action);  // dropped when the run stops first
   void After(pc::Ticks delay, size_t next);
   pc::Ticks SchedulePresses(const std::vector<Press>& presses);  // returns how long they take
