@@ -143,6 +143,96 @@ bool IsDescription(Fields& item) {
   return name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0;
 }
 
+namespace {
+
+// A question's answer: a letter A..D or a number 1..4; 0 (with an error) for anything else.
+int QuizAnswer(Fields& qf, const std::string& what) {
+  int answer = 0;
+  if (const toml::node* a = qf.Get("answer")) {
+    if (a->is_string() && a->as_string()->get().size() == 1) {
+      char c = char(std::toupper(uint8_t(a->as_string()->get()[0])));
+      if (c >= 'A' && c <= 'D') answer = c - 'A' + 1;
+    } else if (a->is_integer() && a->as_integer()->get() >= 1 && a->as_integer()->get() <= 4) {
+      answer = int(a->as_integer()->get());
+    }
+    if (answer == 0) qf.Error(a, what + "'s answer must be \"A\", \"B\", \"C\" or \"D\" (or 1..4)");
+  } else {
+    qf.Error(nullptr, what + " needs its answer = \"A\"..\"D\"");
+  }
+  return answer;
+}
+
+// The review shows the page between its frame's rows: the question's text and its four boxes must fit.
+void CheckReviewFits(Fields& qf, const std::string& what, int a_row, int height, const std::vector<int>& boxes) {
+  int cursor = a_row - height + 2;
+  int view = std::max(0, cursor - kReviewCentreRow);
+  int last_shown = kReviewFrameRows + height - 4;  // the frame's lower border is row 16 + h
+  bool fits = cursor >= 1 && kReviewFrameRows + height <= kScreenRows;
+  for (int b : boxes) {
+    int screen_row = b - view;
+    if (screen_row < kReviewFirstPageRow || screen_row > last_shown) fits = false;
+  }
+  if (view + kReviewSavedRows > kQuizMaxRows) fits = false;
+  if (!fits) {
+    qf.Error(nullptr, what + ": its review would not show its options inside the frame (text row " +
+                          std::to_string(cursor) + ", review height " + std::to_string(height) +
+                          "): put the text at most 4 rows above option A, the options within 4 rows, "
+                          "and the question at least 13 rows from the top and 150 rows from the end "
+                          "of a full page");
+  }
+}
+
+// One [[question]] table: its text, options, boxes, answer and review height into the header.
+void ReadQuestion(Context& ctx, const toml::node& node, int q, const Screen& page, QuizHeader& h) {
+  std::string what = "question " + std::to_string(q);
+  if (!node.is_table()) {
+    ctx.problems.Error(WhereOf(ctx, node), what + " must be a table: write it as [[question]]");
+    return;
+  }
+  Fields qf(ctx, *node.as_table(), what, {"text", "row", "options", "boxes", "answer", "review_height"});
+  std::optional<std::string> text = qf.Text("text", 80, "the question's text");
+  std::optional<int64_t> row = qf.Int("row", 1, kQuizMaxRows);
+  std::vector<std::string> options = Texts(qf, "options");
+  std::vector<int> boxes = Rows(qf, "boxes");
+  if (!options.empty() && options.size() != size_t(kQuizOptions)) {
+    qf.Error("options", what + " has " + std::to_string(options.size()) + " options; every question has four (A..D)");
+  }
+  if (boxes.size() != size_t(kQuizOptions)) {
+    qf.Error(qf.Has("boxes") ? "boxes" : std::string_view(), what + " needs boxes = [four rows], the rows of its "
+                                                              "boxes for options A..D");
+    boxes.resize(kQuizOptions, 0);
+  }
+  for (int o = 0; o < kQuizOptions; ++o) {
+    int r = boxes[size_t(o)];
+    if (page.ok && (r < 1 || r > h.Rows)) {
+      qf.Error("boxes", what + ": the box of option " + std::string(1, char('A' + o)) + " is on row " +
+                            std::to_string(r) + ", outside the page (rows 1 to " + std::to_string(h.Rows) + ")");
+    }
+    h.BoxRow[size_t((q - 1) * kQuizOptions + o)] = uint16_t(std::max(r, 0));
+    if (o < int(options.size()) && page.ok) {
+      ExpectOnRow(qf, qf.Get("options"), page.cells, page.rows, r, options[size_t(o)],
+                  what + "'s option " + std::string(1, char('A' + o)), page.name);
+    }
+  }
+  h.Correct[size_t(q - 1)] = uint16_t(QuizAnswer(qf, what));
+
+  // The review shows the page between its frame's rows, centred on the row h - 2 above option A.
+  int a_row = boxes[0];
+  int height = 0;
+  if (auto given = qf.Int("review_height", 0, kScreenRows)) height = int(*given);
+  else if (row) height = a_row - int(*row) + 2;
+  else qf.Error(nullptr, what + " needs the row its text stands on (row = N) or review_height = N");
+  if (height < 0) {
+    qf.Error("row", what + "'s text must stand above its options");
+    height = 0;
+  }
+  h.Height[size_t(q - 1)] = uint16_t(height);
+  if (text && row && page.ok) ExpectOnRow(qf, qf.Get("text"), page.cells, page.rows, int(*row), *text, what + "'s text", page.name);
+  if (page.ok && a_row >= 1) CheckReviewFits(qf, what, a_row, height, boxes);
+}
+
+}  // namespace
+
 Blob ImportQuiz(Fields& item) {
   Description d = Open(item);
   if (!d.ok) return {};
@@ -169,81 +259,7 @@ Blob ImportQuiz(Fields& item) {
     for (const toml::node& node : *questions) {
       if (q == kQuizQuestions) break;
       ++q;
-      std::string what = "question " + std::to_string(q);
-      if (!node.is_table()) {
-        d.ctx->problems.Error(WhereOf(*d.ctx, node), what + " must be a table: write it as [[question]]");
-        continue;
-      }
-      Fields qf(*d.ctx, *node.as_table(), what, {"text", "row", "options", "boxes", "answer", "review_height"});
-      std::optional<std::string> text = qf.Text("text", 80, "the question's text");
-      std::optional<int64_t> row = qf.Int("row", 1, kQuizMaxRows);
-      std::vector<std::string> options = Texts(qf, "options");
-      std::vector<int> boxes = Rows(qf, "boxes");
-      if (!options.empty() && options.size() != size_t(kQuizOptions)) {
-        qf.Error("options", what + " has " + std::to_string(options.size()) + " options; every question has four (A..D)");
-      }
-      if (boxes.size() != size_t(kQuizOptions)) {
-        qf.Error(qf.Has("boxes") ? "boxes" : std::string_view(), what + " needs boxes = [four rows], the rows of its "
-                                                                  "boxes for options A..D");
-        boxes.resize(kQuizOptions, 0);
-      }
-      for (int o = 0; o < kQuizOptions; ++o) {
-        int r = boxes[size_t(o)];
-        if (page.ok && (r < 1 || r > h.Rows)) {
-          qf.Error("boxes", what + ": the box of option " + std::string(1, char('A' + o)) + " is on row " +
-                                std::to_string(r) + ", outside the page (rows 1 to " + std::to_string(h.Rows) + ")");
-        }
-        h.BoxRow[size_t((q - 1) * kQuizOptions + o)] = uint16_t(std::max(r, 0));
-        if (o < int(options.size()) && page.ok) {
-          ExpectOnRow(qf, qf.Get("options"), page.cells, page.rows, r, options[size_t(o)],
-                      what + "'s option " + std::string(1, char('A' + o)), page.name);
-        }
-      }
-      // The answer: a letter A..D or a number 1..4.
-      int answer = 0;
-      if (const toml::node* a = qf.Get("answer")) {
-        if (a->is_string() && a->as_string()->get().size() == 1) {
-          char c = char(std::toupper(uint8_t(a->as_string()->get()[0])));
-          if (c >= 'A' && c <= 'D') answer = c - 'A' + 1;
-        } else if (a->is_integer() && a->as_integer()->get() >= 1 && a->as_integer()->get() <= 4) {
-          answer = int(a->as_integer()->get());
-        }
-        if (answer == 0) qf.Error(a, what + "'s answer must be \"A\", \"B\", \"C\" or \"D\" (or 1..4)");
-      } else {
-        qf.Error(nullptr, what + " needs its answer = \"A\"..\"D\"");
-      }
-      h.Correct[size_t(q - 1)] = uint16_t(answer);
-
-      // The review shows the page between its frame's rows, centred on the row h - 2 above option A.
-      int a_row = boxes[0];
-      int height = 0;
-      if (auto given = qf.Int("review_height", 0, kScreenRows)) height = int(*given);
-      else if (row) height = a_row - int(*row) + 2;
-      else qf.Error(nullptr, what + " needs the row its text stands on (row = N) or review_height = N");
-      if (height < 0) {
-        qf.Error("row", what + "'s text must stand above its options");
-        height = 0;
-      }
-      h.Height[size_t(q - 1)] = uint16_t(height);
-      if (text && row && page.ok) ExpectOnRow(qf, qf.Get("text"), page.cells, page.rows, int(*row), *text, what + "'s text", page.name);
-      if (page.ok && a_row >= 1) {
-        int cursor = a_row - height + 2;
-        int view = std::max(0, cursor - kReviewCentreRow);
-        int last_shown = kReviewFrameRows + height - 4;  // the frame's lower border is row 16 + h
-        bool fits = cursor >= 1 && kReviewFrameRows + height <= kScreenRows;
-        for (int b : boxes) {
-          int screen_row = b - view;
-          if (screen_row < kReviewFirstPageRow || screen_row > last_shown) fits = false;
-        }
-        if (view + kReviewSavedRows > kQuizMaxRows) fits = false;
-        if (!fits) {
-          qf.Error(nullptr, what + ": its review would not show its options inside the frame (text row " +
-                                std::to_string(cursor) + ", review height " + std::to_string(height) +
-                                "): put the text at most 4 rows above option A, the options within 4 rows, "
-                                "and the question at least 13 rows from the top and 150 rows from the end "
-                                "of a full page");
-        }
-      }
+      ReadQuestion(*d.ctx, node, q, page, h);
     }
   }
   if (d.ctx->problems.ErrorCount() != errors_before || !page.ok) return {};
