@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -366,13 +367,11 @@ bool IsTuneSourceName(std::string_view name) {
   return name.size() > 5 && name.substr(name.size() - 5) == ".tune";
 }
 
-std::vector<uint8_t> ImportTune(std::string_view text, const std::string& file, Problems& problems) {
-  Tune tune;
-  size_t errors_before = problems.ErrorCount();
-  Reader reader(file, problems);
-  if (!reader.Read(text, tune)) return {};
+namespace {
 
-  auto error = [&](int line, const std::string& message) { problems.Error(Where{file, line, 0}, message); };
+using TuneError = std::function<void(int line, const std::string& message)>;
+
+void CheckInstruments(const Tune& tune, const TuneError& error) {
   for (const auto& [number, inst] : tune.instruments) {
     for (size_t g = 0; g < kOperatorGroups.size(); ++g) {
       static const char* kNames[] = {"20", "40", "60", "80", "E0"};
@@ -381,6 +380,9 @@ std::vector<uint8_t> ImportTune(std::string_view text, const std::string& file, 
                              " of both its modulator and its carrier");
     }
   }
+}
+
+void CheckOrder(const Tune& tune, const TuneError& error) {
   if (tune.order.empty()) {
     error(tune.order_line, "the tune needs an order list: order 0 1 ...");
   } else if (tune.order.size() > 255) {
@@ -398,8 +400,11 @@ std::vector<uint8_t> ImportTune(std::string_view text, const std::string& file, 
       }
     }
   }
-  // A note always sounds its instrument afresh, so its level is the instrument's own: a cell that gives no
-  // instrument plays the channel's last one.
+}
+
+// A note always sounds its instrument afresh, so its level is the instrument's own: a cell that gives no
+// instrument plays the channel's last one.
+void CheckPatterns(Tune& tune, const TuneError& error) {
   for (auto& [number, pattern] : tune.patterns) {
     std::array<int, kChannels> last{};
     for (Row& row : pattern.rows) {
@@ -424,8 +429,10 @@ std::vector<uint8_t> ImportTune(std::string_view text, const std::string& file, 
       }
     }
   }
-  if (problems.ErrorCount() != errors_before) return {};
+}
 
+// The tune in its stored form; the caller checks its size against the player's buffer.
+std::vector<uint8_t> EncodeTune(const Tune& tune) {
   std::vector<uint8_t> out;
   out.push_back(uint8_t(tune.speed | (tune.slow ? 0x40 : 0) | (tune.description ? 0x80 : 0)));
   if (tune.description) {
@@ -471,6 +478,24 @@ std::vector<uint8_t> ImportTune(std::string_view text, const std::string& file, 
     }
     if (out.size() > kMaxTuneBytes) break;
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ImportTune(std::string_view text, const std::string& file, Problems& problems) {
+  Tune tune;
+  size_t errors_before = problems.ErrorCount();
+  Reader reader(file, problems);
+  if (!reader.Read(text, tune)) return {};
+
+  auto error = [&](int line, const std::string& message) { problems.Error(Where{file, line, 0}, message); };
+  CheckInstruments(tune, error);
+  CheckOrder(tune, error);
+  CheckPatterns(tune, error);
+  if (problems.ErrorCount() != errors_before) return {};
+
+  std::vector<uint8_t> out = EncodeTune(tune);
   if (out.size() > kMaxTuneBytes) {
     problems.Error(Where{file, 0, 0}, "the tune is " + std::to_string(out.size()) + " bytes; the player holds " +
                                           std::to_string(kMaxTuneBytes) + ": shorten it or reuse patterns");
