@@ -42,9 +42,16 @@ struct Block {
   uint8_t locks = 0;
   std::vector<uint8_t> bytes;
 };
-std::array<Block, kHandleCount> blocks;
-IntHandler previous_multiplex;
-FarPtr entry;
+// All the driver keeps, in one record.
+struct XmsState {
+  std::array<Block, kHandleCount> blocks;
+  IntHandler previous_multiplex;  // INT 2Fh before the driver hooked it
+  FarPtr entry;                   // the driver's entry point, as 4310h hands it out
+};
+XmsState state;
+auto& blocks = state.blocks;
+auto& previous_multiplex = state.previous_multiplex;
+auto& entry = state.entry;
 
 // Handles are the slot number plus one, so 0 stays "conventional memory".
 Block* Lookup(uint16_t handle) {
