@@ -11,6 +11,24 @@
 #include "pc/firmware/dos/services.h"
 
 namespace pc::dos {
+namespace {
+
+// The host's own refusal to replace where it has one, so that no file can appear under the new name
+// between a look and the rename; elsewhere (the web's file system) nobody else writes meanwhile.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#else
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+}  // namespace
 
 void RenameService(Regs& r) {
   std::string from, to;
@@ -28,9 +46,7 @@ void RenameService(Regs& r) {
   struct stat st;
   if (lstat(old_path.c_str(), &st) != 0) return Fail(r, errno == ENOENT ? Error::kFileNotFound : Error::kAccessDenied);
   if (!S_ISREG(st.st_mode)) return Fail(r, Error::kAccessDenied);
-  // The host's own refusal to replace, so that no file can appear under the new name between a look
-  // and the rename.
-  if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
+  if (!RenameNoReplace(old_path, new_path)) {
     if (errno == EXDEV) return Fail(r, Error::kNotSameDevice);
     if (errno == ENOENT || errno == ENOTDIR) return Fail(r, Error::kPathNotFound);
     return Fail(r, Error::kAccessDenied);
