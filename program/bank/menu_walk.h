@@ -25,8 +25,6 @@ class MenuWalk {
   // Leaves the record entered last without walking its items.
   void Leave();
 
-  size_t Depth() const { return stack_.size(); }
-
  private:
   struct Level {
     MenuRecord record;

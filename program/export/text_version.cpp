@@ -170,7 +170,7 @@ void WalkItems(const MenuRecord& root, bool write) {
 }  // namespace
 
 std::string ProgressLine(uint64_t done, uint64_t total) {
-  // Both stay far below 2^57, so the product cannot wrap.
+  // done stays near the output's bound, a few times a 32-bit bank, so done * 100 cannot wrap.
   uint64_t p = total == 0 ? 100 : done * 100 / total;
   if (p > 100) p = 100;
   std::string line = " \xFE Adding items [" + std::string(kBarCells, '\xFA') + "]    %";
