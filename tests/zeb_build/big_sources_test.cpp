@@ -42,6 +42,17 @@ TEST(BigSources, AnArticleOfGigabytesIsRefusedBeforeItIsRead) {
   EXPECT_NE(run.err.find("16 MB"), std::string::npos) << run.err;
 }
 
+// A manifest of gigabytes (sparse, so no disk) is refused before the parser sees it.
+TEST(BigSources, AManifestOfGigabytesIsRefusedBeforeItIsParsed) {
+  IssueFolder folder("big-manifest");
+  folder.Write("issue.toml", kSmallIssue);
+  ASSERT_EQ(truncate(folder.Path("issue.toml").c_str(), off_t(5ull << 30)), 0);
+  testsupport::ChildRun run = BuildCommand(folder);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("is larger than any manifest"), std::string::npos) << run.err;
+}
+
 // Megabytes of bytes that each make a problem: the text importer counted each control byte's column from
 // its line's start, the ANSI importer each broken sequence's line from the file's start.
 TEST(BigSources, ProblemBytesCostTimeInProportion) {
