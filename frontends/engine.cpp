@@ -64,6 +64,8 @@ constexpr const char* kUsage =
 // Fast runs start at a fixed moment so that two of them are the same run.
 constexpr pc::DateTime kFixedStart{2026, 1, 1, 12, 0, 0};
 constexpr int kInternalErrorStatus = 1;
+// Far more than any scenario; a larger file is not one, and is never read whole.
+constexpr size_t kMostScriptBytes = 16u << 20;
 constexpr const char* kPlatformVersion = "0.1.0";
 
 std::string ProgramName(const char* argv0) {
@@ -295,7 +297,7 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
                    o.script_path->c_str());
       return kUsageStatus;
     }
-    std::optional<std::string> script = pc::hostfile::Read(*o.script_path);
+    std::optional<std::string> script = pc::hostfile::Read(*o.script_path, kMostScriptBytes);
     if (!script) {
       std::fprintf(stderr, "%s: --script: cannot read %s: %s\n", name.c_str(), o.script_path->c_str(),
                    std::strerror(errno));

@@ -1,19 +1,28 @@
 #include "pc/host/host_files.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace pc::hostfile {
 
-std::optional<std::string> Read(const std::string& path) {
+std::optional<std::string> Read(const std::string& path, size_t max_bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   std::string bytes;
   char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+  bool too_large = false;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (n > max_bytes - bytes.size()) {
+      too_large = true;
+      break;
+    }
+    bytes.append(chunk, n);
+  }
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) return std::nullopt;
+  if (too_large) errno = EFBIG;
+  if (failed || too_large) return std::nullopt;
   return bytes;
 }
 

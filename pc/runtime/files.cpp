@@ -25,6 +25,23 @@ bool NameInto(std::string_view name, Regs& r) {
   return true;
 }
 
+// The calls that take two names find them side by side in the buffer.
+bool TwoNamesInto(std::string_view first, std::string_view second, Regs& r) {
+  constexpr uint32_t kHalf = detail::kFileNameBufferBytes / 2;
+  FarPtr buffer = detail::FileNameBuffer();
+  if (buffer.IsNull() || first.size() >= kHalf || second.size() >= kHalf) return false;
+  if (first.find('\0') != std::string_view::npos || second.find('\0') != std::string_view::npos) return false;
+  uint8_t* p = Ptr(buffer);
+  for (size_t i = 0; i < first.size(); ++i) p[i] = uint8_t(first[i]);
+  p[first.size()] = 0;
+  for (size_t i = 0; i < second.size(); ++i) p[kHalf + i] = uint8_t(second[i]);
+  p[kHalf + second.size()] = 0;
+  r.ds = r.es = buffer.seg;
+  r.dx = buffer.off;
+  r.di = uint16_t(buffer.off + kHalf);
+  return true;
+}
+
 bool SeekTo(File& file, uint8_t whence, int32_t offset, uint32_t* position) {
   if (!file.IsOpen()) return false;
   Regs r;
@@ -132,6 +149,27 @@ bool Erase(std::string_view dos_name) {
   if (!NameInto(dos_name, r)) return false;
   r.ah = 0x41;
   return Dos(r);
+}
+
+bool Rename(std::string_view old_name, std::string_view new_name) {
+  Regs r;
+  if (!TwoNamesInto(old_name, new_name, r)) return false;
+  r.ah = 0x56;
+  return Dos(r);
+}
+
+bool CreateTemporary(File& file, std::string_view folder, std::string* name) {
+  if (file.IsOpen()) Close(file);
+  Regs r;
+  // DOS writes the new name behind the folder's, so the buffer keeps room for it.
+  constexpr size_t kRoom = 16;
+  if (folder.size() + kRoom >= detail::kFileNameBufferBytes || !NameInto(folder, r)) return false;
+  r.ah = 0x5A;
+  r.cx = 0;
+  if (!Dos(r)) return false;
+  file.handle = r.ax;
+  *name = reinterpret_cast<const char*>(Ptr(detail::FileNameBuffer()));
+  return true;
 }
 
 bool SetFileAttributes(std::string_view dos_name, uint16_t attributes) {

@@ -28,6 +28,10 @@ bool Seek(File& file, uint32_t position);
 bool FileSize(File& file, uint32_t* size);
 bool FilePos(File& file, uint32_t* position);
 bool Erase(std::string_view dos_name);
+// False when the new name is taken: DOS never replaces a file by a rename.
+bool Rename(std::string_view old_name, std::string_view new_name);
+// A new file under a unique name in the folder (create temporary file); *name gets its whole name.
+bool CreateTemporary(File& file, std::string_view folder, std::string* name);
 bool SetFileAttributes(std::string_view dos_name, uint16_t attributes);
 
 }  // namespace pc::rt

@@ -129,7 +129,7 @@ void DrawMenuScreen(MenuCall& m) {
     for (int i = 0; i < 4000; ++i) video[i] = 0;
   }
   uint16_t screen_bytes = uint16_t(m.menu.Size[0] > kMaxScreenBytes ? kMaxScreenBytes : m.menu.Size[0]);
-  SeekBank(m.menu.Offset[0]);
+  SeekBankItem(m.menu.Offset[0], 0, m.menu.Size[0]);
   ReadBank(WorkBuffer, screen_bytes);
   Unscramble(WorkBuffer, screen_bytes);
   uint8_t* screen = pc::Ptr(WorkBuffer);

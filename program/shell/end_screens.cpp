@@ -29,7 +29,7 @@ bool MouseButtonDown() {
 // Reads a scrambled bank item into WorkBuffer and returns the bytes that fit in text video memory from `at`.
 uint32_t ReadUnscrambled(const bank::BankItem& item, uint32_t at) {
   uint32_t size = std::min<uint32_t>(item.size, 65535);
-  SeekBank(item.offset);
+  SeekBankItem(item.offset, 0, item.size);
   ReadBank(WorkBuffer, uint16_t(size));
   Unscramble(WorkBuffer, uint16_t(size));
   return std::min(size, kTextMemoryBytes - at);

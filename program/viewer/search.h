@@ -26,7 +26,8 @@ int32_t HitTop(int32_t hit_pos, uint32_t size);
 
 // The search box on screen rows 11..13 and its line input.
 std::string SearchPrompt();
-// Every article of the menu and its sub-menus, depth first; false when the reader stopped the search.
+// Every article of the menu and its sub-menus, depth first, each sub-menu record once; false when the
+// reader stopped the search.
 bool SearchMenu(std::string_view text, const MenuRecord& menu);
 // Options entry A: the prompt, then SearchMenu, then the screen black and the CRTC reset.
 void SearchCurrentMenu(const MenuRecord& menu);

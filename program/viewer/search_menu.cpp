@@ -1,6 +1,6 @@
 // The search prompt, the search through every article of a menu, and the search item's sections.
 #include "program/bank/bank.h"
-#include "program/bank/menu_path.h"
+#include "program/bank/menu_walk.h"
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
 #include "program/common/state.h"
@@ -44,19 +44,16 @@ std::string SearchPrompt() {
   return text;
 }
 
-static std::vector<uint32_t> SearchPath;  // the sub-menu records the search is inside
-
 bool SearchMenu(std::string_view text, const MenuRecord& menu) {
-  int items = menu.LeftCount + menu.RightCount;
-  if (items > bank::kMaxItems) items = bank::kMaxItems;
-  for (int i = 1; i <= items; ++i) {
-    Kind kind = menu.KindOf(i);
-    uint32_t offset = menu.Offset[i], size = menu.Size[i];
+  MenuWalk walk(menu);
+  const MenuRecord* record = nullptr;
+  int i = 0;
+  while (walk.Next(&record, &i)) {
+    if (i == 0) continue;
+    Kind kind = record->KindOf(i);
+    uint32_t offset = record->Offset[i], size = record->Size[i];
     if (kind == Kind::kMenu) {
-      MenuPathStep step(SearchPath, offset);
-      MenuRecord sub;
-      ReadMenuRecord(offset, sub);
-      if (!SearchMenu(text, sub)) return false;
+      walk.Enter(offset);
       continue;
     }
     if (kind != Kind::kArticle && kind != Kind::kPlainArticle && kind != Kind::kSectionArticle) continue;

@@ -93,8 +93,17 @@ Outcome RunVariant(const std::string& bytes) {
 
 std::string Shown(const ChildRun& run) { return "status " + std::to_string(run.status) + "\n" + run.out + run.err; }
 
+// The message is the program's; a front end may put it on either stream.
 bool EndedWithReadError(const ChildRun& run) {
-  return !run.timed_out && run.status < 128 && run.out.find("File Read Error") != std::string::npos;
+  return !run.timed_out && run.status < 128 && (run.out + run.err).find("File Read Error") != std::string::npos;
+}
+
+// The verdict on a run of a damaged issue: it went on to the script's end, or it stopped on the damage
+// with "File Read Error", which a scenario with keys still to press reports with its own status 70.
+bool EndedCleanly(const ChildRun& run) {
+  if (run.timed_out || run.status >= 128) return false;
+  if (run.status == 0) return true;
+  return (run.status == 1 || run.status == 70) && EndedWithReadError(run);
 }
 
 // Everything in front of the bank is the program image: no run may change a byte of it.
@@ -146,12 +155,54 @@ TEST(DamagedIssue, TableOffsetsOutsideTheBankEndWithReadError) {
       {"root menu of 33 + 1 items", [](bank::IssueTable& t) { t.RootMenu.LeftCount = 33; t.RootMenu.RightCount = 1; }},
       {"root menu of 65535 + 65535 items",
        [](bank::IssueTable& t) { t.RootMenu.LeftCount = 0xFFFF; t.RootMenu.RightCount = 0xFFFF; }},
+      {"menu screen's size near 2^32", [](bank::IssueTable& t) { t.RootMenu.Size[0] = 0xFFFFFFFFu; }},
+      {"menu screen's size past the end", [&](bank::IssueTable& t) { t.RootMenu.Size[0] = bank_size; }},
+      {"BankSize 0", [](bank::IssueTable& t) { t.BankSize = 0; }},
   };
   for (const Case& c : cases) {
     std::string bytes = issue.WithTable(c.change);
     Outcome o = RunVariant(bytes);
     EXPECT_TRUE(EndedWithReadError(o.run)) << c.name << ": " << Shown(o.run);
     ExpectImageUntouched(bytes, o, issue.bank_base);
+  }
+}
+
+// Sizes read only by the text version or at the very end: each refused before a byte past the bank's
+// end is read, where they used to export or show other bank data as if it were the item.
+TEST(DamagedIssue, SizesPastTheEndAreRefusedByTheExportAndTheExitScreen) {
+  const Issue& issue = Sample();
+  const uint32_t bank_size = issue.table.BankSize;
+  struct Case {
+    const char* name;
+    std::function<void(bank::IssueTable&)> change;
+    std::vector<std::string> args;
+  };
+  const std::vector<std::string> export_args = {"--video=none", "/txtfile"};
+  const std::vector<std::string> leave_args = {"--video=none", "--speed=fast", "--script=leave.scn", "/nointro"};
+  const Case cases[] = {
+      {"export: menu screen's size near 2^32", [](bank::IssueTable& t) { t.RootMenu.Size[0] = 0xFFFFFFFFu; },
+       export_args},
+      {"export: menu screen running past the end",
+       [&](bank::IssueTable& t) { t.RootMenu.Size[0] = bank_size - t.RootMenu.Offset[0] + 1; }, export_args},
+      {"export: BankSize 0", [](bank::IssueTable& t) { t.BankSize = 0; }, export_args},
+      {"exit text's size near 2^32", [](bank::IssueTable& t) { t.ExitText.size = 0xFFFFFFFFu; }, leave_args},
+      {"exit text running past the end",
+       [&](bank::IssueTable& t) { t.ExitText.size = bank_size - t.ExitText.offset + 1; }, leave_args},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempFolder dir("zeb-damaged");
+    fs::path exe = dir / "ZEB-29";
+    std::string bytes = issue.WithTable(c.change);
+    testsupport::WriteWholeFile(exe, bytes);
+    fs::permissions(exe, fs::perms::owner_all);
+    // Out of the root menu, past the closing picture with a key, and on to the end by itself.
+    testsupport::WriteWholeFile(dir / "leave.scn", "wait 8s\nkey Esc\nwait 4s\nkey Space\nwait 30s\n");
+    testsupport::ChildOptions options;
+    options.directory = dir.Path();
+    ChildRun run = testsupport::RunChild(exe, c.args, std::chrono::seconds(120), options);
+    EXPECT_EQ(run.status, 1) << c.name << ": " << Shown(run);
+    EXPECT_TRUE(EndedWithReadError(run)) << c.name << ": " << Shown(run);
+    EXPECT_FALSE(fs::exists(dir / "ZEB-29.TXT")) << c.name << ": no text version of a damaged issue";
   }
 }
 
@@ -171,10 +222,14 @@ TEST(DamagedIssue, SubMenuRecordWithTooManyItemsEndsWithReadError) {
   fs::path exe = dir / "ZEB-29";
   testsupport::WriteWholeFile(exe, bytes);
   fs::permissions(exe, fs::perms::owner_all);
-  testsupport::WriteWholeFile(dir / "run.scn", "wait 8s\nkey " + std::to_string(item) + " Enter\nwait 5s\n");
+  // Keys the reader would press next: the program has ended on the error before they come.
+  testsupport::WriteWholeFile(dir / "run.scn",
+                              "wait 8s\nkey " + std::to_string(item) + " Enter\nwait 5s\nkey Esc\nwait 2s\n");
   ChildRun run = testsupport::RunChild(exe, {"--video=none", "--speed=fast", "--script=run.scn", "/nointro"},
                                        std::chrono::seconds(120), {.directory = dir.Path()});
   EXPECT_TRUE(EndedWithReadError(run)) << Shown(run);
+  EXPECT_EQ(run.status, 70) << "the keys after the error were never pressed: " << Shown(run);
+  EXPECT_TRUE(EndedCleanly(run)) << Shown(run);
 }
 
 // Random bytes over stretches of the bank: whatever they hit, the run ends normally or with the error.
@@ -189,9 +244,7 @@ TEST(DamagedIssue, RandomFillsEndCleanly) {
     for (uint32_t i = 0; i < length; ++i) bytes[issue.bank_base + at + i] = char(random());
     Outcome o = RunVariant(bytes);
     std::string what = "fill of " + std::to_string(length) + " at bank offset " + std::to_string(at) + ": ";
-    EXPECT_FALSE(o.run.timed_out) << what << Shown(o.run);
-    EXPECT_LT(o.run.status, 128) << what << Shown(o.run);
-    EXPECT_TRUE(o.run.status == 0 || EndedWithReadError(o.run)) << what << Shown(o.run);
+    EXPECT_TRUE(EndedCleanly(o.run)) << what << Shown(o.run);
     ExpectImageUntouched(bytes, o, issue.bank_base);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -44,6 +45,10 @@ Child::Child(const fs::path& program, const std::vector<std::string>& args, cons
   pid_ = ::fork();
   if (pid_ == 0) {
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    if (options.address_space_bytes != 0) {
+      struct rlimit limit = {rlim_t(options.address_space_bytes), rlim_t(options.address_space_bytes)};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     if (options.terminal >= 0) {
       if (::login_tty(options.terminal) != 0) ::_exit(126);
     } else {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ struct ChildOptions {
   // A pseudo-terminal's second end: the child's controlling terminal and all three of its streams, in a
   // session of its own; `out`, `err` and `input` are then the caller's to handle on the first end.
   int terminal = -1;
+  // An address-space limit (RLIMIT_AS) for the child when not 0: a run that would hold more fails there.
+  uint64_t address_space_bytes = 0;
 };
 
 // This process's environment with `changes` made: "NAME=VALUE" sets NAME, a bare "NAME" removes it.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/build_fixture.h"
+#include "tools/zeb-build/manifest_fields.h"
 
 namespace zebbuild {
 namespace {
@@ -174,6 +175,32 @@ TEST(ManifestErrorsAll, AnIssueIsNotTakenForTheEngine) {
   Problems problems;
   EXPECT_EQ(folder.Build(kSmallIssue, problems), 1);
   EXPECT_NE(problems.Text().find("engine: already carries an issue table"), std::string::npos) << problems.Text();
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("issue")));
+}
+
+}  // namespace
+}  // namespace zebbuild
+
+namespace zebbuild {
+namespace {
+
+// Menus inside menus, deeper than the bound every walk over them relies on: refused at the item that
+// goes one level too far, with nothing built.
+TEST(ManifestDepth, MenusNestedTooDeepAreRefused) {
+  IssueFolder folder("menus-too-deep");
+  std::string manifest = "[issue]\nname = \"T\"\ntitle = \"TEST\"\n";
+  std::string path = "menu";
+  const std::string layout = "first_row = 3\nleft_x = 2\nleft_width = 20\nscreen = \"menu.txt\"\n";
+  manifest += "[menu]\n" + layout;
+  for (int depth = 0; depth <= kMostMenuDepth; ++depth) {
+    manifest += "[[" + path + ".left]]\nkind = \"menu\"\n";
+    path += ".left.menu";
+    manifest += "[" + path + "]\n" + layout;
+  }
+  manifest += "[[" + path + ".left]]\nkind = \"article\"\nfile = \"a.txt\"\n";
+  Problems problems;
+  EXPECT_EQ(folder.Build(manifest, problems), 1);
+  EXPECT_NE(problems.Text().find(": menus nest more than 64 deep"), std::string::npos) << problems.Text();
   EXPECT_FALSE(std::filesystem::exists(folder.Path("issue")));
 }
 

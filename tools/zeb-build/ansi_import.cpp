@@ -260,11 +260,22 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
     width = kColumns;
   }
   AnsiScreen screen(width);
+  // Problems are found in the order of the art, so the line count is carried along: counting from the
+  // start for each would make a file full of broken sequences take quadratic time.
+  size_t counted = 0;
+  int counted_line = 1;
+  auto line_of = [&](size_t at) {
+    size_t to = std::min(at, art.size());
+    if (to < counted) return LineOf(art, at);
+    counted_line += int(std::count(art.begin() + long(counted), art.begin() + long(to), '\n'));
+    counted = to;
+    return counted_line;
+  };
   int unknown = 0, first_unknown_line = 0;
   std::string first_unknown;
   auto note_unknown = [&](size_t at, size_t end) {
     if (unknown++ == 0) {
-      first_unknown_line = LineOf(art, at);
+      first_unknown_line = line_of(at);
       first_unknown = "ESC" + std::string(art.substr(at + 1, std::min<size_t>(end - at, 12)));
     }
   };
@@ -275,7 +286,7 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
       size_t j = i + 2;
       while (j < art.size() && art[j] != '\a' && !(art[j] == 0x1b && j + 1 < art.size() && art[j + 1] == '\\')) ++j;
       if (j >= art.size()) {
-        problems.Error({file, LineOf(art, i), 0}, "the art ends inside a control string: complete or remove it");
+        problems.Error({file, line_of(i), 0}, "the art ends inside a control string: complete or remove it");
         break;
       }
       i = art[j] == '\a' ? j : j + 1;
@@ -300,7 +311,7 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
       }
       while (j < art.size() && uint8_t(art[j]) >= 0x20 && uint8_t(art[j]) <= 0x2F) ++j;
       if (j >= art.size() || uint8_t(art[j]) < 0x40 || uint8_t(art[j]) > 0x7E) {
-        problems.Error({file, LineOf(art, i), 0},
+        problems.Error({file, line_of(i), 0},
                        j >= art.size() ? "the art ends inside an escape sequence: complete or remove it"
                                        : "a broken escape sequence: complete or remove it");
         if (j >= art.size()) break;

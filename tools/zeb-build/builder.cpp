@@ -17,13 +17,26 @@
 namespace zebbuild {
 namespace {
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+// An engine image is a few megabytes; anything far larger is not one and is not read.
+constexpr uint64_t kMostEngineBytes = 256u << 20;
+
+// Read once into place; false (errno saying why) when it cannot be read or is larger than an engine.
+bool ReadEngine(const std::string& path, std::vector<uint8_t>& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    errno = ec ? ec.value() : EINVAL;
+    return false;
+  }
+  uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMostEngineBytes) {
+    errno = ec ? ec.value() : EFBIG;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  std::string s = buffer.str();
-  out.assign(s.begin(), s.end());
+  out.resize(size_t(size));
+  in.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
+  out.resize(size_t(in.gcount()));
   return true;
 }
 
@@ -107,7 +120,7 @@ int Build(const BuildOptions& options, Problems& problems) {
     engine.resize(engine.size() + bank::kIssueTableCapacity, 0);
     engine.insert(engine.end(), artwork::kImageMarker, artwork::kImageMarker + artwork::kImageMarkerSize);
     engine.resize(engine.size() + artwork::kArtworkBytes, 0);
-  } else if (!ReadFile(options.engine, engine)) {
+  } else if (!ReadEngine(options.engine, engine)) {
     problems.Error({options.engine, 0, 0}, std::string("cannot read the engine (") + std::strerror(errno) +
                                                "): give --engine the path of zebrolux-engine");
   }

@@ -332,6 +332,20 @@ void ReadSections(Context& ctx, const toml::array& list, Issue& issue) {
 }  // namespace
 
 std::optional<Issue> ReadManifest(const std::string& manifest_path, Problems& problems) {
+  // A manifest is text of a few kilobytes; anything else named in its place is refused before a byte of
+  // it is parsed (a pipe would hang the parser, gigabytes would fill the memory).
+  constexpr uintmax_t kMostManifestBytes = 16u << 20;
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(manifest_path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    problems.Error({manifest_path, 0, 0}, "is not a regular file (a device, a pipe or a folder): name the "
+                                          "issue's .toml file");
+    return std::nullopt;
+  }
+  if (!ec && std::filesystem::exists(status) && std::filesystem::file_size(manifest_path, ec) > kMostManifestBytes) {
+    problems.Error({manifest_path, 0, 0}, "is larger than any manifest (16 MB): name the issue's .toml file");
+    return std::nullopt;
+  }
   toml::table root;
   try {
     root = toml::parse_file(manifest_path);

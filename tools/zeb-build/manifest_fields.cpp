@@ -1,7 +1,11 @@
 #include "tools/zeb-build/manifest_fields.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -71,6 +75,55 @@ struct SourceGiven {
 
 Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std::filesystem::path& path,
               const std::string& format, bool text_format, std::string_view what);
+
+// The most a source of each content can hold, checked before a byte of it is read. Each is far above
+// what the item can become (an article fills at most the viewer's 313 KB stage, a picture is at most
+// 640 x 480): only a file named by mistake is refused, before it costs its size in memory.
+uint64_t MostSourceBytes(Content content) {
+  switch (content) {
+    case Content::Screen:
+    case Content::Chars: return 16u << 20;
+    case Content::Picture:
+    case Content::GamePicture:
+    case Content::Sound:
+    case Content::ItemSound: return 64u << 20;
+    case Content::Bytes:
+    case Content::Stored: break;
+  }
+  return 1u << 30;
+}
+
+// The file's bytes, read once into place: 0, EFBIG when it holds more than `most`, or why it could not.
+int ReadSource(const std::filesystem::path& path, uint64_t most, std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return errno;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0) {
+    int error = errno;
+    std::fclose(f);
+    return error;
+  }
+  if (uint64_t(st.st_size) > most) {
+    std::fclose(f);
+    return EFBIG;
+  }
+  // The size is a guess at most: the file may grow or shrink while it is read.
+  bytes.resize(size_t(st.st_size));
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  bytes.resize(got);
+  char more[65536];
+  size_t n;
+  while ((n = std::fread(more, 1, sizeof more, f)) > 0) {
+    if (n > most - bytes.size()) {
+      std::fclose(f);
+      return EFBIG;
+    }
+    bytes.append(more, n);
+  }
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  return failed ? EIO : 0;
+}
 
 bool IsSound(Content content) { return content == Content::Sound || content == Content::ItemSound; }
 
@@ -145,16 +198,30 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
   Blob blob;
   blob.where = WhereOf(ctx, *given.file);
   std::string shown = path.generic_string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    ctx.problems.Error(blob.where, "cannot read '" + given.name + "' (" + std::strerror(errno) +
+  auto cannot_read = [&](int error) {
+    ctx.problems.Error(blob.where, "cannot read '" + given.name + "' (" + std::strerror(error) +
                                        "; looked for " + shown +
                                        "): check the name, which is relative to the manifest's folder");
     return blob;
+  };
+  // A sound file is read by the sound importer, which looks at its length before its samples.
+  if (format == "audio" && IsSound(content)) {
+    if (access(path.c_str(), R_OK) != 0) return cannot_read(errno);
+    std::vector<uint8_t> samples;
+    if (!ImportSound(path, given.name, std::string(what), blob.where, ctx.problems, samples)) return blob;
+    blob.present = true;
+    blob.bytes = content == Content::ItemSound ? OnDemandEffect(samples) : std::move(samples);
+    return blob;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  std::string bytes = buffer.str();
+  std::string bytes;
+  uint64_t most = MostSourceBytes(content);
+  int error = ReadSource(path, most, bytes);
+  if (error == EFBIG) {
+    ctx.problems.Error(blob.where, "'" + given.name + "' is larger than " + std::string(what) + " can hold (" +
+                                       std::to_string(most >> 20) + " MB of source at most): shorten it");
+    return blob;
+  }
+  if (error != 0) return cannot_read(error);
 
   blob.present = true;
   if (format == "stored") {
@@ -169,14 +236,11 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
   }
   if (IsSound(content)) {
     std::vector<uint8_t> samples;
-    bool ok = format == "audio"
-                  ? ImportSound(path, given.name, std::string(what), blob.where, ctx.problems, samples)
-                  : CheckSampleLength(bytes.size(), given.name, std::string(what), blob.where, ctx.problems);
-    if (!ok) {
+    if (!CheckSampleLength(bytes.size(), given.name, std::string(what), blob.where, ctx.problems)) {
       blob.present = false;
       return blob;
     }
-    if (format != "audio") samples.assign(bytes.begin(), bytes.end());
+    samples.assign(bytes.begin(), bytes.end());
     blob.bytes = content == Content::ItemSound ? OnDemandEffect(samples) : std::move(samples);
     return blob;
   }

@@ -21,7 +21,12 @@ struct Context {
   std::string manifest;         // the manifest's path as given
   std::filesystem::path folder;  // file names in the manifest are relative to it
   std::map<std::string, Blob> loaded;  // by identity: a file named twice is read and checked once
+  int menu_depth = 0;                  // sub-menus around the one being read
 };
+
+// Every pass over the menus (reading, checking, laying out, the engine's own walks) goes one level per
+// sub-menu; a bound keeps each of them small whatever a manifest holds.
+inline constexpr int kMostMenuDepth = 64;
 
 class Fields {
  public:

@@ -161,9 +161,14 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
     }
   }
   if (item.kind == Kind::kMenu || item.kind == Kind::kLockedMenu) {
-    if (const toml::table* sub = f.Table("menu")) {
+    if (const toml::table* sub = f.Table("menu"); sub && ctx.menu_depth >= kMostMenuDepth) {
+      f.Error(nullptr, what + ": menus nest more than " + std::to_string(kMostMenuDepth) +
+                           " deep, far more than a reader can find a way back from: flatten them");
+    } else if (sub) {
       item.menu = std::make_unique<Menu>();
+      ++ctx.menu_depth;
       ReadMenu(ctx, *sub, what + " menu", *item.menu);
+      --ctx.menu_depth;
     } else if (!f.Has("menu")) {
       f.Error(nullptr, what + " (" + kind_text +
                            ") needs its menu: give the item a table menu = { ... } (see docs/issue-format.md)");

@@ -33,12 +33,6 @@ std::string Describe(std::string_view sequence) {
   return std::string("'") + std::string(sequence.substr(0, n)) + "' (" + text + ")";
 }
 
-int Utf8Column(std::string_view line, size_t byte_index) {
-  int column = 1;
-  for (size_t k = 0; k < byte_index && k < line.size(); ++k) column += (uint8_t(line[k]) & 0xC0) != 0x80;
-  return column;
-}
-
 }  // namespace
 
 TextScreen ImportBin(std::string_view bytes, const std::string& file, Problems& problems) {
@@ -83,11 +77,18 @@ TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8
 
     // Tabs and control characters are judged in the source, before the code page gives the low byte
     // values their glyphs.
+    // A line of control bytes gets one message naming the first and counting the rest, and the source
+    // column is kept as the scan goes, so a megabyte of them costs no more than a megabyte of text.
     std::string expanded;
     bool ok = true;
     int column = 0;
+    int source_column = 0;
+    size_t controls = 0;
+    uint8_t first_control = 0;
+    int first_control_column = 0;
     for (size_t k = 0; k < line.size(); ++k) {
       uint8_t c = uint8_t(line[k]);
+      source_column += (c & 0xC0) != 0x80;
       if (c == '\t') {
         int n = kTabWidth - column % kTabWidth;
         expanded.append(size_t(n), ' ');
@@ -95,18 +96,27 @@ TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8
         continue;
       }
       if (c < 0x20 || c == 0x7F) {
-        problems.Error({file, line_number, Utf8Column(line, k)},
-                       "control character " + std::to_string(c) + " in the text: remove it");
+        if (controls++ == 0) {
+          first_control = c;
+          first_control_column = source_column;
+        }
         ok = false;
       }
       expanded.push_back(char(c));
       column += (c & 0xC0) != 0x80;
+    }
+    if (controls > 0) {
+      std::string more = controls > 1 ? " (and " + std::to_string(controls - 1) + " more on this line)" : "";
+      problems.Error({file, line_number, first_control_column},
+                     "control character " + std::to_string(first_control) + " in the text" + more + ": remove it");
     }
 
     // Convert piece by piece so that every character without a code page 437 form is reported, not
     // only the first one of the file.
     std::string row;
     size_t done = 0;
+    size_t counted = 0;  // the column of expanded[counted] is `column_at`, carried along
+    int column_at = 1;
     while (done < expanded.size()) {
       size_t bad = 0;
       std::optional<std::string> part = pc::cp437::FromUtf8(std::string_view(expanded).substr(done), &bad);
@@ -116,7 +126,8 @@ TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8
       }
       ok = false;
       size_t at = done + std::min(bad, expanded.size() - done - 1);
-      problems.Error({file, line_number, Utf8Column(expanded, at)},
+      for (; counted < at; ++counted) column_at += (uint8_t(expanded[counted]) & 0xC0) != 0x80;
+      problems.Error({file, line_number, column_at},
                      Describe(std::string_view(expanded).substr(at)) +
                          " has no form in code page 437: replace it with a character the screen can show");
       done = at + SequenceLength(uint8_t(expanded[at]));

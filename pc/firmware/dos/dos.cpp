@@ -215,6 +215,7 @@ void Service(Regs& r) {
     case 0x4A: return Memory(r);
     case 0x4B: return ExecService(r);
     case 0x4D: return ReturnCodeService(r);
+    case 0x56: return RenameService(r);
     case 0x5A:
     case 0x5B: return HandleService(r);
     case 0x51:

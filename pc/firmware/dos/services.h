@@ -21,10 +21,14 @@ enum class Error : uint16_t {
   kBadFormat = 11,
   kInvalidAccess = 12,
   kInvalidDrive = 15,
+  kNotSameDevice = 17,
   kSeekError = 25,
 };
 void Fail(Regs& r, Error error);
 void Succeed(Regs& r);
+
+// Rename (56h).
+void RenameService(Regs& r);
 
 // Handles: 3Ch..44h and 5Bh.
 void ResetHandles(uint16_t psp);
