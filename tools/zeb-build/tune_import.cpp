@@ -436,7 +436,7 @@ std::vector<uint8_t> EncodeTune(const Tune& tune) {
   std::vector<uint8_t> out;
   out.push_back(uint8_t(tune.speed | (tune.slow ? 0x40 : 0) | (tune.description ? 0x80 : 0)));
   if (tune.description) {
-    out.insert(out.end(), tune.description->begin(), tune.description->end());
+    for (char c : *tune.description) out.push_back(uint8_t(c));
     out.push_back(0);
   }
   for (const auto& [number, inst] : tune.instruments) {
