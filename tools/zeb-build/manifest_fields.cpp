@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "pc/host/cp437/cp437.h"
+#include "tools/zeb-build/content_checks.h"
 #include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/screen_import.h"
 #include "tools/zeb-build/search_folders.h"
@@ -177,6 +178,7 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
       return blob;
     }
     if (format != "audio") samples.assign(bytes.begin(), bytes.end());
+    WarnSoundFaults(samples, std::string(what) + " ('" + given.name + "')", blob.where, ctx.problems);
     blob.bytes = content == Content::ItemSound ? OnDemandEffect(samples) : std::move(samples);
     return blob;
   }
@@ -196,6 +198,7 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
   else if (format == "bin") screen = ImportBin(bytes, shown, ctx.problems);
   else screen = ImportUtf8Text(bytes, shown, uint8_t(given.attribute.value_or(kBlankAttribute)), ctx.problems);
   if (ctx.problems.ErrorCount() != errors_before) blob.present = false;
+  else WarnControlCodes(screen.cells, std::string(what) + " ('" + given.name + "')", blob.where, ctx.problems);
 
   if (given.rows) {
     int rows = int(*given.rows);
