@@ -87,10 +87,11 @@ void WarnControlCodes(const std::vector<uint8_t>& cells, const std::string& what
   if (count == 0) return;
   char code[8];
   std::snprintf(code, sizeof code, "%02Xh", unsigned(cells[first * 2]));
-  problems.Warning({where.file, int(first / 80) + 1, int(first % 80) + 1},
-                   what + ": " + std::to_string(count) + " cells hold control codes (the first " + code +
-                       "); the screen shows their pictures, but the text version, a save and a print write "
-                       "each as a dot: use other characters where the text is read outside the magazine");
+  problems.Warning(where, what + ": " + std::to_string(count) + (count == 1 ? " cell holds" : " cells hold") +
+                              " a control code (the first " + code + " in row " + std::to_string(first / 80 + 1) +
+                              ", column " + std::to_string(first % 80 + 1) +
+                              "); the screen shows its picture, but the text version, a save and a print write "
+                              "a dot: use other characters where the text is read outside the magazine");
 }
 
 }  // namespace zebbuild
