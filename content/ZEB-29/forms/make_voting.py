@@ -11,7 +11,8 @@ from ansi import convert
 QUESTIONS = [
  ("The best tune of this issue: it goes into the next music chart", [
    "Zebra Crossing, by Mira", "Night Drive, by Ode", "Paper Moon, by Kestrel", "Modem Lullaby, by Finch",
-   "Demo Party, by Ode", "Zebra Pulse (module), by Ode", "Neon Tide (module), by Kestrel"]),
+   "Demo Party, by Ode", "Zebra Pulse (module), by Ode", "Neon Tide (module), by Kestrel",
+   "Dial Tone (module), by Finch"]),
  ("Best demo", ["The Tunnel, by Lantern", "Drift, by Halfmoon", "Cold Start, by Brushfire",
    "Four Corners, by Four Rows", "Undertow, by Basement Lab"]),
  ("Best intro", ["Sixty-Four, by Vesper", "Pocket Sun, by Halfmoon", "Small Hours, by Lantern",
