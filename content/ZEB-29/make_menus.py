@@ -41,7 +41,8 @@ SCREENS = {
     "gallery-menu.bin": ("GALLERY", "the graphics compos of the Winter Gathering", [
         ("1st: The Hall, by Pastel", ""), ("2nd: Lighthouse, by Gannet", ""),
         ("3rd: Night Owl, by Moth", ""),
-        ("Pixels: Harbour, by Ember", ""), ("Back to the contents", "")],
+        ("Pixels: Harbour, by Ember", ""), ("Logo sheet, by Moth", "logos"),
+        ("Invitation: Spring Thaw", "party"), ("Ad: Long Wave", "board"), ("Back to the contents", "")],
         11, 24, 34, "Each piece scrolls: the arrows show all of it", MAGENTA),
     "extras-menu.bin": ("EXTRAS", "things to run, play and decipher", [
         ("Next issue", ""), ("Demo program", "run"), ("Stripes: the block game", "play"),
