@@ -44,6 +44,7 @@ def the_hall():
     c.shade(1, 3, 1, lambda col, row: 1 + int(3 - max(abs(col - 40.5) / 2.2, abs(row - 7.5)) + 12) if
             max(abs(col - 40.5) / 2.2, abs(row - 7.5)) < 12 and max(abs(col - 40.5) / 2.2, abs(row - 7.5)) >= 9.5 else None)
     c.shade(8, 8, 0, lambda col, row: 2 + (row - 12) // 2 if row < 16 else None)   # the floor out of the dark
+    c.write(66, 30, "░▒▓ pastel/tqr", 0x0D)                # her tag and her board's
     return c
 
 def lighthouse():
@@ -71,6 +72,7 @@ def lighthouse():
                 c.dot(x, y, 9 if wave < 2 else (3 if wave < 4 else 1))
     c.shade(1, 1, 0, lambda col, row: 1 + (row - 2) // 2 if row < 9 else None)     # the sky into the dark
     c.shade(1, 3, 1, lambda col, row: 1 + (col * 7 + row * 3) % 3 if row >= 24 else None)  # the swell
+    c.write(2, 28, "gannet ▓▒░", 0x0F)
     return c
 
 def night_owl():
@@ -100,6 +102,7 @@ def night_owl():
     c.write(44, 20, "T H E   N I G H T   O W L", 0x0E)
     c.write(48, 22, "555-0117  22:00 - 07:00", 0x07)
     c.write(50, 23, "two nodes, sysop Nightjar", 0x08)
+    c.write(71, 26, "░▒▓ m0th", 0x05)
     return c
 
 def moth_unreleased():
