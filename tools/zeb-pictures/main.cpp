@@ -220,7 +220,7 @@ Canvas Charts() {
     for (int y = 0; y < heights[i]; ++y) c.Box(x, 220 - y, x + 40, 220 - y, Mix(bar, {255, 255, 255}, y / 400.0));
     c.Text(std::string(1, char('1' + i)), x + 12, 200 - heights[i], 2, {255, 255, 255}, {220, 220, 220});
   }
-  c.CentredText("MUSIC CHARTS", 20, 3, {255, 255, 255}, {255, 180, 80});
+  c.CentredText("THE CHARTS", 20, 3, {255, 255, 255}, {255, 180, 80});
   return c;
 }
 
