@@ -46,19 +46,20 @@ constexpr std::array<uint8_t, 7 * kTileBytes> MakeTiles() {
   return tiles;
 }
 
-// T, E, T, R, I, S, five rows of five.
-constexpr const char* kLetterRows[6][5] = {
-    {"XXXXX", "..X..", "..X..", "..X..", "..X.."},
-    {"XXXXX", "X....", "XXXX.", "X....", "XXXXX"},
+// S, T, R, I, P, E, S: the game's own name, five rows of five.
+constexpr const char* kLetterRows[kTitleLetterCount][5] = {
+    {".XXXX", "X....", ".XXX.", "....X", "XXXX."},
     {"XXXXX", "..X..", "..X..", "..X..", "..X.."},
     {"XXXX.", "X...X", "XXXX.", "X..X.", "X...X"},
     {".XXX.", "..X..", "..X..", "..X..", ".XXX."},
+    {"XXXX.", "X...X", "XXXX.", "X....", "X...."},
+    {"XXXXX", "X....", "XXXX.", "X....", "XXXXX"},
     {".XXXX", "X....", ".XXX.", "....X", "XXXX."},
 };
 
-constexpr std::array<uint8_t, 150> MakeLetters() {
-  std::array<uint8_t, 150> flags{};
-  for (int i = 0; i < 6; ++i)
+constexpr std::array<uint8_t, kTitleLetterCount * 25> MakeLetters() {
+  std::array<uint8_t, kTitleLetterCount * 25> flags{};
+  for (int i = 0; i < kTitleLetterCount; ++i)
     for (int j = 0; j < 5; ++j)
       for (int k = 0; k < 5; ++k) flags[i * 25 + j * 5 + k] = kLetterRows[i][j][k] == 'X';
   return flags;
@@ -69,7 +70,7 @@ constexpr std::array<uint8_t, 150> MakeLetters() {
 const Palette GamePalette = MakeGamePalette();
 const std::array<std::array<uint8_t, 8>, 8> BevelPattern = kBevel;
 const std::array<uint8_t, 7 * kTileBytes> BlockTiles = MakeTiles();
-const std::array<uint8_t, 6 * 5 * 5> TitleLetters = MakeLetters();
+const std::array<uint8_t, kTitleLetterCount * 5 * 5> TitleLetters = MakeLetters();
 
 // Values beyond the seven tiles never reach the well; they are drawn as the last tile rather than from
 // whatever lies behind the table.

@@ -18,7 +18,9 @@ constexpr int kTileBytes = 4 + kTileSide * kTileSide;  // an ImageRecord of 8x8
 extern const Palette GamePalette;
 extern const std::array<std::array<uint8_t, 8>, 8> BevelPattern;
 extern const std::array<uint8_t, 7 * kTileBytes> BlockTiles;  // tile t (1..7) drawn in ramp t - 1
-extern const std::array<uint8_t, 6 * 5 * 5> TitleLetters;
+// The title's logo: the game's name in letters of 5x5 tiles.
+constexpr int kTitleLetterCount = 7;
+extern const std::array<uint8_t, kTitleLetterCount * 5 * 5> TitleLetters;
 const uint8_t* BlockTile(uint8_t tile);
 
 // Pages of the game: the backdrop, and WorkBuffer as the composing page.

@@ -60,10 +60,11 @@ void TitleScreen() {
   ClearPage();
   WriteCentered(3, "ZEB Proudly Presents", 112, 6);
   DrawSegment = kScreenSegment;
-  for (int i = 0; i < 6; ++i)
+  // Seven letters of 40 dots with 4 between them, centred on the 320-dot row.
+  for (int i = 0; i < kTitleLetterCount; ++i)
     for (int j = 0; j < 5; ++j)
       for (int k = 0; k < 5; ++k)
-        if (TitleLetters[i * 25 + j * 5 + k]) Tile(int16_t(48 * i + 8 * k + 20), int16_t(8 * j + 32), uint8_t(i + 1));
+        if (TitleLetters[i * 25 + j * 5 + k]) Tile(int16_t(44 * i + 8 * k + 8), int16_t(8 * j + 32), uint8_t(i + 1));
   for (const ShadedLine& line : kTitleLines) WriteShaded(line.column, line.row, line.text, line.base, 6);
   ShowUntilKey();
 }

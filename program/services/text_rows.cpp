@@ -12,6 +12,11 @@ namespace {
 
 constexpr uint16_t kCellRowBytes = 160, kCharRowBytes = 80;
 constexpr uint8_t kFullBlock = 0xDB;
+// Codes 01h..1Fh are pictures on the screen but commands in a file: 1Ah ends a text file for DOS, 1Bh
+// starts an ANSI.SYS sequence, 0Ch feeds a page. Written out, each becomes this stand-in instead.
+constexpr uint8_t kControlStandIn = '.';
+
+uint8_t Printable(uint8_t c) { return c != 0 && c < 0x20 ? kControlStandIn : c; }
 constexpr uint16_t kDeviceRaw = 0x0020;
 constexpr uint16_t kStageChunkBytes = 16000;  // 100 rows
 
@@ -73,13 +78,15 @@ std::string ScreenRowLine(const uint8_t* cells, uint16_t count) {
     if (a == 0) c = 0;
     else if (background != 0 && (c == 0 || c == ' ')) c = kFullBlock;
     else if (foreground == background && c >= 0xDB && c <= 0xDF) c = kFullBlock;
-    line += char(c);
+    line += char(Printable(c));
   }
   return Trimmed(std::move(line));
 }
 
 std::string TextRowLine(const uint8_t* chars, uint16_t count) {
-  return Trimmed(std::string(reinterpret_cast<const char*>(chars), count));
+  std::string line;
+  for (uint16_t i = 0; i < count; ++i) line += char(Printable(chars[i]));
+  return Trimmed(std::move(line));
 }
 
 bool WriteTextLine(pc::rt::File& file, std::string_view line) {

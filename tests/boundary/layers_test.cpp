@@ -34,8 +34,8 @@ const std::vector<std::vector<std::string>> kFloors = {
     {"program/browser"},
     {"program/shell"},
     {"frontends"},
-    {"tools/zeb-build", "tools/zeb-artwork", "tools/zeb-demo-program", "tools/zeb-modules", "tools/zeb-pictures",
-     "tools/zeb-sounds"},
+    {"tools/zeb-build"},  // the builder's importers, which the drawing tools may use for the engine's forms
+    {"tools/zeb-artwork", "tools/zeb-demo-program", "tools/zeb-modules", "tools/zeb-pictures", "tools/zeb-sounds"},
 };
 
 const std::vector<std::string> kCheckedRoots = {"pc", "program", "frontends", "tools"};

@@ -93,8 +93,17 @@ TEST(TextVersion, TheSampleIssueGivesTheSameFileEveryRunAndReportsItsSize) {
   EXPECT_EQ(first.out.substr(first.out.size() - report.size()), report);
   EXPECT_EQ(first.out.find("Additional Memory"), std::string::npos) << "nothing of the interactive start";
 
-  // Every screen row is one line of at most 80 characters ended by CR LF (a cell may hold any
-  // character, the line-feed character of the chart among them, so lines are cut at CR LF only).
+  // Typed on DOS the whole file shows: the chart's pictures of the control codes are written as dots, so
+  // no end-of-file byte, escape or form feed is left to cut the listing short or steer the screen.
+  size_t controls = 0, first_control = std::string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = uint8_t(text[i]);
+    bool line_end = (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') || (c == '\n' && i > 0 && text[i - 1] == '\r');
+    if (c < 0x20 && !line_end && controls++ == 0) first_control = i;
+  }
+  EXPECT_EQ(controls, 0u) << "the first at byte " << first_control;
+
+  // Every screen row is one line of at most 80 characters ended by CR LF.
   EXPECT_EQ(text.substr(0, 2), "\r\n");
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   size_t lines = 0;

@@ -69,7 +69,7 @@ TEST_F(SampleCorner, TheVotingFormIsSavedAndASecondSaveAsksToOverwrite) {
   const std::string vote =
       "key 2 Enter\nuntil text \"V O T E\"\n"
       "key Down Down Down Enter\nkey Enter\nwait 1s\nkey Down Enter\nkey Enter\nwait 1s\nkey Down Enter\n"
-      "key Enter\nwait 1s\nkey Down Enter\n"
+      "key Enter\nwait 1s\nkey Down Enter\nkey Enter\nwait 1s\nkey Down Enter\nkey Enter\n"
       "until text \"F8-Save  F10-Abort  Esc-Resume\"\nkey F8\nuntil text \"Save VOTING.ZEB\"\nkey Enter\n";
   EXPECT_EQ(Run(vote + "until text \"R E A D E R S '   C O R N E R\"\n" + vote +
                 "until text \"Overwrite VOTING.ZEB? [Y/N/Abort]\"\nkey y\n"
@@ -77,7 +77,7 @@ TEST_F(SampleCorner, TheVotingFormIsSavedAndASecondSaveAsksToOverwrite) {
             0)
       << Text("stderr.txt");
   std::string saved = Text("VOTING.ZEB");
-  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\xFB'), 7) << saved;
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\xFB'), 10) << "one tick for each of the ten questions: " << saved;
 }
 
 TEST_F(SampleCorner, TheReaderFormIsSavedUnderTheAliasAndPrinted) {

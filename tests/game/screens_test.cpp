@@ -90,10 +90,13 @@ TEST_F(Screens, TitleThenPlayingScreenThenEscBackToTextWithoutTheWinScreen) {
   EXPECT_EQ(ReadRow(t, 6, 16, 4, 96), "Keys");
   EXPECT_EQ(ReadRow(t, 13, 20, 25, 112), "   Up Arrow: rotate right");
   EXPECT_EQ(ReadRow(t, 13, 22, 25, 112), " Down Arrow: slide down  ");
-  // The first letter's top bar: tiles of ramp 0 from x = 20, the bevel's brightest corner first.
-  EXPECT_TRUE(IsColour(t, 20, 32, 15));
-  EXPECT_TRUE(IsColour(t, 52, 32, 15));
-  EXPECT_TRUE(IsColour(t, 20 + 48 * 5 + 8, 32, 16 * 5 + 15)) << "the S in ramp 5";
+  // The logo spells STRIPES: the first S's top bar in ramp 0 from its second column, the bevel's brightest
+  // corner first, its top-left corner empty; the T's bar across its whole width; the last S in ramp 6.
+  EXPECT_TRUE(IsColour(t, 16, 32, 15));
+  EXPECT_TRUE(IsColour(t, 40, 32, 15));
+  EXPECT_TRUE(IsColour(t, 8, 32, 0)) << "an S, not a T: its top-left corner is open";
+  EXPECT_TRUE(IsColour(t, 52, 32, 16 + 15)) << "the T in ramp 1";
+  EXPECT_TRUE(IsColour(t, 8 + 44 * 6 + 8, 32, 16 * 6 + 15)) << "the last S in ramp 6";
 
   const pc::vga::Frame& p = script.playing;
   ASSERT_EQ(p.width, 320);

@@ -206,7 +206,7 @@ TEST_F(SampleIssueModules, NoModAndNoDigitalSoundPlayTheFmTunes) {
 // Ticks of the song until it is back at order 0 row 0, and which effects ran on the way.
 TEST(ZebModules, EachRunsAMinuteBeforeItRepeatsWithItsEffects) {
   if (kModules.empty() || !fs::exists(kModules / "zebra-pulse.mod")) GTEST_SKIP() << "the modules are not built";
-  for (const char* name : {"zebra-pulse.mod", "neon-tide.mod"}) {
+  for (const char* name : {"zebra-pulse.mod", "neon-tide.mod", "dial-tone.mod"}) {
     testsupport::BootMachine();
     XmsInit();
     XmsEntry();

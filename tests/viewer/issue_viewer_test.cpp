@@ -50,7 +50,7 @@ class IssueViewer : public ::testing::Test {
 const char kOpenChart[] =
     "until text \"Press F1 for Options\" within 30s\n"
     "key 5 Enter\n"
-    "until text \"TUTORIALS AND TOOLS\" within 10s\n"
+    "until text \"T U T O R I A L S\" within 10s\n"
     "key 2 Enter\n"
     "until text \"THE CHARACTER CHART\" within 10s\n"
     "wait 2s\n";
@@ -71,7 +71,7 @@ TEST_F(IssueViewer, OpensScrollsByPageAndJumpsWithTheMarkerOnTheStatusLine) {
                       "expect row 24 \"and the magazine shows you every row where it appears.\"\n"
                       "expect row 25 \" [···············································.·∙o]  [F1]=Options [S]=Search\"\n"
                       "key Esc\n"
-                      "until text \"TUTORIALS AND TOOLS\" within 10s\n");
+                      "until text \"T U T O R I A L S\" within 10s\n");
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
@@ -101,7 +101,7 @@ TEST_F(IssueViewer, TheDiarySearchNamesTheSectionEntryOfEachHit) {
   RunResult run = Run(
       "until text \"Press F1 for Options\" within 30s\n"
       "key 2 Enter\n"
-      "until text \"NEWS FROM THE SCENE\" within 10s\n"
+      "until text \"N E W S\" within 10s\n"
       "key 6 Enter\n"
       "until text \"Search: \" within 10s\n"
       "type \"shower\"\n"
@@ -112,7 +112,7 @@ TEST_F(IssueViewer, TheDiarySearchNamesTheSectionEntryOfEachHit) {
       "wait 1s\n"
       "expect row 25 \"                       Showers:   N - Next   Esc - Abort\"\n"
       "key Esc\n"
-      "until text \"NEWS FROM THE SCENE\" within 10s\n");
+      "until text \"N E W S\" within 10s\n");
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
@@ -120,7 +120,7 @@ TEST_F(IssueViewer, SavesAndPrintsTheArticleFromTheOptionsMenu) {
   RunResult run = Run(
       "until text \"Press F1 for Options\" within 30s\n"
       "key 7 Enter\n"
-      "until text \"LETTERS AND OPINION\" within 10s\n"
+      "until text \"L E T T E R S\" within 10s\n"
       "key 3 Enter\n"
       "until text \"OPINION: WHY WE STILL USE DOS\" within 10s\n"
       "wait 2s\n"

@@ -41,12 +41,15 @@ TEST(ScreenRowLine, CellRules) {
       {"half block in two colours", {{0xDC, 0x21}}, "\xDC"},
       {"bright and blink bits play no part", {{0xDF, 0xAA}, {0xDD, 0x8B}}, "\xDB\xDD"},
       {"other characters stay on equal colours", {{'k', 0x77}}, "k"},
+      {"control codes are written as dots", {{0x01, 0x07}, {0x1A, 0x0C}, {0x1B, 0x07}, {0x0C, 0x07}, {'a', 0x07}}, "....a"},
+      {"a control code on a background stays a dot", {{0x1F, 0x1E}}, "."},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = Cells(c.cells);
     EXPECT_EQ(ScreenRowLine(bytes.data(), uint16_t(bytes.size())), c.line) << c.what;
   }
   EXPECT_EQ(TextRowLine(reinterpret_cast<const uint8_t*>("ab\0c  \0"), 7), "ab c");
+  EXPECT_EQ(TextRowLine(reinterpret_cast<const uint8_t*>("a\x1a\x07" "b"), 4), "a..b");
 }
 
 TEST(FileNameEditor, KeysBuildAnEightDotThreeNameWithoutAPath) {

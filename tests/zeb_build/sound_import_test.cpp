@@ -159,7 +159,7 @@ TEST(SoundImport, TheSampleIssueStoresFifteenEffectsAndItsItemSounds) {
   for (int played : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15}) EXPECT_GT(lengths[size_t(played - 1)], 100u) << played;
   EXPECT_LT(lengths[2], lengths[3]) << "the move's click is softer and shorter than Enter's";
   EXPECT_GT(table.EffectsXmsKb, total / 1024) << "the item sounds count too";
-  EXPECT_LT(table.EffectsXmsKb, 64) << "a few tens of KB";
+  EXPECT_LT(table.EffectsXmsKb, 100) << "a few tens of KB, the sysop's modem handshake the longest";
 }
 
 }  // namespace

@@ -199,6 +199,10 @@ TEST(SampleIssueTunes, EachPlaysAMinuteBeforeItRepeatsAndTogetherTheyUseTheEffec
     bool slow = bytes[0] & 0x40;
     double seconds = slow ? ticks * 65536.0 / 1193182.0 : ticks / 50.0;
     EXPECT_GE(seconds, 60.0) << entry.path().filename();
+    // The music compo's joint winner plays half a minute longer, as its rival Night Drive does.
+    if (entry.path().filename() == "paper-moon.tune") {
+      EXPECT_GE(seconds, 90.0);
+    }
     EXPECT_LT(seconds, 300.0) << entry.path().filename();
     StopTune();
   }

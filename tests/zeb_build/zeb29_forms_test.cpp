@@ -144,16 +144,14 @@ TEST_F(SampleRun, TheVotingFormIsSavedWithItsTicks) {
   PutItem(f.voting);
   auto run = Run(
       "until text \"V O T E\"\n"
-      "key Down Down Down Enter\n"     // the party diary
-      "key Enter\n"                    // Star Orchard
-      "wait 1s\n"
-      "key Down Enter\n"               // Night Drive
-      "key Enter\n"                    // The Hall
-      "wait 1s\n"
-      "key Down Enter\n"               // a Sound Blaster
-      "key Enter\n"                    // from a bulletin board
-      "wait 1s\n"
-      "key Down Enter\n"               // only with a prize: the menu follows
+      // One box of each of the ten questions: the third of the first, then the first and the second in
+      // turn; a tick in the last question brings the menu.
+      "key Down Down Down Enter\n"
+      "key Enter\nwait 1s\nkey Down Enter\n"
+      "key Enter\nwait 1s\nkey Down Enter\n"
+      "key Enter\nwait 1s\nkey Down Enter\n"
+      "key Enter\nwait 1s\nkey Down Enter\n"
+      "key Enter\n"
       "until text \"F8-Save  F10-Abort  Esc-Resume\"\nkey F8\n"
       "until text \"Save VOTING.ZEB\"\nkey Enter\nwait 20s\n",
       [] { VotingForm(WorkBuffer); });
@@ -164,8 +162,8 @@ TEST_F(SampleRun, TheVotingFormIsSavedWithItsTicks) {
   ASSERT_EQ(lines.size(), size_t(v.FormRows));
   int ticked = 0;
   for (const std::string& line : lines) ticked += int(std::count(line.begin(), line.end(), '\xFB'));
-  EXPECT_EQ(ticked, 7);
-  EXPECT_EQ(lines[11].substr(0, 7), "    [\xFB]") << "the party diary";
+  EXPECT_EQ(ticked, v.BoxRow[0]) << "one tick for each question";
+  EXPECT_EQ(lines[size_t(v.BoxRow[3] - 1)].substr(0, 7), "    [\xFB]") << "the third box of the first question";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "program/effects/artwork_layout.h"
 
 #include "pc/chips/vga/fonts/fonts.h"
+#include "tools/zeb-build/content_checks.h"
 #include "tools/zeb-build/font_import.h"
 #include "tools/zeb-build/screen_import.h"
 #include "tools/zeb-build/module_import.h"
@@ -73,6 +74,8 @@ void ReadIssue(Context& ctx, const toml::table& table, Issue& issue) {
                          PictureField{"reader_form_picture", &issue.reader_form_picture}}) {
     if (const toml::node* node = f.Get(p.key)) *p.blob = LoadSource(ctx, *node, Content::Picture, p.key);
   }
+  if (issue.intro_picture_b.present)
+    WarnLightColourZero(issue.intro_picture_b.bytes, "intro_picture_b", issue.intro_picture_b.where, ctx.problems);
   if (const toml::node* node = f.Get("artwork")) {
     issue.artwork = LoadSource(ctx, *node, Content::Bytes, "artwork");
     const std::vector<uint8_t>& bytes = issue.artwork.bytes;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "pc/host/cp437/cp437.h"
+#include "tools/zeb-build/content_checks.h"
 #include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/screen_import.h"
 #include "tools/zeb-build/search_folders.h"
@@ -209,6 +210,7 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
     if (access(path.c_str(), R_OK) != 0) return cannot_read(errno);
     std::vector<uint8_t> samples;
     if (!ImportSound(path, given.name, std::string(what), blob.where, ctx.problems, samples)) return blob;
+    WarnSoundFaults(samples, std::string(what) + " ('" + given.name + "')", blob.where, ctx.problems);
     blob.present = true;
     blob.bytes = content == Content::ItemSound ? OnDemandEffect(samples) : std::move(samples);
     return blob;
@@ -241,6 +243,7 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
       return blob;
     }
     samples.assign(bytes.begin(), bytes.end());
+    WarnSoundFaults(samples, std::string(what) + " ('" + given.name + "')", blob.where, ctx.problems);
     blob.bytes = content == Content::ItemSound ? OnDemandEffect(samples) : std::move(samples);
     return blob;
   }
@@ -260,6 +263,7 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
   else if (format == "bin") screen = ImportBin(bytes, shown, ctx.problems);
   else screen = ImportUtf8Text(bytes, shown, uint8_t(given.attribute.value_or(kBlankAttribute)), ctx.problems);
   if (ctx.problems.ErrorCount() != errors_before) blob.present = false;
+  else WarnControlCodes(screen.cells, std::string(what) + " ('" + given.name + "')", blob.where, ctx.problems);
 
   if (given.rows) {
     int rows = int(*given.rows);

@@ -1,6 +1,6 @@
-// zeb-pictures: draws the sample issue's pictures as PNG files. Everything here is drawn by this code
-// at build time (gradients, stripes, shapes and the ROM font's letters), so the issue ships no image
-// made elsewhere. Usage: zeb-pictures OUTPUT_DIR
+// zeb-pictures: draws the sample issue's pictures as PNG files, the rotozoom's as an engine GIF. Everything
+// here is drawn by this code at build time (gradients, stripes, shapes and the ROM font's letters), so the
+// issue ships no image made elsewhere. Usage: zeb-pictures OUTPUT_DIR
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "frontends/png/png_writer.h"
 #include "pc/chips/vga/fonts/fonts.h"
+#include "tools/zeb-build/picture_import.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ Canvas Charts() {
     for (int y = 0; y < heights[i]; ++y) c.Box(x, 220 - y, x + 40, 220 - y, Mix(bar, {255, 255, 255}, y / 400.0));
     c.Text(std::string(1, char('1' + i)), x + 12, 200 - heights[i], 2, {255, 255, 255}, {220, 220, 220});
   }
-  c.CentredText("MUSIC CHARTS", 20, 3, {255, 255, 255}, {255, 180, 80});
+  c.CentredText("THE CHARTS", 20, 3, {255, 255, 255}, {255, 180, 80});
   return c;
 }
 
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
     Canvas canvas;
   };
   Output outputs[] = {
-      {"title.png", Title()},           {"closing.png", Closing()},        {"intro.png", Intro()},           {"goodbye.png", Goodbye()},
+      {"title.png", Title()},           {"closing.png", Closing()},        {"goodbye.png", Goodbye()},
       {"game1.png", GameBackground(0)}, {"game2.png", GameBackground(1)}, {"game3.png", GameBackground(2)},
       {"editorial.png", Editorial()},   {"charts.png", Charts()},         {"party.png", Party()},
   };
@@ -266,6 +267,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zeb-pictures: %s\n", error.c_str());
       return 1;
     }
+  }
+  // The rotozoom clears the screen and the texture's empty bands with colour 0, so its picture comes in
+  // the engine's own form with colour 0 kept black and its 255 other colours chosen for the picture.
+  const Canvas intro = Intro();
+  std::vector<uint8_t> rgba;
+  for (uint32_t pixel : intro.frame.pixels) rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255});
+  const std::vector<uint8_t> gif = zebbuild::ConvertToEngineGif(rgba, intro.W(), intro.H(), 1);
+  std::FILE* out = gif.empty() ? nullptr : std::fopen((dir / "intro.gif").string().c_str(), "wb");
+  bool written = out && std::fwrite(gif.data(), 1, gif.size(), out) == gif.size();
+  if (out) written = std::fclose(out) == 0 && written;
+  if (!written) {
+    std::fprintf(stderr, "zeb-pictures: cannot write %s\n", (dir / "intro.gif").string().c_str());
+    return 1;
   }
   return 0;
 }

@@ -54,14 +54,66 @@ void AddClick(Wave& w, double start, double seconds, double level, double smooth
   }
 }
 
-void AddSquare(Wave& w, double start, double seconds, double f, double level) {
+// Steady bright noise, faded in and out: two scramblers talking at once.
+void AddHiss(Wave& w, double start, double seconds, double level) {
+  size_t first = size_t(start * kRate), n = size_t(seconds * kRate);
+  if (w.size() < first + n) w.resize(first + n, 0.0);
+  uint32_t seed = 2400;
+  double y = 0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    double x = double(int32_t(seed >> 8) % 65536) / 32768.0 - 1.0;
+    y += 0.8 * (x - y);
+    double t = double(i) / kRate;
+    w[first + i] += level * std::min({1.0, t / 0.02, (seconds - t) / 0.08}) * y;
+  }
+}
+
+// A buzz with the square's odd harmonics up to the seventh, faded in and out so that it neither starts
+// nor stops with a jump: a refusal that sounds firm without clicking.
+void AddBuzz(Wave& w, double start, double seconds, double f, double level) {
   size_t first = size_t(start * kRate), n = size_t(seconds * kRate);
   if (w.size() < first + n) w.resize(first + n, 0.0);
   for (size_t i = 0; i < n; ++i) {
     double t = double(i) / kRate;
-    double release = std::min(1.0, (seconds - t) / 0.01);
-    w[first + i] += level * release * (std::fmod(t * f, 1.0) < 0.5 ? 1.0 : -1.0);
+    double envelope = std::min({1.0, t / 0.012, (seconds - t) / 0.04});
+    double v = 0;
+    for (int k = 1; k <= 7; k += 2) v += std::sin(2 * kPi * f * k * t) / k;
+    w[first + i] += level * envelope * v;
   }
+}
+
+// Scales the wave so that its loudest sample reaches `peak`: partials that meet in phase would
+// otherwise run past full scale and be clipped.
+Wave Peaking(Wave w, double peak) {
+  double loudest = 0;
+  for (double v : w) loudest = std::max(loudest, std::fabs(v));
+  if (loudest > 0)
+    for (double& v : w) v *= peak / loudest;
+  return w;
+}
+
+// A modem dialling out and shaking hands: the dial tone and the number, the answer tone with its phase
+// flips, the two sides' warble, then the hiss of both scramblers, cut off as the connection settles.
+Wave ModemSqueal() {
+  Wave w;
+  AddTone(w, 0, 0.35, 350, 350, 0.25, 10);
+  AddTone(w, 0, 0.35, 440, 440, 0.25, 10);
+  const double digits[][2] = {{697, 1209}, {770, 1336}, {852, 1477}, {697, 1336}};
+  for (int d = 0; d < 4; ++d)
+    for (double f : digits[d]) AddTone(w, 0.4 + 0.1 * d, 0.07, f, f, 0.25, 10);
+  const double answer = 0.85;
+  for (int part = 0; part < 4; ++part) AddTone(w, answer + 0.15 * part, 0.15, 2100, 2100, 0.35, 10);
+  const double warble = answer + 0.65;
+  for (int bit = 0; bit < 20; ++bit) {
+    double f = (bit * 7 % 3) ? 1650 : 1850;
+    AddTone(w, warble + 0.02 * bit, 0.02, f, f, 0.3, 10);
+    AddTone(w, warble + 0.02 * bit, 0.02, f - 670, f - 670, 0.2, 10);
+  }
+  const double hiss = warble + 0.42;
+  AddHiss(w, hiss, 0.9, 0.4);
+  AddTone(w, hiss, 0.9, 1800, 1800, 0.15, 0.6);
+  return Peaking(w, 0.8);
 }
 
 Wave Arpeggio(const std::vector<double>& notes, double step, double hold, double level) {
@@ -99,7 +151,7 @@ const Sound kSounds[] = {
        AddClick(w, 0, 0.03, 0.7, 0.7);
        return w;
      }},
-    {"fx08-refused.wav", [] { Wave w; AddSquare(w, 0, 0.12, 110, 0.35); AddSquare(w, 0.16, 0.14, 98, 0.35); return w; }},
+    {"fx08-refused.wav", [] { Wave w; AddBuzz(w, 0, 0.12, 110, 0.3); AddBuzz(w, 0.16, 0.14, 98, 0.3); return w; }},
     {"fx11-landed.wav", [] { Wave w; AddTone(w, 0, 0.08, 140, 60, 0.8, 0.04); AddClick(w, 0, 0.02, 0.3, 0.2); return w; }},
     {"fx12-level.wav", [] { return Arpeggio({392.0, 523.3, 659.3, 784.0, 1046.5}, 0.05, 0.1, 0.45); }},
     {"fx14-gameover.wav", [] { return Arpeggio({392.0, 349.2, 311.1, 261.6, 196.0}, 0.1, 0.2, 0.5); }},
@@ -109,14 +161,8 @@ const Sound kSounds[] = {
        return w;
      }},
     // Sounds of menu items and articles, in other shapes than the built-ins, as an editor's files come.
-    {"gong.wav", [] { Wave w; AddBell(w, 0, 1.0, 110, 0.8); AddBell(w, 0, 1.0, 165, 0.2); return w; }, kRate, 2},
-    {"modem.wav", [] {
-       Wave w;
-       AddTone(w, 0, 0.12, 1300, 1300, 0.3, 1);
-       AddTone(w, 0, 0.12, 2100, 2100, 0.3, 1);
-       AddClick(w, 0.14, 0.16, 0.5, 0.9);
-       return w;
-     }, 44100},
+    {"gong.wav", [] { Wave w; AddBell(w, 0, 1.0, 110, 0.8); AddBell(w, 0, 1.0, 165, 0.2); return Peaking(w, 0.9); }, kRate, 2},
+    {"modem.wav", ModemSqueal, 44100},
     {"page.wav", [] { Wave w; AddClick(w, 0, 0.18, 0.6, 0.15); return w; }, 11025, 1, SF_FORMAT_PCM_U8},
 };
 

@@ -21,6 +21,22 @@ class Canvas:
             for x in range(cx - 2 * r, cx + 2 * r + 1):
                 if ((x - cx) / 2.0) ** 2 + (y - cy) ** 2 <= r * r + 0.5: self.dot(x, y, colour)
 
+    # The shading steps of one cell between a dark background and a colour: the background alone, the
+    # light, medium and dark shade, the full block.
+    SHADES = [0x20, 0xB0, 0xB1, 0xB2, 0xDB]
+
+    def shade(self, fill, fg, bg, level):
+        """Shades the cells whose two halves are both of colour `fill`: level(col, row) gives the step
+        (0..4, None to leave the cell) for each 1-based cell; bg must be one of the eight dark colours."""
+        for row in range(1, self.rows + 1):
+            for col in range(1, 81):
+                if (col, row) in self.text: continue
+                if self.px[2 * row - 2][col - 1] != fill or self.px[2 * row - 1][col - 1] != fill: continue
+                step = level(col, row)
+                if step is None: continue
+                step = max(0, min(4, int(step)))
+                self.text[(col, row)] = (self.SHADES[step], fg | (bg & 7) << 4)
+
     def write(self, col, row, s, attr):  # 1-based text cell over the pixels
         for i, ch in enumerate(s): self.text[(col + i, row)] = (ch.encode("cp437")[0], attr)
 

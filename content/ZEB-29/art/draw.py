@@ -35,6 +35,16 @@ def the_hall():
     for i in range(8):                            # the zebra flag on our table
         c.rect(60 + i, 20, 60 + i, 25, 15 if i % 2 == 0 else 0)
     c.write(55, 30, "the zebra table", 0x08)
+    # The light of the big screen on the wall: bright cyan shade near the frame, dark blue far off.
+    def wall(col, row):
+        d = max(abs(col - 40.5) / 2.2, abs(row - 7.5))
+        if d < 12: return None if d < 9.5 else 4 - int(d - 9.5)
+        return 4 if row > 3 else 1 + row - 2
+    c.shade(1, 1, 0, wall)
+    c.shade(1, 3, 1, lambda col, row: 1 + int(3 - max(abs(col - 40.5) / 2.2, abs(row - 7.5)) + 12) if
+            max(abs(col - 40.5) / 2.2, abs(row - 7.5)) < 12 and max(abs(col - 40.5) / 2.2, abs(row - 7.5)) >= 9.5 else None)
+    c.shade(8, 8, 0, lambda col, row: 2 + (row - 12) // 2 if row < 16 else None)   # the floor out of the dark
+    c.write(66, 30, "░▒▓ pastel/tqr", 0x0D)                # her tag and her board's
     return c
 
 def lighthouse():
@@ -60,6 +70,9 @@ def lighthouse():
             if c.px[y][x] in (1, 0) or y > 47:
                 wave = (x + y * 3) % 11
                 c.dot(x, y, 9 if wave < 2 else (3 if wave < 4 else 1))
+    c.shade(1, 1, 0, lambda col, row: 1 + (row - 2) // 2 if row < 9 else None)     # the sky into the dark
+    c.shade(1, 3, 1, lambda col, row: 1 + (col * 7 + row * 3) % 3 if row >= 24 else None)  # the swell
+    c.write(2, 28, "gannet ▓▒░", 0x0F)
     return c
 
 def night_owl():
@@ -79,9 +92,17 @@ def night_owl():
     c.rect(27, 19, 29, 21, 6)                     # the beak
     for y in range(26, 38, 3):
         for x in range(20, 38, 4): c.dot(x + (y % 2) * 2, y, 7)
+    def glow(col, row):  # outside the moon's disc only, fading over a third of its radius
+        e = math.hypot((col - 63) / 18.0, (row - 7.5) / 4.5)
+        return 3 - int((e - 1.0) * 9) if 1.0 <= e < 1.33 else None
+    c.shade(0, 14, 0, glow)
+    def lit(col, row):  # darker away from the moon, on the owl's left
+        return 1 + (col - 12) // 5
+    c.shade(8, 7, 0, lit)
     c.write(44, 20, "T H E   N I G H T   O W L", 0x0E)
     c.write(48, 22, "555-0117  22:00 - 07:00", 0x07)
     c.write(50, 23, "two nodes, sysop Nightjar", 0x08)
+    c.write(71, 26, "░▒▓ m0th", 0x05)
     return c
 
 def moth_unreleased():

@@ -7,23 +7,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from ansi import convert
 
+# The tune chart and the nine scene charts: what each form votes for goes into the charts of issue 30.
 QUESTIONS = [
- ("The best article of this issue", [
-   "the editorial", "the news: releases, rumours, classifieds", "the party diary", "ten years of parties",
-   "the sysop's night", "the issues 27 and 28 in brief", "the ANSI tutorial", "the character chart",
-   "smooth scrolling in text mode", "your first AdLib tune", "building an issue", "the interview with Vesper",
-   "the letters", "why we still use DOS", "the Bug Hunter", "the humour page", "the hardware corner",
-   "FM synthesis", "fixed point arithmetic", "the music charts", "the party report", "the short story",
-   "the bulletin boards", "the next issue"]),
- ("The best review", ["Star Orchard", "The Tunnel", "Dabbler 3", "Rowmaker 2.1", "Floppy Nurse"]),
- ("The best tune of this issue: it goes into the next charts", [
+ ("The best tune of this issue: it goes into the next music chart", [
    "Zebra Crossing, by Mira", "Night Drive, by Ode", "Paper Moon, by Kestrel", "Modem Lullaby, by Finch",
-   "Demo Party, by Ode", "Zebra Pulse (module), by Ode", "Neon Tide (module), by Kestrel"]),
- ("The best piece in the art gallery", ["The Hall, by Pastel", "Lighthouse, by Gannet", "Night Owl, by Moth",
-   "Harbour at Dawn, by Ember"]),
- ("Your sound card", ["an AdLib", "a Sound Blaster", "none, I read in silence"]),
- ("How you get Zebrolux", ["from a bulletin board", "from a friend's disk", "by post"]),
- ("More of the quiz?", ["yes, every issue", "only with a prize", "no, thank you"]),
+   "Demo Party, by Ode", "Zebra Pulse (module), by Ode", "Neon Tide (module), by Kestrel",
+   "Dial Tone (module), by Finch"]),
+ ("Best demo", ["The Tunnel, by Lantern", "Drift, by Halfmoon", "Cold Start, by Brushfire",
+   "Four Corners, by Four Rows", "Undertow, by Basement Lab"]),
+ ("Best intro", ["Sixty-Four, by Vesper", "Pocket Sun, by Halfmoon", "Small Hours, by Lantern",
+   "Eight Legs, by Four Rows", "Crumb, by Brushfire"]),
+ ("Best group", ["Lantern", "Halfmoon", "Brushfire", "Four Rows", "Basement Lab"]),
+ ("Best coder", ["Wick", "Vesper", "Sprocket", "Rivet", "Juniper"]),
+ ("Best musician", ["Kestrel", "Ode", "Mira", "Finch", "Reed"]),
+ ("Best ANSI artist", ["Pastel", "Gannet", "Moth", "Tick", "Sable"]),
+ ("Best pixel artist", ["Ember", "Quince", "Pastel", "Sable", "Loam"]),
+ ("Best board", ["Stripes and Dots", "Blue Noise", "The Quiet Room", "Long Wave", "Basement Lab",
+   "The Night Owl"]),
+ ("Best magazine", ["Zebrolux", "Carrier Lost", "Low Tide", "Sector Zero", "Owl Post"]),
 ]
 
 band = "{1;30} ░{1;37}▓▓▓" + "".join("{1;30}░░░{1;37}▓▓▓" for _ in range(12)) + "{1;30}░░"
@@ -33,7 +34,9 @@ lines = [band,
  "{1;36}             ╚═══════════════════════════════════════════════════╝",
  "",
  "{}   Tick one box for each question. Esc opens the menu: F8 saves the form.",
- "{}   Your votes make the charts of issue 30; Tick counts every form.",
+ "{}   Your votes make the charts of issue 30, the music chart and the scene",
+ "{}   charts; Tick counts every form, and the places of this issue's charts",
+ "{}   are printed beside the new ones, so you see who climbed and who fell.",
  ""]
 toml = ["# The voting form of ZEB-29. Format: docs/issue-format.md.",
         "# Written by make_voting.py together with voting.ans: each box row is the row of its option there.",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Arranges four of the issue's tunes (Paper Moon is Kestrel's own, written by hand): each tune keeps the
-instruments of its file's header and gets its own key, speed, sections and channel plan from the table
-below. Run it after changing the table; it rewrites the order list and the patterns of those files."""
+"""Arranges the issue's five AdLib tunes: each tune keeps the instruments of its file's header and gets its
+own key, speed, sections and channel plan from the table below. Run it after changing the table; it
+rewrites the order list and the patterns of those files."""
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -29,7 +29,7 @@ MOTIFS = {
 }
 
 def pattern(tune, chords, drums=None, bass=False, lead=None, bells=False, pad=True, arp=True, fade=False, fill=False,
-            bend=False, speed=None):
+            bend=False, speed=None, glide=False, cut=None):
     """One 64-row pattern of four chords, each part on the channel the tune's plan gives it (a part the
     plan leaves out is not played)."""
     shift, bell, plan = tune["transpose"], tune["bell"], tune["channels"]
@@ -59,18 +59,24 @@ def pattern(tune, chords, drums=None, bass=False, lead=None, bells=False, pad=Tr
         if bells:
             for step, tone in ((0, 2), (6, 1), (8, 0), (12, 1)):
                 put(base + step, "bells", "%s %s ..." % (note(chord[tone] + 24), bell))
-        for step, tone, octave in MOTIFS.get(lead, []):
+        for n, (step, tone, octave) in enumerate(MOTIFS.get(lead, [])):
             pitch = chord[tone] + 12 * (octave - 1)
-            put(base + step, "lead", "%s 05 ..." % note(pitch))
+            # Gliding, only the chord's first note is struck; the others slide to their pitch.
+            put(base + step, "lead", "%s %s" % (note(pitch), "05 ..." if n == 0 or not glide else ".. 318"))
             if base + step + 3 < 64: put(base + step + 3, "echo", "%s 05 C14" % note(pitch))
     if bend and lead:  # the phrase's last note slides up into the next pattern
-        last = max(r for r, cells in rows.items() if cells[plan["lead"]].endswith(" 05 ..."))
+        last = max(r for r, cells in rows.items() if cells[plan["lead"]].endswith((" 05 ...", " .. 318")))
         rows[last][plan["lead"]] = rows[last][plan["lead"]][:-3] + "104"
     if speed:  # a change of pace, on row 0 of the first of the lead's or the echo's channels that is free
         rows.setdefault(0, [""] * 9)
         free = [plan[p] for p in ("lead", "echo") if p in plan and not rows[0][plan[p]]]
         assert free, "no free channel for the speed change"
         rows[0][free[0]] = "--- .. F%02X" % speed
+    if cut:  # the pattern ends early: a break on the row before `cut`, on the last free channel
+        rows = {r: c for r, c in rows.items() if r < cut}
+        cells = rows.setdefault(cut - 1, [""] * 9)
+        free = [c for c in sorted(plan.values(), reverse=True) if not cells[c]]
+        cells[free[0]] = "--- .. D00"
     lines = []
     for row in sorted(rows):
         cells = rows[row]
@@ -123,6 +129,24 @@ TUNES = {
             ("chorus", dict(chords=CHORUS, drums="four", bass=True, lead="chorus", bells=True, fill=True)),
             ("break", dict(chords=BREAK, drums="half", bass=True, arp=True, pad=False))],
         order=[0, 1, 2, 1, 2, 3, 3, 4, 1, 2, 3, 3, 4, 4, 3, 3]),
+    "paper-moon.tune": dict(
+        transpose=7, bell="06", bass_step=4, speed=5, back_to=2, timing="normal",
+        channels={"bass": 0, "kick": 1, "snare": 2, "hat": 2, "pad": 3, "pad 2": 4, "lead": 5, "echo": 6,
+                  "arpeggio": 7, "bells": 8},
+        sections=[
+            ("intro: bells over the pads", dict(chords=MAJOR_VERSE, arp=False, bells=True)),
+            ("intro: the arpeggio and the bass", dict(chords=MAJOR_VERSE, bass=True)),
+            ("verse: the lead glides", dict(chords=MAJOR_VERSE, drums="half", bass=True, lead="verse", glide=True,
+                                            speed=5)),
+            ("verse, the answer", dict(chords=MAJOR_VERSE, drums="half", bass=True, lead="verse answer", glide=True,
+                                       fill=True)),
+            ("chorus", dict(chords=MAJOR_CHORUS, drums="four", bass=True, lead="chorus", bells=True, bend=True)),
+            ("chorus, the answer", dict(chords=MAJOR_CHORUS, drums="four", bass=True, lead="chorus answer",
+                                        bells=True, fill=True)),
+            ("bridge, three bars and a break", dict(chords=MAJOR_BREAK, bass=True, lead="long", bells=True,
+                                                    glide=True, cut=48)),
+            ("outro: the pads fade, slower", dict(chords=MAJOR_VERSE, fade=True, bells=True, speed=7))],
+        order=[0, 1, 2, 3, 4, 5, 6, 2, 3, 4, 5, 6, 4, 5, 7]),
     "modem-lullaby.tune": dict(
         transpose=-2, bell="09", bass_step=8, speed=8, back_to=0,
         channels={"bass": 0, "pad": 1, "pad 2": 2, "lead": 3, "echo": 4, "bells": 5, "arpeggio": 6},
@@ -145,7 +169,13 @@ for name, tune in TUNES.items():
         header = f.read().split("\norder ")[0].rstrip("\n").split("\n")
     header = [line for line in header if not line.startswith(("# Channels:", "# Arranged by"))]
     header = [("speed %d" % tune["speed"]) if line.startswith("speed ") else line for line in header]
-    seconds = len(tune["order"]) * 64 * tune["speed"] / 50.0
+    if "timing" in tune:
+        header = [("timing " + tune["timing"]) if line.startswith("timing ") else line for line in header]
+    seconds, speed = 0.0, tune["speed"]
+    for number in tune["order"]:  # a pattern's speed change holds until the next one
+        args = tune["sections"][number][1]
+        speed = args.get("speed") or speed
+        seconds += args.get("cut", 64) * speed / 50.0
     header[2:2] = [channel_plan(tune["channels"]), "# Arranged by compose.py: %d patterns played, %d seconds before it repeats." %
                    (len(tune["order"]), seconds)]
     out = header + ["", "order " + " ".join(map(str, tune["order"])) + " >%d" % tune["back_to"], ""]
