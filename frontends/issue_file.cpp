@@ -1,5 +1,6 @@
 #include "frontends/issue_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include "pc/host/host_files.h"
 
@@ -39,18 +40,31 @@ std::optional<size_t> FindWrittenArtwork(const std::vector<uint8_t>& file) {
   return std::nullopt;
 }
 
+// A table with a bank size written in, whose bank is missing: a copy that broke off or was damaged.
+bool CarriesAnIssueTable(const std::vector<uint8_t>& file) {
+  const size_t need = bank::kIssueTableMarkerSize + bank::kIssueTableCapacity;
+  for (size_t at = 0; at + need <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, bank::kIssueTableMarker, bank::kIssueTableMarkerSize) != 0) continue;
+    bank::IssueTable table;
+    bank::DecodeIssueTable(file.data() + at + bank::kIssueTableMarkerSize, table);
+    if (table.BankSize != 0) return true;
+  }
+  return false;
+}
+
 bool EngineHasNoIssue() { return IssueTable.BankSize == 0; }
 
 bool TakeIssueTableFrom(const std::string& path, std::string* error) {
   std::optional<std::string> bytes = pc::hostfile::Read(path);
   if (!bytes) {
-    *error = "cannot read " + path;
+    *error = std::string("cannot be read (") + std::strerror(errno) + ")";
     return false;
   }
   std::vector<uint8_t> file(bytes->begin(), bytes->end());
   std::optional<size_t> at = FindWrittenIssueTable(file);
   if (!at) {
-    *error = path + " is not a Zebrolux issue";
+    *error = CarriesAnIssueTable(file) ? "is damaged or cut short (its data bank is not where its table says)"
+                                       : "is not a Zebrolux issue";
     return false;
   }
   for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)

@@ -92,7 +92,7 @@ bool TerminalFrontend::Open(std::string& error) {
   if (options_.audio) {
     std::string why;
     if (window::LoadSdl(why)) OpenAudioDeviceOrSayWhy(kLead);
-    else std::fprintf(stderr, "zebrolux: no sound (%s); going on without it\n", why.c_str());
+    else std::fprintf(stderr, "%s: no sound (%s); going on without it\n", program_invocation_short_name, why.c_str());
   }
   if (!terminal::EnterTerminal(error)) {
     CloseAudioDevice();

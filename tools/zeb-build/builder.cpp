@@ -98,6 +98,18 @@ bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name
   return true;
 }
 
+// The shared artwork, checked as a manifest's own would be; a bad one leaves the scenes blank, as before.
+static std::vector<uint8_t> DefaultArtwork(const std::string& path, Problems& problems) {
+  std::vector<uint8_t> bytes;
+  const bool whole = ReadFile(path, bytes) && bytes.size() == artwork::kFileHeaderSize + artwork::kArtworkBytes &&
+                     std::equal(artwork::kFileHeader, artwork::kFileHeader + artwork::kFileHeaderSize, bytes.begin());
+  if (!whole) {
+    problems.Warning({path, 0, 0}, "the default artwork cannot be used: the issue's scenes stay blank");
+    return {};
+  }
+  return std::vector<uint8_t>(bytes.begin() + long(artwork::kFileHeaderSize), bytes.end());
+}
+
 int Build(const BuildOptions& options, Problems& problems) {
   std::optional<Issue> issue = ReadManifest(options.manifest, problems);
   std::vector<uint8_t> engine;
@@ -121,6 +133,8 @@ int Build(const BuildOptions& options, Problems& problems) {
   std::vector<uint8_t> artwork;
   if (issue->artwork.present)
     artwork.assign(issue->artwork.bytes.begin() + long(artwork::kFileHeaderSize), issue->artwork.bytes.end());
+  else if (!options.default_artwork.empty())
+    artwork = DefaultArtwork(options.default_artwork, problems);
   if (!Assemble(engine, options.engine, table, laid.bank, file, problems, artwork) || problems.Failed()) return 1;
   if (options.check_only) return 0;
   return WriteExecutable(options.output, file, problems) ? 0 : 1;
