@@ -10,6 +10,7 @@
 
 #include "frontends/engine.h"
 #include "frontends/issue_file.h"
+#include "frontends/issue_note.h"
 #include "pc/host/quoted_name.h"
 #include "program/shell/shell.h"
 
@@ -25,6 +26,16 @@ int IssueArgument(int argc, char** argv) {
   }
   return 0;
 }
+
+// An ELF note (name "Zebrolux", type 1) the loader ignores; see issue_note.h.
+struct ElfNote {
+  unsigned name_size, desc_size, type;
+  char name[12];
+  char desc[frontends::kNoteSize];
+};
+__attribute__((used, section(".note.zebrolux"), aligned(4))) const ElfNote kZebroluxNote = {
+    9, frontends::kNoteSize, 1, "Zebrolux",
+    {'Z', 'E', 'B', 'R', 'O', 'L', 'U', 'X', '-', 'E', 'N', 'G', 'I', 'N', 'E', ':'}};
 
 }  // namespace
 

@@ -75,7 +75,7 @@ TEST_F(Package, WhatItUnpacksRunsAndBuilds) {
 
   ScratchDir run("zeb-package-run");
   WriteWholeFile(run / "tour.scn", "until text \"Press F1 for Options\" within 60s\ndump menu.txt\n");
-  Ran sample = RunProgram({(usr / "share/zebrolux/issues/ZEB-29").string(), "/nointro", "--video=none",
+  Ran sample = RunProgram({(usr / "lib/zebrolux/issues/ZEB-29").string(), "/nointro", "--video=none",
                            "--script=tour.scn"},
                           run.Path());
   ASSERT_EQ(sample.status, 0) << sample.err;

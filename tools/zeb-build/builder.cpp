@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "program/bank/issue_layout.h"
+#include "frontends/issue_note.h"
 #include "program/effects/artwork_layout.h"
 #include "tools/zeb-build/layout.h"
 #include "tools/zeb-build/manifest.h"
@@ -92,6 +93,11 @@ bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name
     }
   }
   out = engine;
+  // The desktop tells an issue from the bare engine by its note (frontends/issue_note.h).
+  auto note = std::search(out.begin(), out.begin() + long(std::min(out.size(), frontends::kNoteWithin)),
+                          frontends::kEngineNote, frontends::kEngineNote + frontends::kNoteSize);
+  if (note != out.begin() + long(std::min(out.size(), frontends::kNoteWithin)))
+    std::copy(frontends::kIssueNote, frontends::kIssueNote + frontends::kNoteSize, note);
   std::copy(table.begin(), table.end(), out.begin() + long(at));
   if (!artwork.empty()) std::copy(artwork.begin(), artwork.end(), out.begin() + long(art_at));
   out.insert(out.end(), bank.begin(), bank.end());
