@@ -35,6 +35,12 @@ bool Run(std::vector<std::string> argv) {
 }  // namespace
 
 void ShowDesktopNotice(const std::string& title, const std::string& text) {
+#ifdef __EMSCRIPTEN__
+  // The page shows what the engine says; there is no desktop to ask.
+  (void)title;
+  (void)text;
+  return;
+#endif
   if (isatty(STDERR_FILENO) || (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))) return;
   if (Run({"zenity", "--error", "--title=" + title, "--no-markup", "--text=" + text})) return;
   if (Run({"kdialog", "--title", title, "--error", text})) return;

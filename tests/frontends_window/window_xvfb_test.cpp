@@ -98,7 +98,10 @@ std::unique_ptr<testsupport::Child> StartProgram(const fs::path& dir, const std:
                                                  const std::vector<std::string>& args) {
   testsupport::ChildOptions options;
   options.directory = dir;
-  options.environment = testsupport::EnvironmentWith({"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"});
+  // Captures go to the reader's pictures folder (made when missing), not the current folder.
+  options.environment = testsupport::EnvironmentWith({"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy",
+                                                      "XDG_PICTURES_DIR=" + fs::absolute(dir / "Pictures").string(),
+                                                      "SDL_VIDEO_X11_WMCLASS", "ZEBROLUX_CAPTURES"});
   return std::make_unique<testsupport::Child>(fs::path(ZEB_BINARY_DIR) / "tests/programs/zeb-test-program", args,
                                               options);
 }
@@ -142,6 +145,9 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   ASSERT_TRUE(x.WindowSize(window, width, height));
   EXPECT_EQ(width, 720);
   EXPECT_EQ(height, 540);
+  // The desktop entry's StartupWMClass, whatever the issue is called, and an icon of its own.
+  EXPECT_EQ(x.WindowClass(window), "zebrolux");
+  EXPECT_EQ(x.IconWidth(window), 32);
 
   auto frame = WaitForPng(dir / "shown.png", 30000);
   ASSERT_TRUE(frame) << child->Err();
@@ -205,11 +211,11 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   EXPECT_EQ(CountColour(*full, 1000, 242, 1280, 782, 0x000000), 280 * 540);
   alt_enter();
   EXPECT_EQ(x.NextFullscreenRequest(window, 5000), std::optional<bool>(false));
-  // Ctrl+F5 keeps the frame as a numbered PNG in the current folder; the program never sees the F5.
+  // Ctrl+F5 keeps the frame as a numbered PNG in the pictures folder; the program never sees the F5.
   EXPECT_TRUE(x.Press("Control_L", true));
   EXPECT_TRUE(x.Tap("F5"));
   EXPECT_TRUE(x.Press("Control_L", false));
-  auto kept = WaitForPng(dir / "zeb-test-program-001.png", 30000);
+  auto kept = WaitForPng(dir / "Pictures" / "zeb-test-program-001.png", 30000);
   ASSERT_TRUE(kept) << child->Err();
   EXPECT_EQ(kept->width, 720);
   EXPECT_EQ(kept->height, 400);
