@@ -10,6 +10,7 @@
 extern char** environ;
 
 namespace frontends {
+#ifndef __EMSCRIPTEN__
 namespace {
 
 bool Named(const char* variable) {
@@ -33,19 +34,20 @@ bool Run(std::vector<std::string> argv) {
 }
 
 }  // namespace
+#endif
 
 void ShowDesktopNotice(const std::string& title, const std::string& text) {
 #ifdef __EMSCRIPTEN__
   // The page shows what the engine says; there is no desktop to ask.
   (void)title;
   (void)text;
-  return;
-#endif
+#else
   if (isatty(STDERR_FILENO) || (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))) return;
   if (Run({"zenity", "--error", "--title=" + title, "--no-markup", "--text=" + text})) return;
   if (Run({"kdialog", "--title", title, "--error", text})) return;
   if (Run({"notify-send", "--app-name=" + title, title, text})) return;
   Run({"xmessage", "-center", title + ": " + text});
+#endif
 }
 
 }  // namespace frontends
