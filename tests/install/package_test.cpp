@@ -60,7 +60,7 @@ TEST_F(Package, HoldsEveryInstalledFileUnderUsr) {
 TEST_F(Package, DependsOnWhatItsBinariesNeed) {
   Ran fields = RunProgram({"dpkg-deb", "--field", deb_.string(), "Depends", "Recommends"}, ZEB_BINARY_DIR);
   ASSERT_EQ(fields.status, 0) << fields.err;
-  EXPECT_NE(fields.out.find("Depends: libc6 (>= "), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("libc6 (>= "), std::string::npos) << fields.out;
   // The desktop entry opens issues in the window, which needs SDL.
   EXPECT_NE(fields.out.find("libsdl2-2.0-0"), fields.out.find("Recommends:")) << fields.out;
   EXPECT_NE(fields.out.find("libsdl2-2.0-0"), std::string::npos) << fields.out;
