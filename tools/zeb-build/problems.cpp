@@ -13,7 +13,8 @@ std::string Format(const Where& where, const std::string& text) {
     out += ":" + std::to_string(where.line);
     if (where.column > 0) out += ":" + std::to_string(where.column);
   }
-  return out + ": " + text;
+  // The text names files and values from the manifest, which may come from anyone.
+  return out + ": " + pc::host::QuotedName(text);
 }
 
 void Problems::Add(const Where& where, const std::string& line) {
