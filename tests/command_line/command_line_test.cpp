@@ -88,6 +88,7 @@ TEST_F(CommandLine, AnswersHelpVersionAndEveryMistakeTheGnuWay) {
       {"tools/zeb-build", {"--check", "no-such.toml"}, 2, "", "zeb-build: no-such.toml: No such file or directory"},
       {"tools/zeb-build", {"--check", "empty folder"}, 2, "", "zeb-build: empty folder: is a folder with no issue.toml"},
       {"tools/zeb-build", {"--check", "a", "b"}, 2, "", "zeb-build: one manifest at a time", true},
+      {"tools/zeb-build", {"--check", "\x1b]0;owned\x07.toml"}, 2, "", "zeb-build: \\x1b]0;owned\\x07.toml: No such"},
       // A folder means its issue.toml, and the engine beside the builder is found without --engine.
       {"tools/zeb-build", {"--check", "small"}, 0, "", ""},
       {"tools/zeb-build", {"--output=SMALL", "small"}, 0, "", "zeb-build: wrote SMALL ("},
