@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 
 #include "frontends/png/png_writer.h"
@@ -14,6 +14,7 @@
 #include "pc/chips/audio/mixer.h"
 #include "pc/chips/vga/vga.h"
 #include "pc/firmware/mouse/mouse.h"
+#include "pc/host/host_files.h"
 #include "pc/host/quoted_name.h"
 
 namespace frontends::window {
@@ -32,9 +33,14 @@ std::string Env(const char* name) {
 std::string FromUserDirs(const std::string& variable, const std::string& home) {
   std::string config = Env("XDG_CONFIG_HOME");
   if (config.empty() && !home.empty()) config = home + "/.config";
-  std::ifstream in(fs::path(config) / "user-dirs.dirs");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(variable + "=\"", 0) != 0 || line.back() != '"') continue;
+  std::optional<std::string> text = pc::hostfile::Read((fs::path(config) / "user-dirs.dirs").string());
+  size_t at = 0;
+  while (text && at < text->size()) {
+    size_t end = text->find('\n', at);
+    if (end == std::string::npos) end = text->size();
+    std::string line = text->substr(at, end - at);
+    at = end + 1;
+    if (line.rfind(variable + "=\"", 0) != 0 || line.back() != '"' || line.size() < variable.size() + 3) continue;
     std::string value = line.substr(variable.size() + 2, line.size() - variable.size() - 3);
     if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
     return value.empty() || value[0] != '/' ? std::string() : value;

@@ -218,8 +218,8 @@ bool WindowFrontend::Open(std::string& error) {
   window::SetCaptureNotices([this](const std::string& text, bool failed) {
     notice_ = text;
     notice_until_ = WallClock::now() + kNoticeShown;
-    if (failed) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title_.c_str(), text.c_str(), window_);
     UpdateTitle();
+    if (failed) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Zebrolux", text.c_str(), window_);
   });
   if (!ChooseRenderer()) {
     error = SDL_GetError();

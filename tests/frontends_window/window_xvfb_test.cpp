@@ -231,6 +231,39 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
       << child->Out();
 }
 
+// A desktop launch has nobody reading stderr: a screenshot that cannot be saved says so in a box.
+TEST(WindowFrontend, AScreenshotThatCannotBeSavedSaysWhyOnTheScreen) {
+  xtest::Display x;
+  std::string error;
+  ASSERT_TRUE(x.Start(error)) << error;
+  testsupport::TempFolder scratch("zeb-window-test-unsaved");
+  const fs::path& dir = scratch.Path();
+  std::ofstream(dir / "Pictures") << "a file where the pictures folder should be";
+  std::ofstream(dir / "wait.scn") << "until text \"ZEBROLUX TEST PROGRAM\" within 30s\nwait 60s\n";
+  auto child = StartProgram(dir, x.Name(), {"--video=window", "--speed=real", "--script=wait.scn"});
+  ASSERT_TRUE(child->Started());
+  unsigned long window = x.FindWindow("zeb-test-program", 20000);
+  ASSERT_NE(window, 0u) << child->Err();
+  x.Focus(window);
+  EXPECT_TRUE(x.Press("Control_L", true));
+  EXPECT_TRUE(x.Tap("F5"));
+  EXPECT_TRUE(x.Press("Control_L", false));
+  // The box is a window of its own beside the magazine's.
+  unsigned long box = 0;
+  for (int tries = 0; tries < 400 && box == 0; ++tries) {
+    for (unsigned long w : x.TopWindows())
+      if (w != window) box = w;
+    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(box, 0u) << "no message box; stderr: " << child->Err();
+  x.Focus(box);
+  EXPECT_TRUE(x.Tap("Return"));
+  x.Focus(window);
+  EXPECT_TRUE(x.Tap("Escape"));
+  EXPECT_EQ(WaitFor(*child, 20000), 3) << "stderr: " << child->Err();
+  EXPECT_NE(child->Err().find("zeb-test-program: no screenshot: "), std::string::npos) << child->Err();
+}
+
 TEST(WindowFrontend, ClosingTheWindowOrAStopSignalEndsTheProgramThroughItsExit) {
   xtest::Display x;
   std::string error;

@@ -171,6 +171,20 @@ unsigned long Display::FindWindow(const std::string& title, int timeout_ms) {
   return 0;
 }
 
+std::vector<unsigned long> Display::TopWindows() {
+  std::vector<unsigned long> out;
+  Window root = api.RootWindowOf(D(display_)), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!api.QueryTree(D(display_), root, &root, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (api.GetWindowAttributes(D(display_), children[i], &attributes) && attributes.map_state == IsViewable)
+      out.push_back(children[i]);
+  }
+  if (children) api.Free(children);
+  return out;
+}
+
 std::string Display::WindowClass(unsigned long window) {
   XClassHint hint{};
   if (!api.GetClassHint(D(display_), window, &hint)) return {};

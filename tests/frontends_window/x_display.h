@@ -32,6 +32,8 @@ class Display {
   bool WindowSize(unsigned long window, int& width, int& height);
   // The window's WM_CLASS class, and the width of the first icon it gives in _NET_WM_ICON (0: none).
   std::string WindowClass(unsigned long window);
+  // The top-level windows shown now.
+  std::vector<unsigned long> TopWindows();
   int IconWidth(unsigned long window);
   std::optional<Image> Grab(unsigned long window);
   // Plays the window manager's part for full screen: WatchRoot before the requests come; the next one

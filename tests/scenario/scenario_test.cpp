@@ -215,7 +215,7 @@ TEST_F(ScenarioTest, ANamedFrontEndThatCannotStartEndsTheRun) {
   }
   RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("Zebrolux platform "), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find("(Zebrolux platform) "), std::string::npos) << version.out;
 }
 
 TEST_F(ScenarioTest, TwoFastRunsGiveTheSameScreenshot) {
