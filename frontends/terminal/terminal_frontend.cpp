@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frontends/frontend.h"
+#include "pc/host/quoted_name.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/host_text.h"
 #include "frontends/terminal/input_parser.h"
@@ -100,7 +101,8 @@ bool TerminalFrontend::Open(std::string& error) {
   if (options_.audio) {
     std::string why;
     if (window::LoadSdl(why)) OpenAudioDeviceOrSayWhy(kLead);
-    else std::fprintf(stderr, "%s: no sound (%s); going on without it\n", program_invocation_short_name, why.c_str());
+    else std::fprintf(stderr, "%s: no sound (%s); going on without it\n", pc::host::QuotedName(program_invocation_short_name).c_str(),
+                 why.c_str());
   }
   if (!terminal::EnterTerminal(error)) {
     CloseAudioDevice();

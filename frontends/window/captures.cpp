@@ -60,7 +60,7 @@ std::string NextFreeName(const std::string& folder, const char* extension) {
 }
 
 void Say(const std::string& text, bool failed) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", pc::host::QuotedName(program_invocation_short_name).c_str(), text.c_str());
   if (notices) notices(text, failed);
 }
 
