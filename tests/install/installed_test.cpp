@@ -170,6 +170,12 @@ TEST_F(Installed, TheDesktopEntryOpensAnIssueWithAnInstalledProgram) {
   ASSERT_TRUE(std::regex_search(entry, mime, std::regex(R"(\nMimeType=([^;\n]+);)")));
   EXPECT_NE(ReadWholeFile(Prefix("share/mime/packages/zebrolux.xml")).find("type=\"" + mime[1].str() + "\""),
             std::string::npos);
+  // The taskbar puts the window under this entry by the class the window gives.
+  EXPECT_NE(entry.find("\nStartupWMClass=zebrolux\n"), std::string::npos) << entry;
+  Ran valid = RunProgram({"desktop-file-validate", Prefix("share/applications/zebrolux.desktop").string()},
+                         prefix_->Path());
+  EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+  EXPECT_EQ(valid.out + valid.err, "");
 }
 
 // The desktop's type for a file, from the shared MIME database with the installed rules added.
