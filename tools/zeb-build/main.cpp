@@ -40,22 +40,21 @@ struct Option {
 
 const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
-      {"--engine", nullptr, "ENGINE", "the zebrolux-engine image the issue is built on (default: the one\n"
-                                      "                     installed beside zeb-build)",
+      {"--engine", nullptr, "ENGINE", "the engine to build on (default: beside zeb-build)",
        [](CommandLine& c, const std::string& v) { c.build.engine = v; }},
-      {"--output", "-o", "FILE", "the issue executable to write (not needed with --check)",
+      {"--output", "-o", "FILE", "the issue executable to write",
        [](CommandLine& c, const std::string& v) { c.build.output = v; }},
-      {"--web", nullptr, "DIR", "write the folder a web server serves: the page, the web engine, the data",
+      {"--web", nullptr, "DIR", "write a web server's folder: page, engine, data",
        [](CommandLine& c, const std::string& v) { c.web_folder = v; }},
-      {"--web-engine", nullptr, "DIR", "where the web engine's files are (default: the installed one)",
+      {"--web-engine", nullptr, "DIR", "the web engine's files (default: the installed one)",
        [](CommandLine& c, const std::string& v) { c.web_engine = v; }},
-      {"--check", nullptr, nullptr, "check the manifest and every file it names, write nothing",
+      {"--check", nullptr, nullptr, "check the manifest and its files, write nothing",
        [](CommandLine& c, const std::string&) { c.build.check_only = true; }},
-      {"--search", nullptr, "DIR", "look there for files not found beside the manifest (may be repeated)",
+      {"--search", nullptr, "DIR", "look there too for files (may be repeated)",
        [](CommandLine&, const std::string& v) { zebbuild::SearchFolders().emplace_back(v); }},
       {"--strict", nullptr, nullptr, "count every warning as an error",
        [](CommandLine& c, const std::string&) { c.strict = true; }},
-      {"--allow-outside", nullptr, nullptr, "read files the manifest names outside its folder and the --search folders",
+      {"--allow-outside", nullptr, nullptr, "read files beyond its folder and the --search ones",
        [](CommandLine&, const std::string&) { zebbuild::AllowOutside() = true; }},
       {"--help", "-h", nullptr, "show this help and exit",
        [](CommandLine& c, const std::string&) { c.help = true; }},
@@ -68,11 +67,11 @@ const std::vector<Option>& Options() {
 std::string HelpText() {
   std::string text =
       "Usage: zeb-build [OPTION]... MANIFEST\n"
-      "Builds the issue that MANIFEST (an issue.toml, or the folder that holds one) describes.\n\n";
+      "Builds the issue that MANIFEST (its issue.toml, or its folder) describes.\n\n";
   for (const Option& o : Options()) {
     std::string left = "  " + std::string(o.short_name ? std::string(o.short_name) + ", " : "    ") + o.name;
     if (o.value) left += std::string(" ") + o.value;
-    left.resize(std::max<size_t>(left.size() + 1, 21), ' ');
+    left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
     text += left + o.help + "\n";
   }
   return text;
