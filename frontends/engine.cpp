@@ -51,18 +51,22 @@ struct EngineOptions {
 
 constexpr const char* kUsage =
     "The platform's options (everything else is the program's own):\n"
-    "  --video=window|terminal|none   front end (default: window with a display, else terminal, else none)\n"
-    "  --audio=on|off|FILE.wav        sound output\n"
-    "  --speed=real|fast              virtual clock pacing (default fast with --video=none or --script)\n"
-    "  --script=FILE                  run a scenario script\n"
-    "  --clock=YYYY-MM-DDTHH:MM:SS    start of the virtual date and time\n"
-    "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, sb, dsp, printer\n"
-    "  --scale=N, --fullscreen        window size\n"
-    "  --programs=ask|yes|no          may an issue run programs on this computer (default: ask in the\n"
-    "                                 window and the terminal, no without video)\n"
-    "  -h, --help                     this list\n"
-    "  -V, --version                  the platform's version\n"
-    "  --                             the rest goes to the program even when it begins with - or --\n";
+    "  --video=window|terminal|none  front end (default: the window with a display,\n"
+    "                                else the terminal, else none)\n"
+    "  --audio=on|off|FILE.wav       sound output\n"
+    "  --speed=real|fast             virtual clock pacing (default: fast with\n"
+    "                                --video=none or --script)\n"
+    "  --script=FILE                 run a scenario script\n"
+    "  --clock=YYYY-MM-DDTHH:MM:SS   start of the virtual date and time\n"
+    "  --machine=KEY=VALUE,...       cpu, video, vesa, xms, dosmem, mouse, adlib,\n"
+    "                                blaster, sb, dsp, printer\n"
+    "  --scale=N, --fullscreen       window size\n"
+    "  --programs=ask|yes|no         may an issue run programs on this computer\n"
+    "                                (default: ask with video, no without)\n"
+    "  -h, --help                    this list\n"
+    "  -V, --version                 the platform's version\n"
+    "  --                            the rest is the program's, even when it\n"
+    "                                begins with -\n";
 
 // Fast runs start at a fixed moment so that two of them are the same run.
 constexpr pc::DateTime kFixedStart{2026, 1, 1, 12, 0, 0};
