@@ -1,7 +1,9 @@
 #include "frontends/issue_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include "frontends/issue_note.h"
 #include "pc/host/host_files.h"
 
 #include "program/bank/bank.h"
@@ -40,16 +42,18 @@ std::optional<size_t> FindWrittenArtwork(const std::vector<uint8_t>& file) {
   return std::nullopt;
 }
 
-// A table with a bank size written in, whose bank is missing: a copy that broke off or was damaged.
-bool CarriesAnIssueTable(const std::vector<uint8_t>& file) {
-  const size_t need = bank::kIssueTableMarkerSize + bank::kIssueTableCapacity;
-  for (size_t at = 0; at + need <= file.size(); ++at) {
-    if (std::memcmp(file.data() + at, bank::kIssueTableMarker, bank::kIssueTableMarkerSize) != 0) continue;
-    bank::IssueTable table;
-    bank::DecodeIssueTable(file.data() + at + bank::kIssueTableMarkerSize, table);
-    if (table.BankSize != 0) return true;
-  }
-  return false;
+// What a file that holds no readable issue is: an issue that broke off or was damaged (it carries the
+// builder's note, or begins as an issue kept as data does), the bare engine, or something else.
+static std::string WhyNoIssue(const std::vector<uint8_t>& file) {
+  auto holds_early = [&](const char* text) {
+    const size_t within = std::min(file.size(), kNoteWithin);
+    return std::search(file.begin(), file.begin() + long(within), text, text + kNoteSize) != file.begin() + long(within);
+  };
+  const bool data_form = file.size() >= bank::kIssueTableMarkerSize &&
+                         std::memcmp(file.data(), bank::kIssueTableMarker, bank::kIssueTableMarkerSize) == 0;
+  if (data_form || holds_early(kIssueNote)) return "is damaged or cut short (its data bank is not where its table says)";
+  if (holds_early(kEngineNote)) return "is the engine alone, with no issue built into it";
+  return "is not a Zebrolux issue";
 }
 
 bool EngineHasNoIssue() { return IssueTable.BankSize == 0; }
@@ -63,8 +67,7 @@ bool TakeIssueTableFrom(const std::string& path, std::string* error) {
   std::vector<uint8_t> file(bytes->begin(), bytes->end());
   std::optional<size_t> at = FindWrittenIssueTable(file);
   if (!at) {
-    *error = CarriesAnIssueTable(file) ? "is damaged or cut short (its data bank is not where its table says)"
-                                       : "is not a Zebrolux issue";
+    *error = WhyNoIssue(file);
     return false;
   }
   for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)

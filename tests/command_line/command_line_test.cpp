@@ -39,6 +39,8 @@ class CommandLine : public ::testing::Test {
     std::string bytes((std::istreambuf_iterator<char>(issue)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 200000u) << "the sample issue is not built";
     std::ofstream(Dir() / "cut.zeb", std::ios::binary) << bytes.substr(0, bytes.size() - 100000);
+    fs::copy_file(kBuild / "zebrolux-engine", Dir() / "engine");
+    fs::copy_file(kBuild / "tools/zeb-build", Dir() / "builder");
     fs::create_directories(Dir() / "empty folder");
     fs::create_directories(Dir() / "small");
     std::string article;
@@ -66,6 +68,8 @@ TEST_F(CommandLine, AnswersHelpVersionAndEveryMistakeTheGnuWay) {
       {"zebrolux-engine", {"empty folder"}, 2, "", "zebrolux-engine: empty folder: is a folder, not an issue"},
       {"zebrolux-engine", {"notes.txt"}, 2, "", "zebrolux-engine: notes.txt: is not a Zebrolux issue"},
       {"zebrolux-engine", {"cut.zeb"}, 2, "", "zebrolux-engine: cut.zeb: is damaged or cut short"},
+      {"zebrolux-engine", {"engine"}, 2, "", "zebrolux-engine: engine: is the engine alone, with no issue"},
+      {"zebrolux-engine", {"builder"}, 2, "", "zebrolux-engine: builder: is not a Zebrolux issue"},
       {"zebrolux-engine", {"--video", "window", "notes.txt"}, 2, "", "zebrolux-engine: --video: needs a value", true},
       {"zebrolux-engine", {"--video=tv", "notes.txt"}, 2, "", "zebrolux-engine: --video: bad value 'tv'", true},
       {"zebrolux-engine", {"--bogus"}, 2, "", "zebrolux-engine: --bogus: unknown option", true},
