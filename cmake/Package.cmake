@@ -1,12 +1,14 @@
-# The Debian package, built by scripts/package: the files of cmake/Install.cmake under /usr, with the
-# libraries they need found from the binaries themselves.
+# The Debian package, built and checked with lintian by scripts/package: the files of cmake/Install.cmake
+# under /usr, with the libraries they need found from the binaries themselves.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zebrolux)
 set(CPACK_PACKAGE_VENDOR "Zebrolux")
 set(CPACK_PACKAGE_CONTACT "Zebrolux maintainers <maintainers@zebrolux.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "electronic magazine engine and issue builder")
-set(CPACK_PACKAGE_DESCRIPTION "Reads issues of an electronic magazine made for MS-DOS PCs, each issue one
-executable file, in a window, in a terminal or headless, and builds new issues from a folder of sources.")
+# Debian's control file keeps description lines under 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "Reads issues of an electronic magazine made for MS-DOS PCs, each issue
+one executable file, in a window, in a terminal or headless, and builds
+new issues from a folder of sources, as executables or as web pages.")
 if(PROJECT_VERSION)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 else()
@@ -17,8 +19,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window is opened at run time; without SDL an issue reads in the terminal.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gdb")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The desktop entry opens issues in the window, so the package depends on what the window opens at run
+# time (an issue copied to another machine still starts without it, in the terminal).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gdb, zenity")
+# lintian's overrides for what is meant, each with its reason beside it.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME zebrolux)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

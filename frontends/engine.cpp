@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/desktop_notice.h"
 #include "frontends/frontend.h"
 #include "frontends/headless/headless.h"
 #include "frontends/scenario/runner.h"
@@ -24,6 +25,7 @@
 #include "pc/core/clock.h"
 #include "pc/host/cp437/cp437.h"
 #include "pc/host/host.h"
+#include "pc/host/quoted_name.h"
 #include "pc/core/machine.h"
 #include "pc/runtime/runtime.h"
 
@@ -49,17 +51,22 @@ struct EngineOptions {
 
 constexpr const char* kUsage =
     "The platform's options (everything else is the program's own):\n"
-    "  --video=window|terminal|none   front end (default: window with a display, else terminal, else none)\n"
-    "  --audio=on|off|FILE.wav        sound output\n"
-    "  --speed=real|fast              virtual clock pacing (default fast with --video=none or --script)\n"
-    "  --script=FILE                  run a scenario script\n"
-    "  --clock=YYYY-MM-DDTHH:MM:SS    start of the virtual date and time\n"
-    "  --machine=KEY=VALUE,...        cpu, video, vesa, xms, dosmem, mouse, adlib, blaster, sb, dsp, printer\n"
-    "  --scale=N, --fullscreen        window size\n"
-    "  --programs=ask|yes|no          may an issue run programs on this computer (default: ask in the\n"
-    "                                 window and the terminal, no without video)\n"
-    "  --version                      the platform's version\n"
-    "  --                             the rest goes to the program even when it begins with --\n";
+    "  --video=window|terminal|none  front end (default: the window with a display,\n"
+    "                                else the terminal, else none)\n"
+    "  --audio=on|off|FILE.wav       sound output\n"
+    "  --speed=real|fast             virtual clock pacing (default: fast with\n"
+    "                                --video=none or --script)\n"
+    "  --script=FILE                 run a scenario script\n"
+    "  --clock=YYYY-MM-DDTHH:MM:SS   start of the virtual date and time\n"
+    "  --machine=KEY=VALUE,...       cpu, video, vesa, xms, dosmem, mouse, adlib,\n"
+    "                                blaster, sb, dsp, printer\n"
+    "  --scale=N, --fullscreen       window size\n"
+    "  --programs=ask|yes|no         may an issue run programs on this computer\n"
+    "                                (default: ask with video, no without)\n"
+    "  -h, --help                    this list\n"
+    "  -V, --version                 the platform's version\n"
+    "  --                            the rest is the program's, even when it\n"
+    "                                begins with -\n";
 
 // Fast runs start at a fixed moment so that two of them are the same run.
 constexpr pc::DateTime kFixedStart{2026, 1, 1, 12, 0, 0};
@@ -68,11 +75,16 @@ constexpr int kInternalErrorStatus = 1;
 constexpr size_t kMostScriptBytes = 16u << 20;
 constexpr const char* kPlatformVersion = "0.1.0";
 
-std::string ProgramName(const char* argv0) {
-  if (!argv0 || !*argv0) return "zebrolux";
-  std::string name = argv0;
-  size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
+// Every message of one program carries the same prefix: the name it was started by, without its folder.
+std::string ProgramName() {
+  const char* name = program_invocation_short_name;
+  return pc::host::QuotedName(name && *name ? name : "zebrolux-engine");
+}
+
+void PrintUsageError(const std::string& what) {
+  std::fflush(stdout);
+  std::string name = ProgramName();
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name.c_str(), what.c_str(), name.c_str());
 }
 
 bool EndsWithWav(std::string_view s) {
@@ -89,8 +101,8 @@ std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
   bool has_value = eq != std::string_view::npos;
   std::string value = has_value ? std::string(arg.substr(eq + 1)) : std::string();
   auto bad = [&](const char* choices) {
-    return has_value ? name + ": bad value '" + value + "' (" + choices + ")"
-                     : name + " needs a value (" + choices + ")";
+    return has_value ? name + ": bad value '" + pc::host::QuotedName(value) + "' (" + choices + ")"
+                     : name + ": needs a value (" + choices + "), joined to it by '=': " + name + "=VALUE";
   };
   if (name == "--video") {
     if (value == "window") o.video = Video::kWindow;
@@ -131,14 +143,14 @@ std::optional<std::string> TakeOption(std::string_view arg, EngineOptions& o) {
     else if (value == "no") o.programs = pc::ProgramPolicy::kNo;
     else return bad("ask, yes or no");
   } else if (name == "--fullscreen") {
-    if (has_value) return "--fullscreen takes no value";
+    if (has_value) return std::string("--fullscreen: takes no value");
     o.frontend.fullscreen = true;
   } else if (name == "--help" && !has_value) {
     o.help = true;
   } else if (name == "--version" && !has_value) {
     o.version = true;
   } else {
-    return "unknown option '" + std::string(arg) + "' (--help lists them)";
+    return pc::host::QuotedName(name) + ": unknown option";
   }
   return std::nullopt;
 }
@@ -147,10 +159,14 @@ std::optional<std::string> ParseCommandLine(int argc, char** argv, EngineOptions
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (options_done || arg.substr(0, 2) != "--") {
+    if (options_done || !IsPlatformOption(arg)) {
       o.program_args.emplace_back(arg);
     } else if (arg == "--") {
       options_done = true;  // everything after it is the program's, even when it begins with --
+    } else if (arg == "-h") {
+      o.help = true;
+    } else if (arg == "-V") {
+      o.version = true;
     } else if (auto error = TakeOption(arg, o)) {
       return error;
     }
@@ -216,9 +232,11 @@ const char* VideoName(Video v) {
 }
 
 // The front end asked for, or the next one that can run when it cannot start. One the reader named with
-// --video is not swapped for another: a run going on unseen would be worse than a clear refusal.
-std::unique_ptr<Frontend> OpenFrontend(Video wanted, bool named, const Options& options, const std::string& name,
-                                       Video& got) {
+// --video is not swapped for another: a run going on unseen would be worse than a clear refusal. Nor is
+// the window swapped for no video when nothing (a script, a capture) would come of the run: opened from
+// a desktop, it would run on unseen until its time limit.
+std::unique_ptr<Frontend> OpenFrontend(Video wanted, bool named, bool unseen_is_useful, const Options& options,
+                                       const std::string& name, Video& got) {
   Video try_video = wanted;
   for (;;) {
     std::unique_ptr<Frontend> frontend;
@@ -241,6 +259,13 @@ std::unique_ptr<Frontend> OpenFrontend(Video wanted, bool named, const Options& 
       return nullptr;
     }
     Video fallback = (try_video == Video::kWindow && OnTerminal()) ? Video::kTerminal : Video::kNone;
+    if (fallback == Video::kNone && !unseen_is_useful) {
+      std::string text = "cannot use " + std::string(VideoName(try_video)) + " (" + why +
+                         "), and without a window or a terminal nothing would be seen: not starting";
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
+      ShowDesktopNotice(name, text);
+      return nullptr;
+    }
     std::fprintf(stderr, "%s: cannot use %s (%s); going on with %s\n", name.c_str(), VideoName(try_video),
                  why.c_str(), VideoName(fallback));
     try_video = fallback;
@@ -263,27 +288,44 @@ void RunMainThenStopScript() {
 
 }  // namespace
 
+bool IsPlatformOption(std::string_view arg) { return arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V"; }
+
+int UsageError(const std::string& what) {
+  PrintUsageError(what);
+  return kUsageStatus;
+}
+
+int FileError(const std::string& what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), what.c_str());
+  return kUsageStatus;
+}
+
+// --help and --version print and end; so does a bad option, whatever else the line holds.
+int AnswerOptionsAlone(int argc, char** argv) {
+  EngineOptions o;
+  if (auto error = ParseCommandLine(argc, argv, o)) return UsageError(*error);
+  if (o.version) {
+    std::printf("%s (Zebrolux platform) %s\n", ProgramName().c_str(), kPlatformVersion);
+    return 0;
+  }
+  if (o.help) {
+    std::printf("Usage: %s [OPTION]... %s[PARAMETER]...\n%s", ProgramName().c_str(), UsageArgument().c_str(), kUsage);
+    return 0;
+  }
+  return -1;
+}
+
 std::string& UsageArgument() {
   static std::string argument;
   return argument;
 }
 
 int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string& program_path) {
-  const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
+  const std::string name = ProgramName();
+  if (int early = AnswerOptionsAlone(argc, argv); early >= 0) return early;
   EngineOptions o;
-  if (auto error = ParseCommandLine(argc, argv, o)) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), error->c_str());
-    return kUsageStatus;
-  }
-  if (o.version) {
-    std::printf("%s: Zebrolux platform %s\n", name.c_str(), kPlatformVersion);
-    return 0;
-  }
-  if (o.help) {
-    std::printf("usage: %s [platform options] %s[program parameters]\n%s", name.c_str(), UsageArgument().c_str(),
-                kUsage);
-    return 0;
-  }
+  ParseCommandLine(argc, argv, o);
 
   struct HeldReport {
     bool on = false;
@@ -293,21 +335,16 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   if (o.script_path) {
     std::error_code ignored;
     if (std::filesystem::is_directory(*o.script_path, ignored)) {
-      std::fprintf(stderr, "%s: --script: %s is a folder, not a scenario script\n", name.c_str(),
-                   o.script_path->c_str());
-      return kUsageStatus;
+      return UsageError("--script: " + pc::host::QuotedName(*o.script_path) + ": is a folder, not a scenario script");
     }
     std::optional<std::string> script = pc::hostfile::Read(*o.script_path, kMostScriptBytes);
     if (!script) {
-      std::fprintf(stderr, "%s: --script: cannot read %s: %s\n", name.c_str(), o.script_path->c_str(),
-                   std::strerror(errno));
-      return kUsageStatus;
+      return UsageError("--script: " + pc::host::QuotedName(*o.script_path) + ": " + std::strerror(errno));
     }
     std::string error;
     auto commands = scenario::ParseScript(*script, error);
     if (!commands) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return kUsageStatus;
+      return FileError("--script: " + pc::host::QuotedName(*o.script_path) + ": " + error);
     }
     runner = std::make_unique<scenario::Runner>(std::move(*commands), [&held_report](const std::string& message) {
       // A window or a terminal screen would hide the message; it follows once the front end has closed.
@@ -335,13 +372,14 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   if (!o.wav_path.empty()) {
     std::string error;
     if (!pc::audio::StartWav(o.wav_path, error)) {
-      std::fprintf(stderr, "%s: --audio=%s: %s\n", name.c_str(), o.wav_path.c_str(), error.c_str());
+      std::fprintf(stderr, "%s: --audio: %s: %s\n", name.c_str(), pc::host::QuotedName(o.wav_path).c_str(),
+                   error.c_str());
       pc::Shutdown();
       return kUsageStatus;
     }
   }
   Video got = video;
-  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.video.has_value(), o.frontend, name, got);
+  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.video.has_value(), runner || !o.wav_path.empty(), o.frontend, name, got);
   if (!frontend) {
     pc::Shutdown();
     return kInternalErrorStatus;

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <string_view>
+
+#include "frontends/issue_note.h"
 
 #include "program/bank/bank.h"
 #include "program/bank/issue_layout.h"
@@ -111,6 +113,21 @@ std::optional<size_t> FindWrittenArtwork(const std::vector<uint8_t>& file) {
   return at ? std::optional<size_t>(size_t(*at)) : std::nullopt;
 }
 
+// What a file that holds no readable issue is: an issue that broke off or was damaged (it carries the
+// builder's note, or begins as an issue kept as data does), the bare engine, or something else.
+static std::string WhyNoIssue(const ReadAt& read, uint64_t size) {
+  std::vector<uint8_t> start(size_t(std::min<uint64_t>(size, kNoteWithin)));
+  if (!read(0, start.size(), start.data())) start.clear();
+  auto holds_early = [&](const char* text) {
+    return std::search(start.begin(), start.end(), text, text + kNoteSize) != start.end();
+  };
+  const bool data_form = start.size() >= bank::kIssueTableMarkerSize &&
+                         std::memcmp(start.data(), bank::kIssueTableMarker, bank::kIssueTableMarkerSize) == 0;
+  if (data_form || holds_early(kIssueNote)) return "is damaged or cut short (its data bank is not where its table says)";
+  if (holds_early(kEngineNote)) return "is the engine alone, with no issue built into it";
+  return "is not a Zebrolux issue";
+}
+
 // A bare engine's table is all zeros; any table written into it, even a damaged one, makes it an issue.
 bool EngineHasNoIssue() {
   for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
@@ -121,9 +138,14 @@ bool EngineHasNoIssue() {
 bool TakeIssueTableFrom(const std::string& path, std::string* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *error = std::string("cannot be read (") + std::strerror(errno) + ")";
     if (fd >= 0) close(fd);
-    *error = "cannot read " + path;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    *error = S_ISDIR(st.st_mode) ? "is a folder, not an issue" : "is not a regular file";
     return false;
   }
   uint64_t size = uint64_t(st.st_size);
@@ -131,8 +153,8 @@ bool TakeIssueTableFrom(const std::string& path, std::string* error) {
   std::optional<uint64_t> at = FindTable(read, size);
   std::vector<uint8_t> slot(bank::kIssueTableCapacity);
   if (!at || !read(*at, slot.size(), slot.data())) {
+    *error = WhyNoIssue(read, size);
     close(fd);
-    *error = path + " is not a Zebrolux issue";
     return false;
   }
   for (size_t i = 0; i < slot.size(); ++i) ZebIssueTableImage[bank::kIssueTableMarkerSize + i] = slot[i];

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/host/quoted_name.h"
+
 namespace frontends {
 namespace {
 struct PngFailure {
@@ -36,12 +38,12 @@ bool Encode(png_structp png, png_infop info, std::FILE* file, int width, int hei
 bool WritePng(const std::string& path, const pc::vga::Frame& frame, std::string& error) {
   if (frame.width <= 0 || frame.height <= 0 ||
       frame.pixels.size() != size_t(frame.width) * size_t(frame.height)) {
-    error = path + ": no frame to write (" + std::to_string(frame.width) + "x" + std::to_string(frame.height) + ")";
+    error = pc::host::QuotedName(path) + ": no frame to write (" + std::to_string(frame.width) + "x" + std::to_string(frame.height) + ")";
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    error = path + ": " + std::strerror(errno);
+    error = pc::host::QuotedName(path) + ": " + std::strerror(errno);
     return false;
   }
   std::vector<png_byte> rgb(size_t(frame.width) * size_t(frame.height) * 3);
@@ -66,7 +68,7 @@ bool WritePng(const std::string& path, const pc::vga::Frame& frame, std::string&
     return false;
   }
   if (!closed) {
-    error = path + ": " + std::strerror(errno);
+    error = pc::host::QuotedName(path) + ": " + std::strerror(errno);
     return false;
   }
   return true;

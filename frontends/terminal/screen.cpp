@@ -69,10 +69,17 @@ void AppendColour(std::string& out, bool foreground, uint32_t rgb) {
   AppendNumber(out, int(rgb & 0xFF));
 }
 
+int Luma(uint32_t rgb) { return int(((rgb >> 16) & 0xFF) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)); }
+
 void AppendSgr(std::string& out, const Cell& c) {
   out += "\x1b[0";
-  AppendColour(out, true, c.fg);
-  AppendColour(out, false, c.bg);
+  if (depth == ColourDepth::kNone) {
+    if (Luma(c.bg) > Luma(c.fg)) out += ";7";
+    else if (Luma(c.fg) > Luma(0xAAAAAA)) out += ";1";
+  } else {
+    AppendColour(out, true, c.fg);
+    AppendColour(out, false, c.bg);
+  }
   if (c.blink) out += ";5";
   out += 'm';
 }

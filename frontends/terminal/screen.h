@@ -52,7 +52,9 @@ std::string FinalRows(const Screen& text_screen);
 void AppendUtf8(std::string& out, char32_t c);
 
 // How many colours the terminal shows: 24-bit, the 256-colour table, or the sixteen of every ANSI terminal.
-enum class ColourDepth { kTrueColour, k256, k16 };
+// kNone: no colour at all (NO_COLOR, or a terminal without it): light cells in bold, a light background as
+// inverse video, so that a highlighted bar still shows.
+enum class ColourDepth { kTrueColour, k256, k16, kNone };
 // From the variables terminals set: COLORTERM=truecolor or 24bit, a TERM ending in -direct or naming
 // 256color; anything else gets the sixteen colours every terminal has. Null means unset.
 ColourDepth ColourDepthFor(const char* colorterm, const char* term);

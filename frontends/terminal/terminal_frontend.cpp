@@ -10,6 +10,8 @@
 #include <string>
 
 #include "frontends/frontend.h"
+#include "pc/host/quoted_name.h"
+#include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/host_text.h"
 #include "frontends/terminal/input_parser.h"
 #include "frontends/terminal/screen.h"
@@ -80,6 +82,7 @@ class TerminalFrontend final : public Frontend {
   uint64_t painted_version_ = 0;
   int painted_columns_ = 0, painted_rows_ = 0;
   bool signal_seen_ = false;
+  bool ascii_ = false, colour_ = true;
 };
 
 bool TerminalFrontend::Open(std::string& error) {
@@ -87,18 +90,26 @@ bool TerminalFrontend::Open(std::string& error) {
     error = "standard output is not a terminal";
     return false;
   }
+  if (auto refused = terminal::RefusedTerminal(std::getenv("TERM"))) {
+    error = *refused;
+    return false;
+  }
+  ascii_ = !terminal::LocaleIsUtf8();
+  colour_ = terminal::ColourWanted(std::getenv("NO_COLOR"), std::getenv("TERM"));
   // A terminal reader hears the issue as a window reader does, through the desktop's sound where there is
   // one (over SSH there usually is none: the issue then says so once and runs silent).
   if (options_.audio) {
     std::string why;
     if (window::LoadSdl(why)) OpenAudioDeviceOrSayWhy(kLead);
-    else std::fprintf(stderr, "zebrolux: no sound (%s); going on without it\n", why.c_str());
+    else std::fprintf(stderr, "%s: no sound (%s); going on without it\n", pc::host::QuotedName(program_invocation_short_name).c_str(),
+                 why.c_str());
   }
   if (!terminal::EnterTerminal(error)) {
     CloseAudioDevice();
     return false;
   }
-  terminal::SetColourDepth(terminal::ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM")));
+  terminal::SetColourDepth(colour_ ? terminal::ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))
+                                   : terminal::ColourDepth::kNone);
   open_ = true;
   shown_ = terminal::Screen{};
   return true;
@@ -135,7 +146,7 @@ void TerminalFrontend::Close() {
   Snapshot(columns, rows);
   terminal::LeaveTerminal();
   if (last_was_text_) {
-    terminal::WriteAll(STDOUT_FILENO, terminal::FinalRows(last_text_));
+    terminal::WriteAll(STDOUT_FILENO, terminal::FinalRows(ascii_ ? terminal::AsciiScreen(last_text_, colour_) : last_text_));
   } else if (!stdout_held_.empty()) {
     terminal::HostText text;
     terminal::WriteAll(STDOUT_FILENO, text.Convert(stdout_held_) + text.Finish());
@@ -238,6 +249,17 @@ void TerminalFrontend::Repaint() {
   painted_columns_ = columns;
   painted_rows_ = rows;
   terminal::Screen next = Snapshot(columns, rows);
+  if (ascii_) next = terminal::AsciiScreen(next, colour_);
+  // Cropped without a word, the reader would take the missing rows for the magazine's own.
+  if (std::string notice = terminal::SmallTerminalNotice(columns, rows); !notice.empty() && rows > 0) {
+    for (int x = 0; x < columns; ++x) {
+      terminal::Cell& cell = next.At(x, rows - 1);
+      cell.ch = x < int(notice.size()) ? char32_t(notice[size_t(x)]) : U' ';
+      cell.fg = 0x000000;
+      cell.bg = 0xFFFF55;
+      cell.blink = false;
+    }
+  }
   std::string bytes = terminal::Paint(shown_, next);
   if (!bytes.empty()) terminal::WriteAll(STDOUT_FILENO, bytes);
   shown_ = std::move(next);

@@ -41,6 +41,13 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
   X(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h), void())                      \
   X(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h), (window, w, h), void())               \
   X(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title), void())               \
+  X(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface * icon), (window, icon), void())                 \
+  X(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,                                                           \
+    (void* pixels, int width, int height, int depth, int pitch, Uint32 format),                                \
+    (pixels, width, height, depth, pitch, format), nullptr)                                                    \
+  X(void, SDL_FreeSurface, (SDL_Surface * surface), (surface), void())                                         \
+  X(int, SDL_ShowSimpleMessageBox, (Uint32 flags, const char* title, const char* message, SDL_Window* window), \
+    (flags, title, message, window), -1)                                                                       \
   X(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags), -1)                    \
   /* drawing */                                                                                                \
   X(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags), (window, index, flags), \

@@ -16,6 +16,7 @@
 #include "frontends/terminal/host_text.h"
 #include "frontends/window/audio_device.h"
 #include "frontends/window/captures.h"
+#include "frontends/window/window_identity.h"
 #include "frontends/window/input_wait.h"
 #include "frontends/window/key_feed.h"
 #include "frontends/window/layout.h"
@@ -49,6 +50,8 @@ constexpr auto kIdlePresentEvery = std::chrono::milliseconds(1000);
 // then does the lead shrink (the machine would otherwise sleep the difference off before it answered).
 constexpr auto kActiveLead = std::chrono::milliseconds(10);
 constexpr auto kIdleLead = std::chrono::milliseconds(40);
+// How long the title tells what became of a screenshot or a sound capture.
+constexpr auto kNoticeShown = std::chrono::seconds(4);
 constexpr auto kMixStep = std::chrono::milliseconds(5);
 constexpr auto kAnswerWithin = std::chrono::milliseconds(100);
 constexpr auto kIdleAfter = std::chrono::seconds(1);
@@ -170,6 +173,8 @@ class WindowFrontend final : public Frontend {
   std::set<SDL_Scancode> swallowed_;  // keys whose press the machine never saw, so neither their release
   double mickey_x_ = 0, mickey_y_ = 0;
   std::string title_;
+  std::string notice_;  // what became of the last capture, in the title until notice_until_
+  WallClock::time_point notice_until_{};
   terminal::HostText stdout_text_, stderr_text_;
   WallClock::time_point last_present_{}, last_pump_{}, last_look_{};
 };
@@ -179,6 +184,7 @@ bool WindowFrontend::Open(std::string& error) {
   // Our own handlers, which give a hung program a way out that SDL's do not.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  window::NameWindowClass();
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     SDL_Quit();
@@ -206,6 +212,15 @@ bool WindowFrontend::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kTextBaseW / 4, kTextBaseH / 4);
+  window::SetWindowIcon(window_);
+  // What became of a screenshot or a capture is shown where the reader looks: the title for a while, and
+  // a failure in a box, since a desktop launch has nobody reading stderr.
+  window::SetCaptureNotices([this](const std::string& text, bool failed) {
+    notice_ = text;
+    notice_until_ = WallClock::now() + kNoticeShown;
+    UpdateTitle();
+    if (failed) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Zebrolux", text.c_str(), window_);
+  });
   if (!ChooseRenderer()) {
     error = SDL_GetError();
     Close();
@@ -231,6 +246,10 @@ void WindowFrontend::OnRetrace() {
   auto now = WallClock::now();
   bool real = pc::GetSpeed() == pc::Speed::kReal;
   if (real ? EventsDue(now) : now - last_pump_ >= kPumpEvery) PumpEvents();
+  if (!notice_.empty() && now >= notice_until_) {
+    notice_.clear();
+    UpdateTitle();
+  }
   if (!real && now - last_look_ < kFastPresentEvery) return;
   last_look_ = now;
   // Nothing is built, uploaded or drawn while what the card shows stands still: an idle reader's
@@ -287,6 +306,7 @@ void WindowFrontend::Close() {
     pc::SetMaxLead(kActiveLead);
   }
   input_wait_ = {};
+  window::SetCaptureNotices(nullptr);
   window::ReleaseStopSignals();
   for (auto [text, to] : {std::pair{&stdout_text_, stdout}, std::pair{&stderr_text_, stderr}}) {
     std::string rest = text->Finish();
@@ -641,6 +661,7 @@ bool WindowFrontend::ChooseRenderer() {
 
 void WindowFrontend::UpdateTitle() {
   std::string title = TitleFor(pc::Info().program_path);
+  if (!notice_.empty() && WallClock::now() < notice_until_) title += " \u2014 " + notice_;
   if (title != title_) {
     title_ = title;
     SDL_SetWindowTitle(window_, title_.c_str());

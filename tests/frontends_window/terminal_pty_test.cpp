@@ -34,10 +34,12 @@ class PtyRun {
     if (master_ >= 0) close(master_);
   }
 
-  bool Start(const std::vector<std::string>& args) {
+  // env: changes to the environment after the usual ones (a UTF-8 locale, a colour xterm).
+  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int columns = 100,
+             int rows = 30) {
     winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 30;
+    size.ws_col = (unsigned short)columns;
+    size.ws_row = (unsigned short)rows;
     // The modes a new terminal starts with, taken before the program can change them.
     int probe_master = -1, probe_slave = -1;
     if (openpty(&probe_master, &probe_slave, nullptr, nullptr, &size) != 0) return false;
@@ -49,7 +51,9 @@ class PtyRun {
     fcntl(master_, F_SETFD, FD_CLOEXEC);  // the program holds only its own end
     testsupport::ChildOptions options;
     options.terminal = slave;
-    std::vector<std::string> changes = {"DISPLAY", "TERM=xterm-256color", "COLORTERM=truecolor"};
+    std::vector<std::string> changes = {"DISPLAY", "TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL", "LC_CTYPE",
+                                        "LANG=C.UTF-8", "NO_COLOR"};
+    changes.insert(changes.end(), env.begin(), env.end());
     // Sound is played and drained with no card to hear it, unless the test chose the sound's way out.
     if (!std::getenv("SDL_AUDIODRIVER")) changes.push_back("SDL_AUDIODRIVER=dummy");
     options.environment = testsupport::EnvironmentWith(changes);
@@ -202,6 +206,42 @@ TEST(TerminalFrontend, TheReaderHearsTheIssueThroughTheDesktopsSound) {
   }
   EXPECT_GT(bytes.size(), 48000u) << "the device ran for at least half a second";
   EXPECT_GT(peak, 500) << "the click of the menu move was heard";
+}
+
+// Terminals the screen cannot be drawn on are refused with the reason, before anything is sent to them;
+// the others get what they can show.
+TEST(TerminalFrontend, RefusesADumbTerminalWithItsReason) {
+  for (const char* term : {"TERM=dumb", "TERM"}) {
+    SCOPED_TRACE(term);
+    PtyRun run;
+    ASSERT_TRUE(run.Start({Program(), "--speed=real"}, {term}));
+    EXPECT_EQ(run.Finish(20000), 1);
+    EXPECT_NE(run.Output().find("cannot use the terminal"), std::string::npos) << run.Output();
+    EXPECT_NE(run.Output().find("TERM"), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Output().find("\x1b["), std::string::npos) << "nothing drawn on a terminal that cannot show it";
+  }
+}
+
+TEST(TerminalFrontend, DrawsAsciiOutsideAUtf8LocaleAndNoColourUnderNoColor) {
+  PtyRun run;
+  ASSERT_TRUE(run.Start({Program(), "--video=terminal", "--speed=real"}, {"LANG=C", "NO_COLOR=1"}));
+  ASSERT_TRUE(run.ReadUntil("ZEBROLUX TEST PROGRAM", 20000)) << run.Output();
+  ASSERT_TRUE(run.ReadUntil("Esc ends. e", 5000)) << run.Output();  // the program's é, without its accent
+  run.Send("\x1b");
+  EXPECT_EQ(run.Finish(20000), 3);
+  const std::string& out = run.Output();
+  for (char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "a byte beyond ASCII";
+  for (const char* colour : {";38;", ";48;", ";44m", ";37;"})
+    EXPECT_EQ(out.find(colour), std::string::npos) << "colour " << colour << " under NO_COLOR";
+  EXPECT_NE(out.find("\x1b[0;1mZEBROLUX TEST PROGRAM"), std::string::npos) << "white on blue shown as bold";
+}
+
+TEST(TerminalFrontend, SaysSoWhenTheTerminalIsSmallerThan80x25) {
+  PtyRun run;
+  ASSERT_TRUE(run.Start({Program(), "--video=terminal", "--speed=real"}, {}, 60, 20));
+  EXPECT_TRUE(run.ReadUntil("This terminal is 60x20: the magazine needs 80x25", 20000)) << run.Output();
+  run.Send("\x1b");
+  EXPECT_EQ(run.Finish(20000), 3);
 }
 
 }  // namespace

@@ -98,7 +98,10 @@ std::unique_ptr<testsupport::Child> StartProgram(const fs::path& dir, const std:
                                                  const std::vector<std::string>& args) {
   testsupport::ChildOptions options;
   options.directory = dir;
-  options.environment = testsupport::EnvironmentWith({"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"});
+  // Captures go to the reader's pictures folder (made when missing), not the current folder.
+  options.environment = testsupport::EnvironmentWith({"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy",
+                                                      "XDG_PICTURES_DIR=" + fs::absolute(dir / "Pictures").string(),
+                                                      "SDL_VIDEO_X11_WMCLASS", "ZEBROLUX_CAPTURES"});
   return std::make_unique<testsupport::Child>(fs::path(ZEB_BINARY_DIR) / "tests/programs/zeb-test-program", args,
                                               options);
 }
@@ -142,6 +145,9 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   ASSERT_TRUE(x.WindowSize(window, width, height));
   EXPECT_EQ(width, 720);
   EXPECT_EQ(height, 540);
+  // The desktop entry's StartupWMClass, whatever the issue is called, and an icon of its own.
+  EXPECT_EQ(x.WindowClass(window), "zebrolux");
+  EXPECT_EQ(x.IconWidth(window), 32);
 
   auto frame = WaitForPng(dir / "shown.png", 30000);
   ASSERT_TRUE(frame) << child->Err();
@@ -205,11 +211,11 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   EXPECT_EQ(CountColour(*full, 1000, 242, 1280, 782, 0x000000), 280 * 540);
   alt_enter();
   EXPECT_EQ(x.NextFullscreenRequest(window, 5000), std::optional<bool>(false));
-  // Ctrl+F5 keeps the frame as a numbered PNG in the current folder; the program never sees the F5.
+  // Ctrl+F5 keeps the frame as a numbered PNG in the pictures folder; the program never sees the F5.
   EXPECT_TRUE(x.Press("Control_L", true));
   EXPECT_TRUE(x.Tap("F5"));
   EXPECT_TRUE(x.Press("Control_L", false));
-  auto kept = WaitForPng(dir / "zeb-test-program-001.png", 30000);
+  auto kept = WaitForPng(dir / "Pictures" / "zeb-test-program-001.png", 30000);
   ASSERT_TRUE(kept) << child->Err();
   EXPECT_EQ(kept->width, 720);
   EXPECT_EQ(kept->height, 400);
@@ -223,6 +229,39 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   // Standard output leaves as UTF-8 with the host's line ends.
   EXPECT_NE(child->Out().find("test program started, caf\xc3\xa9\n"), std::string::npos)
       << child->Out();
+}
+
+// A desktop launch has nobody reading stderr: a screenshot that cannot be saved says so in a box.
+TEST(WindowFrontend, AScreenshotThatCannotBeSavedSaysWhyOnTheScreen) {
+  xtest::Display x;
+  std::string error;
+  ASSERT_TRUE(x.Start(error)) << error;
+  testsupport::TempFolder scratch("zeb-window-test-unsaved");
+  const fs::path& dir = scratch.Path();
+  std::ofstream(dir / "Pictures") << "a file where the pictures folder should be";
+  std::ofstream(dir / "wait.scn") << "until text \"ZEBROLUX TEST PROGRAM\" within 30s\nwait 60s\n";
+  auto child = StartProgram(dir, x.Name(), {"--video=window", "--speed=real", "--script=wait.scn"});
+  ASSERT_TRUE(child->Started());
+  unsigned long window = x.FindWindow("zeb-test-program", 20000);
+  ASSERT_NE(window, 0u) << child->Err();
+  x.Focus(window);
+  EXPECT_TRUE(x.Press("Control_L", true));
+  EXPECT_TRUE(x.Tap("F5"));
+  EXPECT_TRUE(x.Press("Control_L", false));
+  // The box is a window of its own beside the magazine's.
+  unsigned long box = 0;
+  for (int tries = 0; tries < 400 && box == 0; ++tries) {
+    for (unsigned long w : x.TopWindows())
+      if (w != window) box = w;
+    if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(box, 0u) << "no message box; stderr: " << child->Err();
+  x.Focus(box);
+  EXPECT_TRUE(x.Tap("Return"));
+  x.Focus(window);
+  EXPECT_TRUE(x.Tap("Escape"));
+  EXPECT_EQ(WaitFor(*child, 20000), 3) << "stderr: " << child->Err();
+  EXPECT_NE(child->Err().find("zeb-test-program: no screenshot: "), std::string::npos) << child->Err();
 }
 
 TEST(WindowFrontend, ClosingTheWindowOrAStopSignalEndsTheProgramThroughItsExit) {

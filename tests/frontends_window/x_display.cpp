@@ -11,6 +11,7 @@
 
 // Types and constants only; every call goes through the pointers loaded below.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace xtest {
 namespace {
@@ -37,6 +38,8 @@ struct Api {
   decltype(&XPending) Pending = nullptr;
   decltype(&XNextEvent) NextEvent = nullptr;
   decltype(&XMoveResizeWindow) MoveResizeWindow = nullptr;
+  decltype(&XGetClassHint) GetClassHint = nullptr;
+  decltype(&XGetWindowProperty) GetWindowProperty = nullptr;
   int (*TestFakeKeyEvent)(::Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
 Api api;
@@ -88,6 +91,7 @@ bool Display::Load(std::string& error) {
             Bind(x11_, "XSendEvent", api.SendEvent) && Bind(x11_, "XSelectInput", api.SelectInput) &&
             Bind(x11_, "XPending", api.Pending) && Bind(x11_, "XNextEvent", api.NextEvent) &&
             Bind(x11_, "XMoveResizeWindow", api.MoveResizeWindow) &&
+            Bind(x11_, "XGetClassHint", api.GetClassHint) && Bind(x11_, "XGetWindowProperty", api.GetWindowProperty) &&
             Bind(xtst_, "XTestFakeKeyEvent", api.TestFakeKeyEvent);
   if (!ok) error = "libX11 or libXtst lacks a function the test needs";
   return ok;
@@ -165,6 +169,42 @@ unsigned long Display::FindWindow(const std::string& title, int timeout_ms) {
     Sleep(50);
   }
   return 0;
+}
+
+std::vector<unsigned long> Display::TopWindows() {
+  std::vector<unsigned long> out;
+  Window root = api.RootWindowOf(D(display_)), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!api.QueryTree(D(display_), root, &root, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (api.GetWindowAttributes(D(display_), children[i], &attributes) && attributes.map_state == IsViewable)
+      out.push_back(children[i]);
+  }
+  if (children) api.Free(children);
+  return out;
+}
+
+std::string Display::WindowClass(unsigned long window) {
+  XClassHint hint{};
+  if (!api.GetClassHint(D(display_), window, &hint)) return {};
+  std::string out = hint.res_class ? hint.res_class : "";
+  if (hint.res_name) api.Free(hint.res_name);
+  if (hint.res_class) api.Free(hint.res_class);
+  return out;
+}
+
+int Display::IconWidth(unsigned long window) {
+  Atom icon = api.InternAtom(D(display_), "_NET_WM_ICON", False), type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (api.GetWindowProperty(D(display_), window, icon, 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
+                            &data) != Success || !data)
+    return 0;
+  int width = count >= 1 && format == 32 ? int(reinterpret_cast<unsigned long*>(data)[0]) : 0;
+  api.Free(data);
+  return width;
 }
 
 bool Display::WindowSize(unsigned long window, int& width, int& height) {

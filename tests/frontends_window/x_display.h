@@ -30,6 +30,11 @@ class Display {
   // The top-level window with this title, once it is mapped (0 when none within the time).
   unsigned long FindWindow(const std::string& title, int timeout_ms);
   bool WindowSize(unsigned long window, int& width, int& height);
+  // The window's WM_CLASS class, and the width of the first icon it gives in _NET_WM_ICON (0: none).
+  std::string WindowClass(unsigned long window);
+  // The top-level windows shown now.
+  std::vector<unsigned long> TopWindows();
+  int IconWidth(unsigned long window);
   std::optional<Image> Grab(unsigned long window);
   // Plays the window manager's part for full screen: WatchRoot before the requests come; the next one
   // for this window is true to enter full screen and false to leave it (nullopt when none came in time).

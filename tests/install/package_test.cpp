@@ -60,8 +60,10 @@ TEST_F(Package, HoldsEveryInstalledFileUnderUsr) {
 TEST_F(Package, DependsOnWhatItsBinariesNeed) {
   Ran fields = RunProgram({"dpkg-deb", "--field", deb_.string(), "Depends", "Recommends"}, ZEB_BINARY_DIR);
   ASSERT_EQ(fields.status, 0) << fields.err;
-  EXPECT_NE(fields.out.find("Depends: libc6 (>= "), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Recommends: libsdl2-2.0-0"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("libc6 (>= "), std::string::npos) << fields.out;
+  // The desktop entry opens issues in the window, which needs SDL.
+  EXPECT_NE(fields.out.find("libsdl2-2.0-0"), fields.out.find("Recommends:")) << fields.out;
+  EXPECT_NE(fields.out.find("libsdl2-2.0-0"), std::string::npos) << fields.out;
 }
 
 TEST_F(Package, WhatItUnpacksRunsAndBuilds) {
@@ -75,7 +77,7 @@ TEST_F(Package, WhatItUnpacksRunsAndBuilds) {
 
   ScratchDir run("zeb-package-run");
   WriteWholeFile(run / "tour.scn", "until text \"Press F1 for Options\" within 60s\ndump menu.txt\n");
-  Ran sample = RunProgram({(usr / "share/zebrolux/issues/ZEB-29").string(), "/nointro", "--video=none",
+  Ran sample = RunProgram({(usr / "lib/zebrolux/issues/ZEB-29").string(), "/nointro", "--video=none",
                            "--script=tour.scn"},
                           run.Path());
   ASSERT_EQ(sample.status, 0) << sample.err;
@@ -90,6 +92,30 @@ TEST_F(Package, WhatItUnpacksRunsAndBuilds) {
   Ran small = RunProgram({(run / "SMALL").string(), "--video=none", "--script=read.scn"}, run.Path());
   ASSERT_EQ(small.status, 0) << small.err;
   EXPECT_NE(ReadWholeFile(run / "screen.txt").find(kSmallIssueArticleLine), std::string::npos);
+}
+
+// What the package installs must work on a machine that never saw this build: no file names the folders
+// it was built in, and zeb-build --web finds the packaged web engine by itself.
+TEST_F(Package, NamesNoFolderOfTheBuildAndBuildsAWebFolderByItself) {
+  ScratchDir unpacked("zeb-package-unpacked");
+  Ran x = RunProgram({"dpkg-deb", "--extract", deb_.string(), unpacked.Path().string()}, ZEB_BINARY_DIR);
+  ASSERT_EQ(x.status, 0) << x.err;
+  const std::string built_in[] = {fs::canonical(ZEB_BINARY_DIR).string(), fs::canonical(ZEB_SOURCE_DIR).string()};
+  for (const auto& entry : fs::recursive_directory_iterator(unpacked.Path())) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes = ReadWholeFile(entry.path());
+    for (const std::string& folder : built_in)
+      EXPECT_EQ(bytes.find(folder), std::string::npos) << fs::relative(entry.path(), unpacked.Path()) << " names " << folder;
+  }
+
+  const fs::path usr = unpacked / "usr";
+  ASSERT_TRUE(fs::is_regular_file(usr / "share/zebrolux/web/zebrolux.wasm")) << "the web engine is not packaged";
+  ScratchDir run("zeb-package-web");
+  WriteSmallIssue(run.Path());
+  Ran web = RunProgram({(usr / "bin/zeb-build").string(), "--web", "site", "."}, run.Path());
+  ASSERT_EQ(web.status, 0) << web.err;
+  for (const char* file : {"index.html", "zebrolux.js", "zebrolux.wasm"})
+    EXPECT_TRUE(fs::is_regular_file(run / "site" / file)) << file;
 }
 
 }  // namespace

@@ -178,12 +178,12 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
       {{"--video=none", "--script=bad.scn"}, "expect row 26 \"x\"\n", "scenario:1: bad row number '26'"},
       {{"--video=none", "--machine=video=vga,warp=9"}, nullptr, "unknown key 'warp'"},
       {{"--video=none", "--machine=xms=lots"}, nullptr, "bad value 'lots' for xms"},
-      {{"--video=none", "--colour=yes"}, nullptr, "unknown option '--colour=yes'"},
+      {{"--video=none", "--colour=yes"}, nullptr, "--colour: unknown option"},
       {{"--video=tv"}, nullptr, "--video: bad value 'tv'"},
       {{"--video=none", "--clock=2026-13-01T00:00:00"}, nullptr, "--clock: bad value"},
       {{"--video=none", "--programs=maybe"}, nullptr, "--programs: bad value 'maybe' (ask, yes or no)"},
-      {{"--video=none", "--script=missing.scn"}, nullptr, "cannot read missing.scn"},
-      {{"--video=none", "--script=."}, nullptr, "--script: . is a folder, not a scenario script"},
+      {{"--video=none", "--script=missing.scn"}, nullptr, "--script: missing.scn: No such file or directory"},
+      {{"--video=none", "--script=."}, nullptr, "--script: .: is a folder, not a scenario script"},
       {{"--video=none", "--scale=99999999999"}, nullptr, "--scale: bad value '99999999999' (1 to 16)"},
       {{"--video=none", "--script=bad.scn"}, "wait 1s\nexpect row 99999999999999999999 \"x\"\n",
        "scenario:2: bad row number"},
@@ -193,7 +193,9 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
     if (c.script) WriteScript("bad.scn", c.script);
     RunResult r = Run(c.args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    // One line of reason; a mistake in the command line itself adds where the options are listed.
+    size_t pointer = r.err.find("Try 'zeb-test-program --help' for more information.\n");
+    EXPECT_EQ(LineCount(r.err) - (pointer == std::string::npos ? 0 : 1), 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "the program must not have started";
   }
@@ -206,12 +208,14 @@ TEST_F(ScenarioTest, ANamedFrontEndThatCannotStartEndsTheRun) {
     EXPECT_EQ(r.status, 1) << video << "\n" << r.err;
     EXPECT_NE(r.err.find(std::string("cannot use the ") + (video[8] == 'w' ? "window" : "terminal")),
               std::string::npos) << r.err;
-    EXPECT_EQ(LineCount(r.err), 1) << r.err;
+    // One line of reason; a mistake in the command line itself adds where the options are listed.
+    size_t pointer = r.err.find("Try 'zeb-test-program --help' for more information.\n");
+    EXPECT_EQ(LineCount(r.err) - (pointer == std::string::npos ? 0 : 1), 1) << r.err;
     EXPECT_EQ(r.out, "") << "the program must not have started";
   }
   RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("Zebrolux platform "), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find("(Zebrolux platform) "), std::string::npos) << version.out;
 }
 
 TEST_F(ScenarioTest, TwoFastRunsGiveTheSameScreenshot) {

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string>
 #include <toml++/toml.h>
+#include <vector>
+
+#include "pc/host/quoted_name.h"
 
 #include "tools/zeb-artwork/artwork_generator.h"
 
@@ -74,24 +77,43 @@ bool ReadParameters(const toml::table& t, zebartwork::Parameters& p) {
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return out.good() || Fail("cannot write " + path.string());
+  return out.good() || Fail(pc::host::QuotedName(path.string()) + ": cannot be written");
 }
 
 }  // namespace
 
+constexpr const char* kHelp =
+    "Usage: zeb-artwork PARAMETERS.toml OUTPUT_DIR\n"
+    "Draws an issue's presentation artwork: OUTPUT_DIR/effects.art (the manifest's artwork) and\n"
+    "OUTPUT_DIR/cube.gif (the cube scene's picture). The parameters are described in artwork.md.\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: zeb-artwork PARAMETERS.toml OUTPUT_DIR\n");
+  std::vector<std::string> operands;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return std::fputs(kHelp, stdout), 0;
+    if (arg == "--version" || arg == "-V") return std::puts("zeb-artwork (Zebrolux) 0.1.0"), 0;
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "zeb-artwork: %s: unknown option\nTry 'zeb-artwork --help' for more information.\n",
+                   pc::host::QuotedName(arg).c_str());
+      return 2;
+    }
+    operands.push_back(arg);
+  }
+  if (operands.size() != 2) {
+    std::fprintf(stderr, "zeb-artwork: give PARAMETERS.toml and OUTPUT_DIR\nTry 'zeb-artwork --help' for more information.\n");
     return 2;
   }
   zebartwork::Parameters p;
   try {
-    if (!ReadParameters(toml::parse_file(argv[1]), p)) return 1;
+    if (!ReadParameters(toml::parse_file(operands[0]), p)) return 1;
   } catch (const toml::parse_error& e) {
-    Fail(std::string(argv[1]) + ": " + std::string(e.description()));
+    Fail(pc::host::QuotedName(operands[0]) + ": " + std::string(e.description()));
     return 1;
   }
-  std::filesystem::path dir = argv[2];
+  std::filesystem::path dir = operands[1];
   std::error_code made;
   std::filesystem::create_directories(dir, made);
   std::vector<uint8_t> gif = zebartwork::EngineGif(zebartwork::CubePicture(p), 320, 200, zebartwork::ScenePaletteFor(p));

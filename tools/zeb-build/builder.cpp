@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "program/bank/issue_layout.h"
+#include "frontends/issue_note.h"
 #include "program/effects/artwork_layout.h"
 #include "tools/zeb-build/layout.h"
 #include "tools/zeb-build/manifest.h"
@@ -105,10 +106,27 @@ bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name
     }
   }
   out = engine;
+  // The desktop tells an issue from the bare engine by its note (frontends/issue_note.h).
+  auto note = std::search(out.begin(), out.begin() + long(std::min(out.size(), frontends::kNoteWithin)),
+                          frontends::kEngineNote, frontends::kEngineNote + frontends::kNoteSize);
+  if (note != out.begin() + long(std::min(out.size(), frontends::kNoteWithin)))
+    std::copy(frontends::kIssueNote, frontends::kIssueNote + frontends::kNoteSize, note);
   std::copy(table.begin(), table.end(), out.begin() + long(at));
   if (!artwork.empty()) std::copy(artwork.begin(), artwork.end(), out.begin() + long(art_at));
   out.insert(out.end(), bank.begin(), bank.end());
   return true;
+}
+
+// The shared artwork, checked as a manifest's own would be; a bad one leaves the scenes blank, as before.
+static std::vector<uint8_t> DefaultArtwork(const std::string& path, Problems& problems) {
+  std::vector<uint8_t> bytes;
+  const bool whole = ReadFile(path, bytes) && bytes.size() == artwork::kFileHeaderSize + artwork::kArtworkBytes &&
+                     std::equal(artwork::kFileHeader, artwork::kFileHeader + artwork::kFileHeaderSize, bytes.begin());
+  if (!whole) {
+    problems.Warning({path, 0, 0}, "the default artwork cannot be used: the issue's scenes stay blank");
+    return {};
+  }
+  return std::vector<uint8_t>(bytes.begin() + long(artwork::kFileHeaderSize), bytes.end());
 }
 
 int Build(const BuildOptions& options, Problems& problems) {
@@ -134,6 +152,8 @@ int Build(const BuildOptions& options, Problems& problems) {
   std::vector<uint8_t> artwork;
   if (issue->artwork.present)
     artwork.assign(issue->artwork.bytes.begin() + long(artwork::kFileHeaderSize), issue->artwork.bytes.end());
+  else if (!options.default_artwork.empty())
+    artwork = DefaultArtwork(options.default_artwork, problems);
   if (!Assemble(engine, options.engine, table, laid.bank, file, problems, artwork) || problems.Failed()) return 1;
   if (options.check_only) return 0;
   return WriteExecutable(options.output, file, problems) ? 0 : 1;

@@ -15,6 +15,8 @@ struct BuildOptions {
   // No program image: only the marker, the table and the bank, the form the web engine and
   // `zebrolux-engine ISSUE` read as data. engine is then not needed.
   bool data_only = false;
+  // The artwork file an issue whose manifest names none is given, so that its scenes are not blank.
+  std::string default_artwork{};
 };
 
 // Builds (or with check_only only checks) the issue; every problem found goes into problems. Returns the

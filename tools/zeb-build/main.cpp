@@ -1,104 +1,189 @@
-// zeb-build [--check] [--strict] [--search DIR] [--allow-outside] (--engine ENGINE --output FILE | --web DIR)
-//           MANIFEST.toml
-#include <filesystem>
-#include <iostream>
-#include <string>
+// zeb-build [OPTION]... MANIFEST: the command line. Options are one table, so that a new one is a row.
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/host/quoted_name.h"
 #include "tools/zeb-build/builder.h"
+#include "tools/zeb-build/installed_files.h"
 #include "tools/zeb-build/search_folders.h"
 #include "tools/zeb-build/web_folder.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: zeb-build [--check] [--strict] [--search DIR] (--engine ENGINE --output FILE | --web DIR) MANIFEST.toml\n"
-    "  --engine ENGINE  the zebrolux-engine image the issue is built on\n"
-    "  --output FILE    the issue executable to write (not needed with --check)\n"
-    "  --web DIR        write the folder a web server serves: the page, the web engine, the issue's data\n"
-    "  --web-engine DIR where the web engine's files are (default: the one scripts/build-web makes)\n"
-    "  --check          check the manifest and every file it names, write nothing\n"
-    "  --search DIR     look there for files not found beside the manifest (may be repeated)\n"
-    "  --strict         count every warning as an error\n"
-    "  --allow-outside  read files the manifest names outside its folder and the --search folders\n";
+namespace fs = std::filesystem;
+using pc::host::QuotedName;
+
+constexpr const char* kVersion = "0.1.0";
+constexpr int kUsageStatus = 2;
+
+struct CommandLine {
+  zebbuild::BuildOptions build;
+  std::string web_folder, web_engine;
+  bool strict = false, help = false, version = false;
+};
+
+struct Option {
+  const char* name;
+  const char* short_name;  // nullptr: none
+  const char* value;       // what it takes, for the help; nullptr: no value
+  const char* help;
+  std::function<void(CommandLine&, const std::string&)> take;
+};
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--engine", nullptr, "ENGINE", "the engine to build on (default: beside zeb-build)",
+       [](CommandLine& c, const std::string& v) { c.build.engine = v; }},
+      {"--output", "-o", "FILE", "the issue executable to write",
+       [](CommandLine& c, const std::string& v) { c.build.output = v; }},
+      {"--web", nullptr, "DIR", "write a web server's folder: page, engine, data",
+       [](CommandLine& c, const std::string& v) { c.web_folder = v; }},
+      {"--web-engine", nullptr, "DIR", "the web engine's files (default: the installed one)",
+       [](CommandLine& c, const std::string& v) { c.web_engine = v; }},
+      {"--check", nullptr, nullptr, "check the manifest and its files, write nothing",
+       [](CommandLine& c, const std::string&) { c.build.check_only = true; }},
+      {"--search", nullptr, "DIR", "look there too for files (may be repeated)",
+       [](CommandLine&, const std::string& v) { zebbuild::SearchFolders().emplace_back(v); }},
+      {"--strict", nullptr, nullptr, "count every warning as an error",
+       [](CommandLine& c, const std::string&) { c.strict = true; }},
+      {"--allow-outside", nullptr, nullptr, "read files beyond its folder and the --search ones",
+       [](CommandLine&, const std::string&) { zebbuild::AllowOutside() = true; }},
+      {"--help", "-h", nullptr, "show this help and exit",
+       [](CommandLine& c, const std::string&) { c.help = true; }},
+      {"--version", "-V", nullptr, "show the version and exit",
+       [](CommandLine& c, const std::string&) { c.version = true; }},
+  };
+  return options;
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: zeb-build [OPTION]... MANIFEST\n"
+      "Builds the issue that MANIFEST (its issue.toml, or its folder) describes.\n\n";
+  for (const Option& o : Options()) {
+    std::string left = "  " + std::string(o.short_name ? std::string(o.short_name) + ", " : "    ") + o.name;
+    if (o.value) left += std::string(" ") + o.value;
+    left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
+    text += left + o.help + "\n";
+  }
+  return text;
+}
+
+int UsageError(const std::string& what) {
+  std::cerr << "zeb-build: " << what << "\nTry 'zeb-build --help' for more information.\n";
+  return kUsageStatus;
+}
+
+// Parses argv into c; an error message for the reader when the line is wrong.
+std::optional<std::string> Parse(int argc, char** argv, CommandLine& c, std::string& manifest) {
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!manifest.empty())
+        return "one manifest at a time (" + QuotedName(manifest) + " and " + QuotedName(arg) + ")";
+      manifest = arg;
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    std::string name = arg.substr(0, eq);
+    const Option* found = nullptr;
+    for (const Option& o : Options())
+      if (name == o.name || (o.short_name && name == o.short_name)) found = &o;
+    if (!found) return QuotedName(name) + ": unknown option";
+    std::string value;
+    if (found->value) {
+      if (eq != std::string::npos) value = arg.substr(eq + 1);
+      else if (i + 1 < argc) value = argv[++i];
+      else return std::string(found->name) + ": needs a value (" + found->value + ")";
+      if (value.empty()) return std::string(found->name) + ": needs a value (" + found->value + ")";
+    } else if (eq != std::string::npos) {
+      return std::string(found->name) + ": takes no value";
+    }
+    found->take(c, value);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  zebbuild::BuildOptions options;
-  std::string web_folder, web_engine = zebbuild::DefaultWebEngineFolder();
-  bool strict = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) {
-        std::cerr << "zeb-build: " << arg << " needs a value\n" << kUsage;
-        return false;
-      }
-      into = argv[++i];
-      return true;
-    };
-    if (arg == "--check") {
-      options.check_only = true;
-    } else if (arg == "--strict") {
-      strict = true;
-    } else if (arg == "--engine" || arg == "--output") {
-      if (!value(arg == "--engine" ? options.engine : options.output)) return 2;
-    } else if (arg == "--web" || arg == "--web-engine") {
-      if (!value(arg == "--web" ? web_folder : web_engine)) return 2;
-    } else if (arg == "--allow-outside") {
-      zebbuild::AllowOutside() = true;
-    } else if (arg == "--search") {
-      std::string folder;
-      if (!value(folder)) return 2;
-      zebbuild::SearchFolders().emplace_back(folder);
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::cerr << "zeb-build: unknown option " << arg << "\n" << kUsage;
-      return 2;
-    } else if (options.manifest.empty()) {
-      options.manifest = arg;
-    } else {
-      std::cerr << "zeb-build: one manifest at a time (" << options.manifest << " and " << arg << ")\n";
-      return 2;
+  CommandLine c;
+  std::string manifest;
+  if (auto error = Parse(argc, argv, c, manifest)) return UsageError(*error);
+  if (c.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (c.version) {
+    std::cout << "zeb-build (Zebrolux) " << kVersion << "\n";
+    return 0;
+  }
+  zebbuild::BuildOptions& options = c.build;
+  const bool web = !c.web_folder.empty();
+  if (manifest.empty()) return UsageError("no MANIFEST named (the issue's issue.toml, or its folder)");
+  if (web && (!options.output.empty() || !options.engine.empty()))
+    return UsageError("--web writes its own issue data; build the executable in a second run");
+  if (!web && options.output.empty() && !options.check_only)
+    return UsageError("--output: FILE is needed (or --check, or --web DIR)");
+  struct stat st;
+  if (stat(manifest.c_str(), &st) != 0) {
+    std::cerr << "zeb-build: " << QuotedName(manifest) << ": " << std::strerror(errno) << "\n";
+    return kUsageStatus;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    fs::path inside = fs::path(manifest) / "issue.toml";
+    if (stat(inside.c_str(), &st) != 0) {
+      std::cerr << "zeb-build: " << QuotedName(manifest) << ": is a folder with no issue.toml in it\n";
+      return kUsageStatus;
     }
+    manifest = inside.string();
   }
-  bool web = !web_folder.empty();
-  if (web && (!options.output.empty() || !options.engine.empty())) {
-    std::cerr << "zeb-build: --web writes its own issue data; build the executable in a second run\n";
-    return 2;
+  if (!web && options.engine.empty()) {
+    options.engine = zebbuild::FindEngine();
+    if (options.engine.empty())
+      return UsageError("--engine: no zebrolux-engine found beside zeb-build or on PATH; name it with --engine");
   }
-  if (options.manifest.empty() || (!web && (options.engine.empty() || (options.output.empty() && !options.check_only)))) {
-    if (options.manifest.empty()) std::cerr << "zeb-build: no manifest named\n";
-    if (!web && options.engine.empty())
-      std::cerr << "zeb-build: --engine ENGINE is needed" << (options.check_only ? " with --check too" : "")
-                << ": the issue table is checked against the engine image it goes into\n";
-    if (!web && options.output.empty() && !options.check_only) std::cerr << "zeb-build: --output FILE is needed\n";
-    std::cerr << kUsage;
-    return 2;
-  }
+  options.manifest = manifest;
+  options.default_artwork = zebbuild::FindDefaultArtwork();
+  if (c.web_engine.empty()) c.web_engine = zebbuild::DefaultWebEngineFolder();
+
   zebbuild::Problems problems;
   std::string issue_name;
   if (web) {
     options.data_only = true;
     issue_name = zebbuild::WebIssueName(options.manifest);
-    options.output = (std::filesystem::path(web_folder) / issue_name).string();
+    options.output = (fs::path(c.web_folder) / issue_name).string();
     std::error_code ec;
-    if (!options.check_only) std::filesystem::create_directories(web_folder, ec);
+    if (!options.check_only) fs::create_directories(c.web_folder, ec);
   }
-  problems.SetStrict(strict);
+  problems.SetStrict(c.strict);
   int status = zebbuild::Build(options, problems);
-  if (status == 0 && web && !options.check_only && !zebbuild::WriteWebFolder(web_folder, web_engine, issue_name, problems))
+  if (status == 0 && web && !options.check_only &&
+      !zebbuild::WriteWebFolder(c.web_folder, c.web_engine, issue_name, problems))
     status = 1;
   std::cerr << problems.Text();
+  const std::string shown_manifest = QuotedName(options.manifest);
   if (status != 0) {
     std::cerr << "zeb-build: " << problems.ErrorCount() << (problems.ErrorCount() == 1 ? " problem" : " problems")
-              << " in " << options.manifest << "; nothing written\n";
+              << " in " << shown_manifest << "; nothing written\n";
   } else if (!options.check_only) {
     std::error_code ec;
-    if (web) std::cerr << "zeb-build: wrote the web folder " << web_folder << " (serve it: python3 -m http.server -d " << web_folder << ")\n";
-    std::cerr << "zeb-build: wrote " << options.output << " (" << std::filesystem::file_size(options.output, ec)
+    const std::string folder = QuotedName(c.web_folder);
+    if (web) std::cerr << "zeb-build: wrote the web folder " << folder << " (serve it: python3 -m http.server -d " << folder << ")\n";
+    std::cerr << "zeb-build: wrote " << QuotedName(options.output) << " (" << fs::file_size(options.output, ec)
               << " bytes)\n";
   }
   return status;

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <tuple>
 
+#include "pc/host/quoted_name.h"
+
 namespace zebbuild {
 
 std::string Format(const Where& where, const std::string& text) {
-  std::string out = where.file;
+  std::string out = pc::host::QuotedName(where.file);
   if (where.line > 0) {
     out += ":" + std::to_string(where.line);
     if (where.column > 0) out += ":" + std::to_string(where.column);
   }
-  return out + ": " + text;
+  // The text names files and values from the manifest, which may come from anyone.
+  return out + ": " + pc::host::QuotedName(text);
 }
 
 void Problems::Add(const Where& where, const std::string& line) {

@@ -2,22 +2,15 @@
 
 namespace zebbuild {
 namespace {
-// Where this build's own generated sources are (the sample issue's programs, pictures and sounds).
+// Where a build tree's own generated sources are (the sample issue's programs, pictures and sounds), found
+// from the running program so that no build folder is written into it: a build tree is known by its
+// CMakeCache.txt one folder above the program. An installed builder has none.
 std::vector<std::filesystem::path> BuiltInFolders() {
-  std::vector<std::filesystem::path> folders;
-#ifdef ZEB_PROGRAMS_DIR
-  folders.emplace_back(ZEB_PROGRAMS_DIR);
-#endif
-#ifdef ZEB_PICTURES_DIR
-  folders.emplace_back(ZEB_PICTURES_DIR);
-#endif
-#ifdef ZEB_SOUNDS_DIR
-  folders.emplace_back(ZEB_SOUNDS_DIR);
-#endif
-#ifdef ZEB_MODULES_DIR
-  folders.emplace_back(ZEB_MODULES_DIR);
-#endif
-  return folders;
+  std::error_code ec;
+  std::filesystem::path tree = std::filesystem::canonical("/proc/self/exe", ec).parent_path().parent_path();
+  if (ec || !std::filesystem::is_regular_file(tree / "CMakeCache.txt", ec)) return {};
+  return {tree / "tools/zeb-demo-program", tree / "content/ZEB-29-pictures", tree / "content/ZEB-29-sounds",
+          tree / "content/ZEB-29-modules"};
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tools/zeb-build/web_folder.h"
 
+#include "tools/zeb-build/installed_files.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -21,13 +23,7 @@ bool PlainName(const std::string& name) {
 }
 }  // namespace
 
-std::string DefaultWebEngineFolder() {
-#ifdef ZEB_WEB_ENGINE_DIR
-  return ZEB_WEB_ENGINE_DIR;
-#else
-  return "web-engine/site";
-#endif
-}
+std::string DefaultWebEngineFolder() { return FindWebEngine(); }
 
 std::string WebIssueName(const std::string& manifest) {
   std::string name = fs::absolute(manifest).parent_path().filename().string();
@@ -40,8 +36,8 @@ bool WriteWebFolder(const std::string& folder, const std::string& site, const st
   for (const char* name : kEngineFiles) {
     fs::path from = fs::path(site) / name;
     if (!fs::is_regular_file(from, ec)) {
-      problems.Error({from.string(), 0, 0}, "the web engine is not built: run scripts/build-web, or give "
-                                            "--web-engine the folder that holds zebrolux.js and zebrolux.wasm");
+      problems.Error({from.string(), 0, 0}, "the web engine is not there: give --web-engine the folder that holds "
+                                            "zebrolux.js and zebrolux.wasm (a source tree makes it with scripts/build-web)");
       return false;
     }
     fs::copy_file(from, fs::path(folder) / name, fs::copy_options::overwrite_existing, ec);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/host/quoted_name.h"
+
 namespace pc::audio {
 namespace {
 constexpr uint32_t kHeaderBytes = 44;
@@ -41,7 +43,7 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t rate_hz, uint32_t data_bytes) 
 bool WavWriter::Open(const std::string& path, uint32_t rate_hz, std::string& error) {
   out_ = std::fopen(path.c_str(), "wb");
   if (!out_) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + pc::host::QuotedName(path) + ": " + std::strerror(errno);
     return false;
   }
   rate_hz_ = rate_hz;
