@@ -120,7 +120,7 @@ bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name
 // The shared artwork, checked as a manifest's own would be; a bad one leaves the scenes blank, as before.
 static std::vector<uint8_t> DefaultArtwork(const std::string& path, Problems& problems) {
   std::vector<uint8_t> bytes;
-  const bool whole = ReadFile(path, bytes) && bytes.size() == artwork::kFileHeaderSize + artwork::kArtworkBytes &&
+  const bool whole = ReadEngine(path, bytes) && bytes.size() == artwork::kFileHeaderSize + artwork::kArtworkBytes &&
                      std::equal(artwork::kFileHeader, artwork::kFileHeader + artwork::kFileHeaderSize, bytes.begin());
   if (!whole) {
     problems.Warning({path, 0, 0}, "the default artwork cannot be used: the issue's scenes stay blank");
