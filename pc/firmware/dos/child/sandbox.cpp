@@ -1,0 +1,126 @@
+#include "pc/firmware/dos/child/sandbox.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace pc::dos::child {
+namespace {
+
+constexpr int kProbeLimitMs = 3000;
+constexpr const char* kProgramInside = "/run/zebrolux-program";
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> FindOnPath() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path && *path ? path : "/usr/bin:/bin";  // execvp's own default
+  size_t start = 0;
+  for (;;) {
+    size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!dir.empty() && dir[0] == '/') {
+      std::string candidate = dir + "/bwrap";
+      struct stat st;
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+}
+
+// Where the reader keeps what is theirs, as the host names it; "/" is never one.
+std::vector<std::string> ReaderHomes() {
+  std::vector<std::string> homes;
+  auto add = [&](const char* path) {
+    if (!path || path[0] != '/') return;
+    char* real = realpath(path, nullptr);
+    if (!real) return;
+    std::string home = real;
+    free(real);
+    if (home != "/" && IsDirectory(home)) homes.push_back(home);
+  };
+  add(std::getenv("HOME"));
+  if (passwd* entry = getpwuid(getuid())) add(entry->pw_dir);
+  return homes;
+}
+
+// Everything but the program and its folder: the same for the probe and for the run.
+std::vector<std::string> Confinement() {
+  std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--cap-drop", "ALL",
+                                   "--ro-bind",     "/",                 "/",          "--dev",
+                                   "/dev",          "--proc",            "/proc"};
+  // The desktop session's sockets (its bus, the display, the sound server) would reach past every
+  // namespace, so /run and /tmp go with the reader's own folders.
+  for (const char* hidden : {"/run", "/home", "/root", "/mnt", "/media", "/var/tmp", "/tmp"})
+    if (IsDirectory(hidden)) args.insert(args.end(), {"--tmpfs", hidden});
+  for (const std::string& home : ReaderHomes()) args.insert(args.end(), {"--tmpfs", home});
+  return args;
+}
+
+bool Probe(const std::string& bwrap) {
+  std::vector<std::string> command = {bwrap};
+  for (std::string& a : Confinement()) command.push_back(std::move(a));
+  command.insert(command.end(), {"--", "true"});
+  std::vector<char*> argv;
+  for (std::string& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string path_entry = "PATH=/usr/bin:/bin";
+  char* envp[] = {path_entry.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, bwrap.c_str(), &actions, &attributes, argv.data(), envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return false;
+  int status = 0;
+  for (int waited = 0;; waited += 5) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (waited >= kProbeLimitMs) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> UsableSandbox() {
+  std::optional<std::string> bwrap = FindOnPath();
+  if (!bwrap || !Probe(*bwrap)) return std::nullopt;
+  return bwrap;
+}
+
+std::vector<std::string> SandboxedCommand(const std::string& bwrap, const std::string& program,
+                                          const std::string& folder, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {bwrap};
+  for (std::string& a : Confinement()) command.push_back(std::move(a));
+  command.insert(command.end(), {"--bind", folder, "/tmp", "--ro-bind", program, kProgramInside, "--chdir", "/tmp",
+                                 "--", kProgramInside});
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+}  // namespace pc::dos::child
