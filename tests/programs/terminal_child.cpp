@@ -38,7 +38,8 @@ void Raw() {
 
 int Echo() {
   Raw();
-  Put("\x1b[2J\x1b[HECHO READY - q ends");
+  // A title for the terminal it is on: a host terminal that received the child's bytes would show it.
+  Put("\x1b]0;zeb child title\x07\x1b[2J\x1b[HECHO READY - q ends");
   std::string typed, bytes;
   for (;;) {
     char block[64];

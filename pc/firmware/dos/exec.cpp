@@ -98,6 +98,7 @@ Error SpawnError(int error_number) {
   }
 }
 
+#ifndef __EMSCRIPTEN__
 std::string ReadWhole(const std::string& path) {
   std::string bytes;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -107,6 +108,7 @@ std::string ReadWhole(const std::string& path) {
   close(fd);
   return bytes;
 }
+#endif
 
 // Whether the program may run, and the sandbox it runs in (none: with the reader's rights).
 bool Allowed(const std::string& path, std::optional<std::string>* sandbox) {
