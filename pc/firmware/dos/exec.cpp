@@ -3,7 +3,6 @@
 // DOS side holds, on a terminal of its own drawn on the machine's screen (child/session.h), in a sandbox
 // where the host has one.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +23,6 @@
 #include "pc/firmware/dos/names.h"
 #include "pc/firmware/dos/programs.h"
 #include "pc/firmware/dos/services.h"
-#include "pc/host/host.h"
 #include "pc/core/machine.h"
 #include "pc/core/memory.h"
 
