@@ -184,6 +184,21 @@ TEST_P(ProgramsInReach, WhatLeavesItsSessionEndsWhenTheMagazineCloses) {
   EXPECT_TRUE(GoneSoon(mark)) << ProcessesWith(mark) << " left running";
 }
 
+// Ctrl+C on a terminal in line mode is the program's signal, which it may catch: the sandbox around it
+// must not take it instead.
+TEST_P(ProgramsInReach, CtrlCInterruptsTheProgramNotTheMagazine) {
+  ChildResult run = Exec("interrupt", R"(until text "INTERRUPT READY" within 20s
+key Ctrl+C
+until text "GOT SIGINT" within 10s
+type "q"
+key Enter
+wait 20s
+)");
+  EXPECT_EQ(run.failures, "");
+  EXPECT_FALSE(run.closed);
+  EXPECT_EQ(run.code, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sandbox, ProgramsInReach, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "InTheSandbox" : "WithTheReadersRights";

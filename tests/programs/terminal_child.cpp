@@ -6,6 +6,7 @@
 //   stubborn MARK    ignores the request to end and waits for ever
 //   leave MARK exit|stay   starts a process that leaves its session, then ends or waits
 //   reach HOME_FILE OUTSIDE_FILE PORT   tries the reader's home, a folder outside its own and the network
+//   interrupt        a line-mode program that catches Ctrl+C's signal; a line "q" ends it
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -106,6 +107,25 @@ int Leave(bool stay) {
   for (;;) pause();
 }
 
+volatile sig_atomic_t interrupted = 0;
+
+int Interrupt() {
+  struct sigaction action {};
+  action.sa_handler = [](int) { interrupted = 1; };
+  sigaction(SIGINT, &action, nullptr);  // no SA_RESTART: the read comes back with the news
+  Put("INTERRUPT READY\r\n");
+  for (;;) {
+    char line[64];
+    ssize_t n = read(0, line, sizeof line);
+    if (interrupted) {
+      interrupted = 0;
+      Put("GOT SIGINT\r\n");
+    }
+    if (n > 0 && line[0] == 'q') return 0;
+    if (n == 0) return 1;
+  }
+}
+
 std::string Try(bool ok) { return ok ? "allowed" : "refused"; }
 
 int Reach(const char* home_file, const char* outside_file, int port) {
@@ -135,6 +155,7 @@ int main(int argc, char** argv) {
   if (part == "flood") return Flood();
   if (part == "stubborn") return Stubborn();
   if (part == "leave") return Leave(argc > 3 && std::string(argv[3]) == "stay");
+  if (part == "interrupt") return Interrupt();
   if (part == "reach" && argc > 4) return Reach(argv[2], argv[3], std::atoi(argv[4]));
   return 2;
 }

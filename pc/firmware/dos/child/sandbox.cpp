@@ -113,14 +113,26 @@ std::optional<std::string> UsableSandbox() {
   return bwrap;
 }
 
-std::vector<std::string> SandboxedCommand(const std::string& bwrap, const std::string& program,
-                                          const std::string& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> command = {bwrap};
-  for (std::string& a : Confinement()) command.push_back(std::move(a));
-  command.insert(command.end(), {"--bind", folder, "/tmp", "--ro-bind", program, kProgramInside, "--chdir", "/tmp",
-                                 "--", kProgramInside});
-  command.insert(command.end(), args.begin(), args.end());
-  return command;
+SandboxedRun SandboxedCommand(const std::string& bwrap, const std::string& program, const std::string& folder,
+                              const std::vector<std::string>& args) {
+  SandboxedRun run;
+  run.command = {bwrap};
+  for (std::string& a : Confinement()) run.command.push_back(std::move(a));
+  run.command.insert(run.command.end(),
+                     {"--bind", folder, "/tmp", "--ro-bind", program, kProgramInside, "--chdir", "/tmp", "--"});
+  // util-linux's setsid makes the session and takes the terminal inside; without it the program still has
+  // the terminal as its streams, and Ctrl+C ends the sandbox with it.
+  for (const char* setsid : {"/usr/bin/setsid", "/bin/setsid"}) {
+    struct stat st;
+    if (stat(setsid, &st) == 0 && S_ISREG(st.st_mode)) {
+      run.command.insert(run.command.end(), {setsid, "--ctty", "--wait"});
+      run.terminal_inside = true;
+      break;
+    }
+  }
+  run.command.push_back(kProgramInside);
+  run.command.insert(run.command.end(), args.begin(), args.end());
+  return run;
 }
 
 }  // namespace pc::dos::child

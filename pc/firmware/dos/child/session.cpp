@@ -134,7 +134,7 @@ struct OnScreenFlag {
 };
 
 int Spawn(const std::vector<std::string>& command, std::vector<std::string> environment, const Pty& pty,
-          pid_t* child) {
+          bool controlling_terminal, pid_t* child) {
   std::vector<std::string> words = command;
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -149,7 +149,8 @@ int Spawn(const std::vector<std::string>& command, std::vector<std::string> envi
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // A session leader that opens a terminal makes it its controlling terminal: the child's, never ours.
-  posix_spawn_file_actions_addopen(&actions, 0, pty.slave_path.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, pty.slave_path.c_str(), O_RDWR | (controlling_terminal ? 0 : O_NOCTTY),
+                                   0);
   posix_spawn_file_actions_adddup2(&actions, 0, 1);
   posix_spawn_file_actions_adddup2(&actions, 0, 2);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
@@ -253,13 +254,16 @@ int RunOnScreen(const Command& command, int* status) {
   if (int error = OpenPty(kColumns, kRows, &pty); error != 0) return error;
   std::optional<PrivateFolder> folder;
   std::vector<std::string> words;
+  bool controlling_terminal = true;
   if (command.sandbox) {
     folder.emplace();
     if (folder->Path().empty()) {
       ClosePty(&pty);
       return EACCES;
     }
-    words = SandboxedCommand(*command.sandbox, command.program, folder->Path(), command.args);
+    SandboxedRun run = SandboxedCommand(*command.sandbox, command.program, folder->Path(), command.args);
+    words = std::move(run.command);
+    controlling_terminal = !run.terminal_inside;
   } else {
     words = {command.program};
     words.insert(words.end(), command.args.begin(), command.args.end());
@@ -267,7 +271,7 @@ int RunOnScreen(const Command& command, int* status) {
 
   Lineage lineage;
   pid_t child = -1;
-  if (int error = Spawn(words, command.environment, pty, &child); error != 0) {
+  if (int error = Spawn(words, command.environment, pty, controlling_terminal, &child); error != 0) {
     ClosePty(&pty);
     return error;
   }
