@@ -62,7 +62,8 @@ class ProgramFixture : public dos_test::DosFixture {
   static bool SandboxHere() { return pc::dos::child::UsableSandbox().has_value(); }
 
   // 4B00h of our child with `tail`, `script` playing meanwhile; `look` is called while the child runs.
-  ChildResult Exec(const std::string& tail, const std::string& script, std::function<void()> look = nullptr) {
+  ChildResult Exec(const std::string& tail, const std::string& script, std::function<void()> look = nullptr,
+                   const std::string& program = kChild) {
     ChildResult run;
     std::string error;
     auto commands = frontends::scenario::ParseScript(script, error);
@@ -78,7 +79,7 @@ class ProgramFixture : public dos_test::DosFixture {
     pc::Poke16(kScratchSeg, kBlockOff, 0);
     pc::Poke16(kScratchSeg, kBlockOff + 2, kTailOff);
     pc::Poke16(kScratchSeg, kBlockOff + 4, kScratchSeg);
-    PutBytes(kScratchSeg, kNameOff, kChild + '\0');
+    PutBytes(kScratchSeg, kNameOff, program + '\0');
     pc::Regs r;
     r.ax = 0x4B00;
     r.ds = kScratchSeg;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "pc_programs/program_fixture.h"
 
@@ -144,6 +145,23 @@ TEST_F(ProgramsOnScreen, AFloodingChildIsPacedAndEndsWithTheMagazine) {
   double allowed_bytes = 65536.0 * (seconds + 1.0) + 65536.0;
   EXPECT_LT(double(last_line) * 8.0, allowed_bytes) << last_line << " lines in " << seconds << " s";
   EXPECT_TRUE(GoneSoon(mark));
+}
+
+// The sample issue's program item: its plasma, in colour, until a key.
+TEST_F(ProgramsOnScreen, TheDemoProgramPlaysItsPlasmaInColourUntilAKey) {
+  const std::string demo = std::string(ZEB_BINARY_DIR) + "/tools/zeb-demo-program/zeb-demo-program";
+  if (!std::filesystem::exists(demo)) GTEST_SKIP() << "the tools are not built here (ZEB_SKIP_TOOLS)";
+  std::set<uint8_t> colours;
+  std::vector<uint8_t> first, later;
+  ChildResult run = Exec("", "until text \"hello from inside issue 29\" within 20s\nwait 1s\nkey Space\nwait 20s\n", [&] {
+    if (!ScreenHas("Press any key to go back")) return;
+    (first.empty() ? first : later) = TextMemory();
+    for (int at = 160; at < 24 * 160; at += 2) colours.insert(pc::Peek8(pc::kTextVideoSeg, uint16_t(at + 1)));
+  }, demo);
+  EXPECT_EQ(run.failures, "");
+  EXPECT_EQ(run.code, 0) << "a key ends it";
+  EXPECT_GE(colours.size(), 8u) << "the plasma's cells show many colour pairs";
+  EXPECT_NE(first, later) << "and it moves";
 }
 
 class ProgramsInReach : public ProgramsOnScreen, public ::testing::WithParamInterface<bool> {
