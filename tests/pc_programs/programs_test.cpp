@@ -242,16 +242,18 @@ class ProgramReach : public ProgramsOnScreen {
     EXPECT_TRUE(listening);
     std::string seen;
     ChildResult run = Exec("reach " + (home / "secret.txt").string() + " " + (directory_ / "outside.txt").string() + " " +
-                       std::to_string(ntohs(address.sin_port)),
+                       std::to_string(ntohs(address.sin_port)) +
+                       " " + next_file_,
                    "until text \"DONE\" within 20s\nkey Enter\nwait 20s\n", [&] {
                      if (seen.empty() && ScreenHas("DONE"))
-                       for (int row = 1; row <= 6; ++row) seen += ScreenRow(row).substr(0, 20) + "|";
+                       for (int row = 1; row <= 7; ++row) seen += ScreenRow(row).substr(0, 20) + "|";
                    });
     close(listener);
     EXPECT_EQ(run.failures, "");
     EXPECT_EQ(run.code, 0);
     return seen;
   }
+  std::string next_file_ = "/nonexistent";
 };
 
 TEST_F(ProgramReach, InTheSandboxOnlyItsOwnFolderIsWithinReach) {
@@ -263,6 +265,21 @@ TEST_F(ProgramReach, InTheSandboxOnlyItsOwnFolderIsWithinReach) {
   EXPECT_NE(seen.find("net refused"), std::string::npos) << seen;
   EXPECT_NE(seen.find("pid 2 "), std::string::npos) << "its own process numbers: " << seen;
   EXPECT_FALSE(std::filesystem::exists(directory_ / "outside.txt"));
+}
+
+// The reader's saved articles and forms lie beside the magazine, wherever that is (here a folder of the
+// build tree: the test's own scratch folder is under /tmp, which the sandbox replaces anyway).
+TEST_F(ProgramReach, InTheSandboxTheMagazinesFolderIsOutOfSight) {
+  if (!SandboxHere()) GTEST_SKIP() << "bubblewrap is not installed here or cannot make its namespaces";
+  std::filesystem::path beside = std::filesystem::path(ZEB_BINARY_DIR) / ("zeb-reach-" + std::to_string(getpid()));
+  std::filesystem::create_directories(beside);
+  MakeHostFile((beside / "FORM.TXT").string(), "the reader's answers");
+  std::filesystem::current_path(beside);
+  next_file_ = (beside / "FORM.TXT").string();
+  std::string seen = Try();
+  std::filesystem::current_path(directory_);
+  std::filesystem::remove_all(beside);
+  EXPECT_NE(seen.find("next refused"), std::string::npos) << seen;
 }
 
 // The same program without a sandbox reaches all of it: the consent box says so.

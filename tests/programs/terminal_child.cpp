@@ -5,7 +5,8 @@
 //   flood            numbered lines as fast as the terminal takes them, for ever
 //   stubborn MARK    ignores the request to end and waits for ever
 //   leave MARK exit|stay   starts a process that leaves its session, then ends or waits
-//   reach HOME_FILE OUTSIDE_FILE PORT   tries the reader's home, a folder outside its own and the network
+//   reach HOME_FILE OUTSIDE_FILE PORT [NEXT_FILE]   tries the reader's home, a folder outside its own, the
+//                    network and a file beside the magazine
 //   interrupt        a line-mode program that catches Ctrl+C's signal; a line "q" ends it
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -128,8 +129,9 @@ int Interrupt() {
 
 std::string Try(bool ok) { return ok ? "allowed" : "refused"; }
 
-int Reach(const char* home_file, const char* outside_file, int port) {
+int Reach(const char* home_file, const char* outside_file, int port, const char* next_file) {
   Raw();
+  int next = next_file ? open(next_file, O_RDONLY) : -1;
   int home = open(home_file, O_RDONLY);
   int outside = open(outside_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int own = open("own.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -140,7 +142,8 @@ int Reach(const char* home_file, const char* outside_file, int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bool connected = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   Put("\x1b[2J\x1b[Hhome " + Try(home >= 0) + "\r\noutside " + Try(outside >= 0) + "\r\nown " + Try(own >= 0) +
-      "\r\nnet " + Try(connected) + "\r\npid " + std::to_string(getpid()) + "\r\nDONE");
+      "\r\nnet " + Try(connected) + "\r\npid " + std::to_string(getpid()) + "\r\nnext " + Try(next >= 0) +
+      "\r\nDONE");
   char c;
   return read(0, &c, 1) >= 0 ? 0 : 1;
 }
@@ -156,6 +159,6 @@ int main(int argc, char** argv) {
   if (part == "stubborn") return Stubborn();
   if (part == "leave") return Leave(argc > 3 && std::string(argv[3]) == "stay");
   if (part == "interrupt") return Interrupt();
-  if (part == "reach" && argc > 4) return Reach(argv[2], argv[3], std::atoi(argv[4]));
+  if (part == "reach" && argc > 4) return Reach(argv[2], argv[3], std::atoi(argv[4]), argc > 5 ? argv[5] : nullptr);
   return 2;
 }

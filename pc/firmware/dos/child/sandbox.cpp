@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include "pc/core/machine.h"
+
 namespace pc::dos::child {
 namespace {
 
@@ -41,20 +43,46 @@ std::optional<std::string> FindOnPath() {
   }
 }
 
-// Where the reader keeps what is theirs, as the host names it; "/" is never one.
-std::vector<std::string> ReaderHomes() {
-  std::vector<std::string> homes;
-  auto add = [&](const char* path) {
-    if (!path || path[0] != '/') return;
-    char* real = realpath(path, nullptr);
+bool Within(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+// What the system itself runs from stays in sight, whatever the reader's folders are.
+constexpr const char* kSystemFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+                                          "/etc", "/dev", "/proc", "/sys", "/opt", "/var/lib"};
+// Out of sight as a whole: the desktop session's sockets (its bus, the display, the sound server) would
+// reach past every namespace, and the rest is the reader's or other users'.
+constexpr const char* kHiddenFolders[] = {"/run", "/home", "/root", "/mnt", "/media", "/var/tmp", "/tmp"};
+
+// Where the reader keeps what is theirs, as the host names it: the home, and the current folder with the
+// reader's saved articles and forms, and the issue's own folder, unless the system runs from there.
+std::vector<std::string> ReaderFolders() {
+  std::vector<std::string> folders;
+  auto add = [&](const std::string& path) {
+    if (path.empty() || path[0] != '/') return;
+    char* real = realpath(path.c_str(), nullptr);
     if (!real) return;
-    std::string home = real;
+    std::string folder = real;
     free(real);
-    if (home != "/" && IsDirectory(home)) homes.push_back(home);
+    if (folder == "/" || !IsDirectory(folder)) return;
+    for (const char* system : kSystemFolders)
+      if (Within(folder, system) || Within(system, folder)) return;
+    for (const char* hidden : kHiddenFolders)
+      if (Within(folder, hidden)) return;
+    for (const std::string& f : folders)
+      if (Within(folder, f)) return;
+    folders.push_back(folder);
   };
-  add(std::getenv("HOME"));
+  if (const char* home = std::getenv("HOME")) add(home);
   if (passwd* entry = getpwuid(getuid())) add(entry->pw_dir);
-  return homes;
+  if (char* here = getcwd(nullptr, 0)) {
+    add(here);
+    free(here);
+  }
+  std::string issue = Info().program_path;
+  if (size_t slash = issue.rfind('/'); slash != std::string::npos) add(issue.substr(0, slash));
+  return folders;
 }
 
 // Everything but the program and its folder: the same for the probe and for the run.
@@ -62,11 +90,9 @@ std::vector<std::string> Confinement() {
   std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--cap-drop", "ALL",
                                    "--ro-bind",     "/",                 "/",          "--dev",
                                    "/dev",          "--proc",            "/proc"};
-  // The desktop session's sockets (its bus, the display, the sound server) would reach past every
-  // namespace, so /run and /tmp go with the reader's own folders.
-  for (const char* hidden : {"/run", "/home", "/root", "/mnt", "/media", "/var/tmp", "/tmp"})
+  for (const char* hidden : kHiddenFolders)
     if (IsDirectory(hidden)) args.insert(args.end(), {"--tmpfs", hidden});
-  for (const std::string& home : ReaderHomes()) args.insert(args.end(), {"--tmpfs", home});
+  for (const std::string& folder : ReaderFolders()) args.insert(args.end(), {"--tmpfs", folder});
   return args;
 }
 
