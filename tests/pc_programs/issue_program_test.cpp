@@ -38,6 +38,19 @@ expect no text "ECHO READY"
 wait 1s
 )";
 
+// In the terminal the test types on the host's side: "z" and Ctrl+C, a byte the front end would otherwise
+// take as the reader closing the magazine.
+const char* kTerminalScript = R"(until text "Echo program" within 10s
+wait 1s
+key 1 Enter
+until text "ECHO READY" within 20s
+until text "7a 03" within 30s
+wait 500ms
+type "q"
+until text "1 Echo program" within 20s
+wait 1s
+)";
+
 class IssueProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,6 +58,7 @@ class IssueProgram : public ::testing::Test {
     scratch_ = std::make_unique<testsupport::TempFolder>("zeb-issue-program");
     dir_ = scratch_->Path();
     std::ofstream(dir_ / "run.scn") << kScript;
+    std::ofstream(dir_ / "terminal.scn") << kTerminalScript;
   }
   std::unique_ptr<testsupport::TempFolder> scratch_;
   fs::path dir_;
@@ -74,9 +88,10 @@ TEST_F(IssueProgram, InTheTerminalNoByteOfTheProgramReachesTheHostTerminal) {
   options.environment = testsupport::EnvironmentWith({"DISPLAY", "TERM=xterm-256color", "SDL_AUDIODRIVER=dummy"});
   std::string output;
   int status = -1;
+  bool typed = false;
   {
-    testsupport::Child child(kIssue, {"--video=terminal", "--audio=off", "--programs=yes", "--script=run.scn",
-                                      "/nointro"},
+    testsupport::Child child(kIssue, {"--video=terminal", "--audio=off", "--programs=yes",
+                                      "--script=terminal.scn", "/nointro"},
                              options);
     close(slave);
     ASSERT_TRUE(child.Started());
@@ -88,6 +103,9 @@ TEST_F(IssueProgram, InTheTerminalNoByteOfTheProgramReachesTheHostTerminal) {
         ssize_t n = read(master, buffer, sizeof buffer);
         if (n <= 0) break;
         output.append(buffer, size_t(n));
+        if (!typed && output.find("READY") != std::string::npos) {
+          typed = write(master, "z\x03", 2) == 2;
+        }
       } else if (!child.Running() || std::chrono::steady_clock::now() > deadline) {
         break;
       }
@@ -95,7 +113,8 @@ TEST_F(IssueProgram, InTheTerminalNoByteOfTheProgramReachesTheHostTerminal) {
     status = child.Wait(std::chrono::seconds(5)).status;
   }
   close(master);
-  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(status, 0) << "130 is Ctrl+C taken as closing the magazine";
   EXPECT_NE(output.find("typed:"), std::string::npos) << "the program's screen, drawn by the front end";
   EXPECT_EQ(output.find("zeb child title"), std::string::npos) << "the program's own bytes reached the terminal";
 }
