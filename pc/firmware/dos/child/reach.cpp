@@ -79,8 +79,10 @@ Lineage::Lineage() {
 
 void Lineage::End(std::chrono::milliseconds grace, int* status) {
   pid_t self = getpid();
+  bool unreaped = false;  // an ended process of the lineage that is not ours to collect yet
   // Collects what has ended of ours and lists what of the lineage still runs.
   auto alive = [&] {
+    unreaped = false;
     std::vector<Process> all = AllProcesses();
     std::multimap<pid_t, pid_t> children;
     for (const Process& p : all) children.emplace(p.parent, p.pid);
@@ -107,6 +109,8 @@ void Lineage::End(std::chrono::milliseconds grace, int* status) {
         }
       } else if (!p.zombie) {
         running.push_back(p.pid);
+      } else {
+        unreaped = true;
       }
     }
     return running;
@@ -131,7 +135,12 @@ void Lineage::End(std::chrono::milliseconds grace, int* status) {
     for (pid_t p : running) kill(p, SIGKILL);
     Pause(2);
   }
-  alive();  // collects the last of them
+  // Ended processes whose parents ended too come to this process one generation at a time.
+  for (int round = 0; round < 50; ++round) {
+    alive();
+    if (!unreaped) break;
+    Pause(2);
+  }
 }
 
 }  // namespace pc::dos::child
