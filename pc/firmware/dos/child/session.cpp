@@ -32,6 +32,9 @@ using Wall = std::chrono::steady_clock;
 constexpr auto kGrace = std::chrono::seconds(1);
 constexpr int kLookEveryMs = 10;
 constexpr size_t kReadBlock = 4096;
+// Past the pace, output is taken in pieces of this much: a child that floods costs a few looks a second,
+// not one look per byte of credit.
+constexpr size_t kPacedPiece = 2048;
 constexpr size_t kMaxUnsentInput = 64 * 1024;  // keys a child does not read are dropped past this
 constexpr uint16_t kTextBytes = 0x8000;
 constexpr uint8_t kBiosShiftFlags = 0x17, kBiosVideoMode = 0x49;
@@ -196,7 +199,9 @@ class Pump {
 
   void Output() {
     char block[kReadBlock];
-    for (size_t allowed = pace_.Available(); allowed > 0;) {
+    size_t allowed = pace_.Available();
+    if (allowed < kPacedPiece) return;
+    while (allowed > 0) {
       ssize_t n = read(master_, block, std::min(allowed, sizeof block));
       if (n <= 0) break;  // nothing yet, or no one on the second end
       terminal_.Feed(std::string_view(block, size_t(n)));
@@ -204,7 +209,7 @@ class Pump {
       allowed -= size_t(n);
     }
   }
-  bool OutputWaits() { return pace_.Available() > 0; }
+  bool MayTakeOutput() { return pace_.Available() >= kPacedPiece; }
 
   void Keys() {
     for (;;) {
@@ -290,7 +295,7 @@ int RunOnScreen(const Command& command, int* status) {
       pump.Keys();
       terminal.Draw();
       if (done == child || (done < 0 && errno != EINTR)) break;
-      WaitForOutput(pty.master, pump.OutputWaits());
+      WaitForOutput(pty.master, pump.MayTakeOutput());
       host::NotifyIdle();
       PassWallTime(&since);
     }
