@@ -33,7 +33,7 @@ until text "typed: zebra" within 10s
 key Ctrl+C Up
 until text "7a 65 62 72 61 03 1b 5b 41" within 10s
 type "q"
-until text "1 Echo program" within 20s
+until text "1   Echo program" within 20s
 expect no text "ECHO READY"
 wait 1s
 )";
@@ -47,7 +47,7 @@ until text "ECHO READY" within 20s
 until text "7a 03" within 30s
 wait 500ms
 type "q"
-until text "1 Echo program" within 20s
+until text "1   Echo program" within 20s
 wait 1s
 )";
 
