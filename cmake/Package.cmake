@@ -17,8 +17,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window is opened at run time; without SDL an issue reads in the terminal.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# The window is opened at run time; without SDL an issue reads in the terminal. bubblewrap, found at run
+# time too, sandboxes the programs an issue carries; without it they run with the reader's rights.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, bubblewrap")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gdb")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)
