@@ -27,5 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gdb, zenity")
 # lintian's overrides for what is meant, each with its reason beside it.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME zebrolux)
+# bubblewrap, found at run time, sandboxes the programs an issue carries; without it they run with the
+# reader's rights.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

@@ -13,6 +13,13 @@ add_library(zeb_png_linked_in INTERFACE)
 target_include_directories(zeb_png_linked_in INTERFACE ${PNG_INCLUDE_DIRS})
 target_link_libraries(zeb_png_linked_in INTERFACE ${ZEB_PNG_ARCHIVE} ${ZEB_Z_ARCHIVE} m)
 
+# The terminal a child program writes to is drawn by libvterm, linked in: it needs nothing but the C library.
+find_library(ZEB_VTERM_ARCHIVE NAMES libvterm.a REQUIRED)
+find_path(ZEB_VTERM_INCLUDE_DIR vterm.h REQUIRED)
+add_library(zeb_vterm_linked_in INTERFACE)
+target_include_directories(zeb_vterm_linked_in INTERFACE ${ZEB_VTERM_INCLUDE_DIR})
+target_link_libraries(zeb_vterm_linked_in INTERFACE ${ZEB_VTERM_ARCHIVE})
+
 # dlopen is in the C library itself from glibc 2.34; older ones keep it in libdl.
 include(CheckSymbolExists)
 check_symbol_exists(dlopen dlfcn.h ZEB_DLOPEN_IN_LIBC)

@@ -21,6 +21,7 @@
 #include "pc/core/clock.h"
 #include "pc/chips/keyboard/keyboard.h"
 #include "pc/chips/vga/vga.h"
+#include "pc/firmware/dos/programs.h"
 
 namespace frontends {
 namespace {
@@ -176,11 +177,18 @@ void TerminalFrontend::ReadInput() {
 
 void TerminalFrontend::Queue(const terminal::InputEvent& event) {
   using Kind = terminal::InputEvent::Kind;
-  if (event.kind == Kind::kInterrupt) {
+  if (event.kind == Kind::kInterrupt && !pc::dos::ChildOnScreen()) {
     pc::RequestQuit(130);
     return;
   }
   Stroke stroke;
+  if (event.kind == Kind::kInterrupt) {
+    // A program on the screen has the keyboard: Ctrl+C is its key, as on any terminal.
+    stroke.key = *pc::keyboard::KeyByName("C");
+    stroke.ctrl = true;
+    strokes_.push_back(stroke);
+    return;
+  }
   stroke.shift = event.shift;
   stroke.ctrl = event.ctrl;
   stroke.alt = event.alt;

@@ -243,13 +243,16 @@ TEST_F(IssueBrowse, TheProgramItemRunsOnlyWhenTheReaderSaysYesAndLeavesNothing) 
       {"--programs=ask", "until text \"wants to run a program\" within 5s\nkey Y\nwait 2s\n", true},
       {"--programs=yes", "wait 2s\n", true},
   };
+  // The demo shows on the magazine's screen until a key; the dump is taken while it would.
+  const std::string kLook = "dump during.txt\nkey Space\n";
   for (const Case& c : cases) {
     std::vector<std::string> args = {"/nointro"};
     if (c.programs) args.insert(args.begin(), c.programs);
-    RunResult run = Start(kOpen + "key 2 Enter\n" + c.answer + kBack, args);
+    RunResult run = Start(kOpen + "key 2 Enter\n" + c.answer + kLook + kBack, args);
     std::string what = std::string(c.programs ? c.programs : "default") + " " + c.answer;
     ASSERT_EQ(run.status, 0) << what << run.err;
-    EXPECT_EQ(run.out.find(kHello) != std::string::npos, c.runs) << what << run.out;
+    EXPECT_EQ(Dump("during.txt").find(kHello) != std::string::npos, c.runs) << what << Dump("during.txt");
+    EXPECT_EQ(run.out.find(kHello), std::string::npos) << "no byte of the program reaches the host: " << run.out;
     EXPECT_EQ(ReadWholeFile(own), "keep me") << what;
   }
 }

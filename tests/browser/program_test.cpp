@@ -43,6 +43,11 @@ class ProgramItem : public ::testing::Test {
     dir_ = scratch_->Path();
     fs::current_path(dir_);
     setenv("ZEB_TEST_SECRET", "hunter2", 1);
+    // These programs leave their findings in the current folder, which only a program with the reader's
+    // rights can do: no bubblewrap on this PATH (tests/pc_programs runs them in the sandbox).
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    setenv("PATH", "/nonexistent", 1);
   }
   void TearDown() override {
     if (booted_) {
@@ -50,6 +55,7 @@ class ProgramItem : public ::testing::Test {
       pc::Shutdown();
     }
     unsetenv("ZEB_TEST_SECRET");
+    setenv("PATH", saved_path_.c_str(), 1);
     fs::current_path(old_);
     scratch_.reset();
   }
@@ -97,6 +103,7 @@ class ProgramItem : public ::testing::Test {
 
   std::unique_ptr<testsupport::TempFolder> scratch_;
   fs::path dir_, old_;
+  std::string saved_path_;
   bool booted_ = false;
 };
 
@@ -215,17 +222,25 @@ TEST_F(ProgramItem, ClosingTheMagazineEndsAProgramThatIgnoresTheRequest) {
   EXPECT_FALSE(fs::exists(ran.parent_path())) << "the scratch folder goes on every way out";
 }
 
-TEST_F(ProgramItem, WhatTheProgramWritesReachesTheHostAsTextNeverAsControls) {
+TEST_F(ProgramItem, NoByteOfWhatTheProgramWritesReachesTheHost) {
   Boot(pc::ProgramPolicy::kYes);
   std::string written;
   pc::host::SetOutputSink([&written](int, std::string_view bytes) { written += bytes; });
-  std::string script = "#!/bin/sh\nprintf 'hi\\033]0;PWN\\007\\n'\nprintf 'err\\n' >&2\n";
+  std::string seen;
+  pc::host::SetIdleHook([&seen] {
+    std::string screen;
+    for (int i = 0; i < 4000; i += 2) screen += char(pc::Peek8(0xB800, uint16_t(i)));
+    if (screen.find("hi") != std::string::npos) seen = screen;
+  });
+  std::string script = "#!/bin/sh\nprintf 'hi\\033]0;PWN\\007\\n'\nprintf 'err\\n' >&2\n/bin/sleep 0.3\n";
   Bank(script);
   EXPECT_EQ(Run(uint32_t(script.size())), "");
   pc::host::ClearHooks();
-  // The bytes go the program's way (code page 437 to the front end, which shows controls as glyphs);
-  // none of them reaches the host's terminal directly.
-  EXPECT_EQ(written, "hi\x1B]0;PWN\x07\nerr\n");
+  // Both its streams go to its own terminal, on the machine's screen; the title it set is that terminal's.
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(seen.substr(0, 2), "hi") << seen;
+  EXPECT_EQ(seen.substr(80, 3), "err") << seen;
+  EXPECT_EQ(seen.find("PWN"), std::string::npos);
 }
 
 TEST_F(ProgramItem, NoScratchFolderToBeHadIsAProgramThatCannotStart) {

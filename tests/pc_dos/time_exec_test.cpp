@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 
 #include "dos_fixture.h"
 #include "pc/core/clock.h"
@@ -51,7 +52,17 @@ class DosExec : public DosFixture {
     DosFixture::SetUp();
     info_.programs = pc::ProgramPolicy::kYes;
     Boot();
+    // The host's own files are these children's to see, as a program with the reader's rights sees them:
+    // no bubblewrap on this PATH (the sandbox has its tests in tests/pc_programs).
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    setenv("PATH", "/nonexistent", 1);
   }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    DosFixture::TearDown();
+  }
+  std::string saved_path_;
   // 4B00h with the path and the tail in scratch memory, then 4Dh.
   static pc::Regs Exec(const std::string& path, const std::string& tail, uint16_t* return_code) {
     constexpr uint16_t kBlockOff = 0x200, kTailOff = 0x220;

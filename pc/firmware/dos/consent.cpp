@@ -125,17 +125,22 @@ void TellDesktopOnly(const std::string& label) {
 
 bool AskToRun(const ProgramFacts& facts) {
   Overlay overlay;
-  DrawBox({
+  std::vector<std::string> lines = {
       "This issue wants to run a program.",
       "",
       "Item:    " + facts.label,
       "Size:    " + std::to_string(facts.size) + " bytes",
       "SHA-256: " + facts.digest.substr(0, 32),
       "",
-      "It runs on this computer, not in the magazine, with your",
-      "rights: it can read, change and delete your files.",
-      "",
-  });
+  };
+  if (facts.sandboxed) {
+    lines.insert(lines.end(), {"It runs in a sandbox: no network, none of your files, and",
+                               "a folder of its own that is emptied when it ends.", ""});
+  } else {
+    lines.insert(lines.end(), {"It runs on this computer, not in the magazine, with your",
+                               "rights: it can read, change and delete your files.", ""});
+  }
+  DrawBox(lines);
   Put(kLeft + 2, kTop + 9, "Y = run it      N, Esc or Enter = do not run", kKeyAttribute);
   DropWaitingKeys();
   bool yes = false;

@@ -8,4 +8,8 @@ namespace pc::dos {
 // platform asks before running it.
 void NameNextProgram(std::string label);
 
+// Whether a program runs on the machine's screen now, with the keyboard its own: a front end then sends it
+// Ctrl+C as a key, as a terminal does, instead of taking it as the reader closing the magazine.
+bool ChildOnScreen();
+
 }  // namespace pc::dos
