@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "pc/chips/opl/envelope.h"
+#include "pc/chips/opl/stretch.h"
 #include "pc/chips/opl/tables.h"
 
 namespace pc::opl {
@@ -26,11 +28,6 @@ constexpr std::array<Slot, 32> kSlots = {{
 constexpr std::array<int8_t, 8> kVibratoShape = {0, 1, 2, 1, 0, -1, -2, -1};
 constexpr int kVibratoShift = 10;
 
-// Tremolo: a triangle of 210 steps of 64 samples (3.7 Hz), up to 4.8 dB deep or 1 dB shallow.
-constexpr uint32_t kTremoloSteps = 210;
-constexpr int kTremoloStepShift = 6;
-constexpr uint32_t kTremoloStepSamples = 1u << kTremoloStepShift;
-
 constexpr uint8_t kChannelKey = 1, kDrumKey = 2;
 
 // The drums and the operators they sound on, by their bit in BDh: bass drum (both of channel 6's),
@@ -41,12 +38,6 @@ struct Drum {
   int8_t ops[2];
 };
 constexpr Drum kDrums[5] = {{0x10, {12, 13}}, {0x08, {15, -1}}, {0x04, {16, -1}}, {0x02, {17, -1}}, {0x01, {14, -1}}};
-
-int SustainUnits(uint8_t sustain_level) { return (sustain_level == 15 ? 31 : sustain_level) << 4; }
-
-int EffectiveRate(uint8_t rate, uint8_t key_code_rate) {
-  return rate == 0 ? 0 : std::min(63, rate * 4 + key_code_rate);
-}
 
 }  // namespace
 
@@ -146,9 +137,12 @@ void Synth::UpdateChannel(int channel) {
   UpdateOperator(channel, true);
 }
 
+// The chip's phase counter has two bits fewer than ours, and it halves twice on the way: the frequency
+// number shifted by the block, then the product with twice the multiple. What those halvings drop, it
+// never counts.
 uint32_t Synth::PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const {
-  uint32_t fnum = uint32_t(std::clamp(int(ch.fnum) + vibrato_offset, 0, 1023));
-  return (fnum << ch.block) * kMultiplierX2[op.multiplier];
+  uint32_t fnum = uint32_t(int(ch.fnum) + vibrato_offset);  // vibrato never takes more than the number has
+  return ((((fnum << ch.block) >> 1) * kMultiplierX2[op.multiplier]) >> 1) << 2;
 }
 
 void Synth::ApplyVibrato(Operator& op, const Channel& ch) {
@@ -179,30 +173,7 @@ void Synth::UpdateOperator(int channel, bool carrier) {
     ksl >>= kShift[op.key_scale_level];
   }
   op.fixed_attenuation = uint16_t(op.total_level * 4 + ksl);
-  UpdateEnvelopeStep(op);
-}
-
-void Synth::UpdateEnvelopeStep(Operator& op) {
-  int rate = 0;
-  switch (op.stage) {
-    case EnvelopeStage::kAttack: rate = EffectiveRate(op.attack, op.key_code_rate); break;
-    case EnvelopeStage::kDecay: rate = EffectiveRate(op.decay, op.key_code_rate); break;
-    case EnvelopeStage::kSustain: rate = op.sustained ? 0 : EffectiveRate(op.release, op.key_code_rate); break;
-    case EnvelopeStage::kRelease: rate = EffectiveRate(op.release, op.key_code_rate); break;
-    case EnvelopeStage::kOff: rate = 0; break;
-  }
-  op.envelope_rate = uint8_t(rate);
-}
-
-void Synth::KeyOn(Operator& op) {
-  op.phase = 0;
-  op.stage = EnvelopeStage::kAttack;
-  // The fastest attack rates jump to full level at once.
-  if (EffectiveRate(op.attack, op.key_code_rate) >= 60) {
-    op.envelope = 0;
-    op.stage = EnvelopeStage::kDecay;
-  }
-  UpdateEnvelopeStep(op);
+  UpdateEnvelopeRate(op);
 }
 
 // A key is down while the channel or the drum holds it; the envelope starts on the first and releases
@@ -210,8 +181,8 @@ void Synth::KeyOn(Operator& op) {
 void Synth::SetKey(Operator& op, uint8_t source, bool down) {
   uint8_t was = op.keys;
   op.keys = uint8_t(down ? (op.keys | source) : (op.keys & ~source));
-  if (!was && op.keys) KeyOn(op);
-  else if (was && !op.keys) KeyOff(op);
+  if (!was && op.keys) KeyOnEnvelope(op);
+  else if (was && !op.keys) KeyOffEnvelope(op);
 }
 
 void Synth::WriteRhythm(uint8_t value) {
@@ -223,73 +194,9 @@ void Synth::WriteRhythm(uint8_t value) {
   }
 }
 
-void Synth::KeyOff(Operator& op) {
-  if (op.stage == EnvelopeStage::kOff) return;
-  op.stage = EnvelopeStage::kRelease;
-  UpdateEnvelopeStep(op);
-}
-
-void Synth::StepEnvelope(Operator& op) {
-  switch (op.stage) {
-    case EnvelopeStage::kAttack:
-      // The attack closes a fixed fraction of the remaining distance each step: an exponential rise.
-      op.envelope = uint16_t(std::max(0, int(op.envelope) - (op.envelope >> 3) - 1));
-      if (op.envelope == 0) {
-        op.stage = EnvelopeStage::kDecay;
-        UpdateEnvelopeStep(op);
-      }
-      break;
-    case EnvelopeStage::kDecay:
-      if (op.envelope >= SustainUnits(op.sustain_level)) {
-        op.stage = EnvelopeStage::kSustain;
-        UpdateEnvelopeStep(op);
-        break;
-      }
-      ++op.envelope;
-      break;
-    case EnvelopeStage::kSustain:
-      if (op.sustained) break;
-      [[fallthrough]];
-    case EnvelopeStage::kRelease:
-      if (++op.envelope >= kEnvelopeMax) {
-        op.envelope = kEnvelopeMax;
-        op.stage = EnvelopeStage::kOff;
-        UpdateEnvelopeStep(op);
-      }
-      break;
-    case EnvelopeStage::kOff:
-      break;
-  }
-}
-
-// Steps an envelope as the chip does at sample counter: as many steps as the rate's beat gives, even
-// when the first of them ends the stage.
-inline void Synth::StepEnvelopeAt(Operator& op, uint32_t counter) {
-  if (op.envelope_rate == 0) return;
-  for (int n = EnvelopeSteps(op.envelope_rate, counter); n > 0; --n) StepEnvelope(op);
-}
+inline void Synth::StepEnvelopeAt(Operator& op, uint32_t counter) { ClockEnvelope(op, counter); }
 
 namespace {
-
-// The number of samples from the first of a stretch that the operators' envelopes and the tremolo stand
-// still through: it ends with the first sample after which one of the envelopes steps, before the tremolo
-// moves on, or at limit.
-size_t StillStretch(std::initializer_list<const Operator*> ops, uint32_t counter, size_t limit) {
-  size_t length = std::min(limit, size_t(kTremoloStepSamples - (counter & (kTremoloStepSamples - 1))));
-  for (const Operator* op : ops) {
-    uint32_t ahead = SamplesToEnvelopeStep(op->envelope_rate, counter);  // rate 0: UINT32_MAX, no overflow here
-    if (ahead < length) length = ahead + 1;
-  }
-  return length;
-}
-
-// An operator's attenuation through a stretch in which neither its envelope nor the tremolo moves, in
-// the log domain (1/256 octave), capped at full attenuation: every output from there on is 0, and the sum
-// with a wave step stays inside the linear table.
-uint32_t LogAttenuation(const Operator& op, uint16_t tremolo) {
-  uint32_t attenuation = uint32_t(op.envelope) + op.fixed_attenuation + (op.tremolo ? tremolo : 0);
-  return std::min<uint32_t>(attenuation, kEnvelopeMax) << 3;
-}
 
 // One output of the chip: a wave step's log attenuation plus the operator's, back to linear with the
 // wave step's sign.
@@ -370,37 +277,81 @@ void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to, co
 }  // namespace
 
 // Until the next write an envelope only falls (its attenuation rises) outside the attack, and stands still
-// in an attack at rate 0; tremolo only adds attenuation. So an operator at or past full attenuation now
-// stays silent to the end of the block.
+// in an attack at rate 0; tremolo only adds attenuation. So an operator whose attenuation leaves every
+// wave step at 0 now stays so to the end of the block: it gives 0, or -1 on the negative half of a sine.
 bool Synth::Silent(const Operator& op) {
   bool rising = op.stage == EnvelopeStage::kAttack && op.envelope_rate != 0;
-  return !rising && uint32_t(op.envelope) + op.fixed_attenuation >= kEnvelopeMax;
+  return !rising && uint32_t(op.envelope) + op.fixed_attenuation >= uint32_t(kEnvelopeInaudible);
 }
 
-// A block of a channel both of whose operators are silent: each sample's outputs are 0 whatever the
-// phases and the feedback, so only what outlasts the block is kept up, exactly as the sounding loop
-// would leave it — the envelopes stepped where they step, the phases moved on, the feedback history
-// filled with zeros.
-void Synth::PassSilently(Operator& mod, Operator& car, uint32_t counter, size_t n) {
+namespace {
+
+// What a channel whose two operators are past hearing gives through n samples: only the signs of its
+// sines. The modulator's -1 still moves the carrier's wave (and, fed back, its own) by one step, which
+// flips a sign where the wave stands right on the turn of its half.
+void AddRestLevel(Operator& mod, const Operator& car, const Channel& ch, int32_t* mix, size_t n) {
+  const uint16_t* sine = LinearWaveTable(0).data();
+  const bool mod_sine = mod.wave == sine, car_sine = car.wave == sine;
+  if (!mod_sine) {  // the modulator gives 0 throughout
+    mod.previous_out = n >= 2 ? 0 : mod.out;
+    mod.out = 0;
+    if (!car_sine) return;
+  }
+  auto negative = [](uint32_t index) { return int32_t(index << 22) >> 31; };  // bit 9: -1 or 0
+  const uint32_t mod_step = mod.phase_step_now, car_step = car.phase_step_now;
+  const int feedback_shift = 9 - ch.feedback;
+  const int32_t feedback_mask = ch.feedback ? -1 : 0, modulation_mask = ch.additive ? 0 : -1;
+  uint32_t mod_phase = mod.phase, car_phase = car.phase;
+  int32_t out = mod.out, previous = mod.previous_out;
+  const bool standing = mod_step == 0 && car_step == 0;
+  for (size_t i = 0; i < n; ++i) {
+    int32_t m = 0;
+    bool settled = standing;
+    if (mod_sine) {
+      m = negative((mod_phase >> 11) + uint32_t(((out + previous) >> feedback_shift) & feedback_mask));
+      settled = settled && m == out && out == previous;
+      previous = out;
+      out = m;
+    }
+    int32_t k = car_sine ? negative((car_phase >> 11) + uint32_t(m & modulation_mask)) : 0;
+    int32_t level = ch.additive ? k + m : k;
+    mix[i] += level;
+    mod_phase = (mod_phase + mod_step) & 0x1FFFFF;
+    car_phase = (car_phase + car_step) & 0x1FFFFF;
+    // Standing phases (a frequency of 0) come to rest within a few samples: the modulator then gets back
+    // what it gave, and every further sample is this one.
+    if (settled) {
+      for (++i; i < n; ++i) mix[i] += level;
+      break;
+    }
+  }
+  if (mod_sine) {
+    mod.out = out;
+    mod.previous_out = previous;
+  }
+}
+
+}  // namespace
+
+// A block of a channel both of whose operators are past hearing: its rest level, and what outlasts the
+// block kept up exactly as the sounding loop would leave it — the envelopes stepped where they step, the
+// phases moved on.
+void Synth::PassSilently(int c, int32_t* mix, uint32_t counter, size_t n) {
+  Operator& mod = ops_[c * 2];
+  Operator& car = ops_[c * 2 + 1];
+  AddRestLevel(mod, car, channels_[c], mix, n);
   size_t made = 0;
   while (made < n) {
     if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) break;
-    uint32_t at = counter + uint32_t(made);
-    made += StillStretch({&mod, &car}, at, n - made);
+    made += StillStretch({&mod, &car}, counter + uint32_t(made), n - made);
     StepEnvelopeAt(mod, counter + uint32_t(made - 1));
     StepEnvelopeAt(car, counter + uint32_t(made - 1));
   }
-  mod.phase = (mod.phase + uint32_t(made) * mod.phase_step_now) & 0x1FFFFF;
-  car.phase = (car.phase + uint32_t(made) * car.phase_step_now) & 0x1FFFFF;
-  if (made < n || made >= 2) {
-    mod.out = mod.previous_out = 0;
-  } else if (made == 1) {
-    mod.previous_out = mod.out;
-    mod.out = 0;
-  }
+  mod.phase = (mod.phase + uint32_t(n) * mod.phase_step_now) & 0x1FFFFF;
+  car.phase = (car.phase + uint32_t(n) * car.phase_step_now) & 0x1FFFFF;
 }
 
-// A sounding channel from sample from of the block on, until both its envelopes are off.
+// A sounding channel from sample from of the block on.
 void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
   Operator& mod = ops_[c * 2];
   Operator& car = ops_[c * 2 + 1];
@@ -408,10 +359,6 @@ void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* m
   SoundPairFn sound = kSoundPair[ch.feedback != 0][ch.additive];
   int feedback_shift = 9 - ch.feedback;
   for (size_t i = from; i < n;) {
-    if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) {
-      mod.out = mod.previous_out = 0;
-      break;
-    }
     size_t end = i + StillStretch({&mod, &car}, counter + uint32_t(i), n - i);
     sound(mod, car, feedback_shift, tremolo[i], mix, i, end, linear_);
     StepEnvelopeAt(mod, counter + uint32_t(end - 1));
@@ -420,17 +367,13 @@ void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* m
   }
 }
 
-// Two sounding channels side by side while both sound; the rest of the block channel by channel.
+// Two sounding channels side by side.
 void Synth::SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
   Operator& a_mod = ops_[a * 2];
   Operator& a_car = ops_[a * 2 + 1];
   Operator& b_mod = ops_[b * 2];
   Operator& b_car = ops_[b * 2 + 1];
-  auto off = [](const Operator& mod, const Operator& car) {
-    return mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff;
-  };
-  size_t i = 0;
-  while (i < n && !off(a_mod, a_car) && !off(b_mod, b_car)) {
+  for (size_t i = 0; i < n;) {
     size_t end = i + StillStretch({&a_mod, &a_car, &b_mod, &b_car}, counter + uint32_t(i), n - i);
     Voice va(a_mod, a_car, channels_[a], tremolo[i]), vb(b_mod, b_car, channels_[b], tremolo[i]);
     SoundTwoVoices(va, vb, mix, i, end, linear_);
@@ -439,10 +382,6 @@ void Synth::SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix
     uint32_t last = counter + uint32_t(end - 1);
     for (Operator* op : {&a_mod, &a_car, &b_mod, &b_car}) StepEnvelopeAt(*op, last);
     i = end;
-  }
-  if (i < n) {
-    SoundChannel(a, i, tremolo, mix, n, counter);
-    SoundChannel(b, i, tremolo, mix, n, counter);
   }
 }
 
@@ -468,68 +407,27 @@ void Synth::Generate(int16_t* out, size_t count) {
       uint32_t at = counter + uint32_t(i);
       if (i == 0 || (at & ((1u << kTremoloStepShift) - 1)) == 0) {
         uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
-        uint32_t triangle = step < kTremoloSteps / 2 ? step : kTremoloSteps - 1 - step;
+        uint32_t triangle = step <= kTremoloSteps / 2 ? step : kTremoloSteps - step;
         tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
       }
       tremolo[i] = tremolo_;
     }
     std::fill_n(mix.begin(), n, 0);
-    int melodic = rhythm_ ? 7 : kChannels;  // with the drums on, channel 6 is the bass drum's FM pair
+    int melodic = rhythm_ ? 6 : kChannels;  // with the drums on, channel 6 is the bass drum
     int sounding[kChannels];
     int voices = 0;
     for (int c = 0; c < melodic; ++c) {
-      if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(ops_[c * 2], ops_[c * 2 + 1], counter, n);
+      if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(c, mix.data(), counter, n);
       else sounding[voices++] = c;
     }
     for (int v = 0; v + 1 < voices; v += 2) SoundTwoChannels(sounding[v], sounding[v + 1], tremolo.data(), mix.data(), n, counter);
     if (voices & 1) SoundChannel(sounding[voices - 1], 0, tremolo.data(), mix.data(), n, counter);
     if (rhythm_) GenerateDrums(mix.data(), tremolo.data(), n, counter);
+    else noise_ = NoiseAfter(noise_, uint32_t(n));
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
     sample_counter_ += uint32_t(n);
     out += n;
     count -= n;
-  }
-}
-
-// The four one-operator drums. Each sounds at its operator's envelope, level and tremolo; what it sounds
-// is made from square waves of the operators' phases and the noise generator, a 23-bit shift register
-// (x^23 + x^18 + 1) stepped every sample:
-// - hi-hat: the metallic mix of its own square and the cymbal's (their exclusive or), spread by noise;
-// - top cymbal: that metallic mix alone;
-// - snare drum: half its own square, half noise, so its pitch stays audible under the rattle;
-// - tom-tom: its operator's own waveform, a plain tone.
-void Synth::GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter) {
-  Operator& hihat = ops_[14];
-  Operator& snare = ops_[15];
-  Operator& tom = ops_[16];
-  Operator& cymbal = ops_[17];
-  auto square = [](uint32_t phase) { return ((phase >> 20) & 1) != 0; };
-  // At the sine's crest (a quarter period in): the operator's whole level, with the sign asked for.
-  const uint16_t crest_step = LinearWaveTable(0)[256];
-  auto crest = [&](const Operator& op, uint16_t tremolo_now) {
-    return int32_t(linear_[crest_step + LogAttenuation(op, tremolo_now)]);
-  };
-  auto sign = [](int32_t level, bool negative) { return negative ? -level : level; };
-  size_t i = 0;
-  while (i < n) {
-    size_t end = i + StillStretch({&hihat, &snare, &tom, &cymbal}, counter + uint32_t(i), n - i);
-    const int32_t hihat_crest = crest(hihat, tremolo[i]), snare_crest = crest(snare, tremolo[i]);
-    const int32_t cymbal_crest = crest(cymbal, tremolo[i]);
-    const uint32_t tom_log = LogAttenuation(tom, tremolo[i]);
-    const uint16_t* tom_wave = tom.wave;
-    for (; i < end; ++i) {
-      uint32_t bit = ((noise_ >> 22) ^ (noise_ >> 17)) & 1;
-      noise_ = ((noise_ << 1) | bit) & 0x7FFFFF;
-      bool noise = bit != 0;
-      bool metal = square(hihat.phase) != square(cymbal.phase);
-      int32_t sum = sign(hihat_crest, metal != noise) + sign(cymbal_crest, metal);
-      sum += (sign(snare_crest, square(snare.phase)) + sign(snare_crest, noise)) / 2;
-      sum += linear_[tom_wave[(tom.phase >> 11) & 1023] + tom_log];
-      mix[i] += sum;
-      for (Operator* op : {&hihat, &snare, &tom, &cymbal}) op->phase = (op->phase + op->phase_step_now) & 0x1FFFFF;
-    }
-    uint32_t last = counter + uint32_t(end - 1);
-    for (Operator* op : {&hihat, &snare, &tom, &cymbal}) StepEnvelopeAt(*op, last);
   }
 }
 

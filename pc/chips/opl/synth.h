@@ -66,15 +66,11 @@ class Synth {
   void WriteOperator(int op_index, uint8_t group, uint8_t value);
   void UpdateChannel(int channel);
   void UpdateOperator(int channel, bool carrier);
-  void UpdateEnvelopeStep(Operator& op);
-  void KeyOn(Operator& op);
-  void KeyOff(Operator& op);
   void SetKey(Operator& op, uint8_t source, bool down);
   void WriteRhythm(uint8_t value);
   void GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter);
-  void StepEnvelope(Operator& op);
   static bool Silent(const Operator& op);
-  void PassSilently(Operator& mod, Operator& car, uint32_t counter, size_t n);
+  void PassSilently(int c, int32_t* mix, uint32_t counter, size_t n);
   void StepEnvelopeAt(Operator& op, uint32_t counter);
   void SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
   void SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
@@ -89,7 +85,7 @@ class Synth {
   bool note_select_ = false;
   bool deep_tremolo_ = false, deep_vibrato_ = false;
   bool rhythm_ = false;
-  uint32_t noise_ = 1;  // the noise generator's shift register, 23 bits
+  uint32_t noise_ = 1;  // the noise generator's shift register, 23 bits, stepped every sample
   uint32_t sample_counter_ = 0;
   int vibrato_shape_ = 0;
   uint16_t tremolo_ = 0;

@@ -19,7 +19,8 @@ const std::array<uint16_t, 256>& LogSineTable() {
 const std::array<uint16_t, 256>& ExponentTable() {
   static const std::array<uint16_t, 256> table = [] {
     std::array<uint16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = uint16_t(std::lround(4095.0 * std::exp2(-i / 256.0)));
+    // A 10-bit fraction under an implied leading one, doubled: 4084 down to 2048 over one octave.
+    for (int i = 0; i < 256; ++i) t[i] = uint16_t(2 * std::lround(1024.0 * std::exp2((255 - i) / 256.0)));
     return t;
   }();
   return table;
@@ -62,7 +63,8 @@ const std::array<int16_t, 2 * kLinearNegative>& LinearTable() {
     for (int log = 0; log < kLinearNegative; ++log) {
       int value = exponent[size_t(log & 0xFF)] >> (log >> 8);  // 0 from a shift of 12 on
       t[size_t(log)] = int16_t(value);
-      t[size_t(log + kLinearNegative)] = int16_t(-value);
+      // The chip negates by inverting the bits: a negative step at full attenuation still gives -1.
+      t[size_t(log + kLinearNegative)] = int16_t(~value);
     }
     return t;
   }();
@@ -80,6 +82,32 @@ const std::array<uint16_t, 1024>& LinearWaveTable(int waveform) {
     return w;
   }();
   return waves[size_t(waveform & 3)];
+}
+
+uint32_t NoiseAfter(uint32_t state, uint32_t steps) {
+  // The register steps linearly (over the bits taken modulo 2), so 2^k steps are one 23x23 bit matrix,
+  // held as the image of each single bit.
+  using Matrix = std::array<uint32_t, 23>;
+  static const auto powers = [] {
+    std::array<Matrix, 32> p{};
+    for (int bit = 0; bit < 23; ++bit) p[0][size_t(bit)] = NoiseStep(1u << bit);
+    for (size_t k = 1; k < 32; ++k)
+      for (size_t bit = 0; bit < 23; ++bit) {
+        uint32_t v = p[k - 1][bit], image = 0;
+        for (size_t b = 0; b < 23; ++b)
+          if (v >> b & 1) image ^= p[k - 1][b];
+        p[k][bit] = image;
+      }
+    return p;
+  }();
+  for (size_t k = 0; steps; ++k, steps >>= 1) {
+    if (!(steps & 1)) continue;
+    uint32_t image = 0;
+    for (size_t b = 0; b < 23; ++b)
+      if (state >> b & 1) image ^= powers[k][b];
+    state = image;
+  }
+  return state;
 }
 
 const std::array<uint8_t, 16>& KeyScaleLevelTable() {

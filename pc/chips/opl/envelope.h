@@ -1,0 +1,24 @@
+// An operator's envelope as the chip's envelope generator runs it, sample by sample: the stage's rate on
+// the chip's envelope clock, the stage changes, and the jump to silence near the bottom. Between two of
+// its events (a step, or a stage change waiting for its sample) an envelope stands still, so callers
+// clock it only there.
+#pragma once
+#include <cstdint>
+
+#include "pc/chips/opl/synth.h"
+
+namespace pc::opl {
+
+// An envelope from this level down (0.1875 dB units) comes out of every wave step as 0.
+constexpr int kEnvelopeInaudible = 384;
+
+// The rate the operator's stage runs at on the envelope clock, from its registers and key scale.
+void UpdateEnvelopeRate(Operator& op);
+void KeyOnEnvelope(Operator& op);
+void KeyOffEnvelope(Operator& op);
+// One sample of the envelope generator at sample counter s.
+void ClockEnvelope(Operator& op, uint32_t s);
+// How many samples after s the envelope's next event comes (0: at s), UINT32_MAX for none.
+uint32_t SamplesToEnvelopeEvent(const Operator& op, uint32_t s);
+
+}  // namespace pc::opl
