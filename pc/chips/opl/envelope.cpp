@@ -56,6 +56,7 @@ void UpdateEnvelopeRate(Operator& op) {
   // of them on the way stays where it is.
   if (op.stage == EnvelopeStage::kAttack && rate >= 60) rate = 0;
   op.envelope_rate = uint8_t(rate);
+  op.event_known = false;
 }
 
 void KeyOnEnvelope(Operator& op) {
@@ -69,6 +70,8 @@ void KeyOffEnvelope(Operator& op) {
 }
 
 void ClockEnvelope(Operator& op, uint32_t s) {
+  if (op.event_known && s != op.next_event) return;
+  op.event_known = false;
   int shift = EnvelopeShift(op.envelope_rate, s);
   int level = op.envelope;
   switch (op.stage) {
@@ -97,10 +100,15 @@ void ClockEnvelope(Operator& op, uint32_t s) {
   }
 }
 
-uint32_t SamplesToEnvelopeEvent(const Operator& op, uint32_t s) {
-  if (Pending(op)) return 0;
-  if (op.stage == EnvelopeStage::kOff) return UINT32_MAX;
-  return SamplesToEnvelopeShift(op.envelope_rate, s);
+uint32_t SamplesToEnvelopeEvent(Operator& op, uint32_t s) {
+  if (!op.event_known || int32_t(op.next_event - s) < 0) {
+    uint32_t ahead = Pending(op) ? 0
+                     : op.stage == EnvelopeStage::kOff ? UINT32_MAX
+                                                        : SamplesToEnvelopeShift(op.envelope_rate, s);
+    op.next_event = s + std::min<uint32_t>(ahead, 1u << 30);
+    op.event_known = true;
+  }
+  return op.next_event - s;
 }
 
 }  // namespace pc::opl

@@ -18,7 +18,8 @@ void KeyOnEnvelope(Operator& op);
 void KeyOffEnvelope(Operator& op);
 // One sample of the envelope generator at sample counter s.
 void ClockEnvelope(Operator& op, uint32_t s);
-// How many samples after s the envelope's next event comes (0: at s), UINT32_MAX for none.
-uint32_t SamplesToEnvelopeEvent(const Operator& op, uint32_t s);
+// How many samples after s the envelope's next event comes (0: at s), at least 2^30 for none. Worked out
+// once for each state of the envelope.
+uint32_t SamplesToEnvelopeEvent(Operator& op, uint32_t s);
 
 }  // namespace pc::opl

@@ -286,9 +286,46 @@ bool Synth::Silent(const Operator& op) {
 
 namespace {
 
+// Which of up to 64 samples from phase on, stepping by step, fall on the negative half of the wave, and
+// which on the first wave step of a half (where one step back is the other half). Worked out a run of
+// samples on one half at a time, so a low note costs a few runs.
+struct HalfBits {
+  uint64_t negative = 0, turn = 0;
+};
+uint64_t Samples(size_t from, size_t to) {  // from < to <= 64
+  return (to >= 64 ? ~0ull : (1ull << to) - 1) & ~((1ull << from) - 1);
+}
+HalfBits Halves(uint32_t phase, uint32_t step, size_t length) {
+  HalfBits bits;
+  constexpr uint32_t kHalf = 1u << 20, kFirstStep = 1u << 11;
+  if (step == 0) {
+    if (phase & kHalf) bits.negative = Samples(0, length);
+    if ((phase & (kHalf - 1)) < kFirstStep) bits.turn = Samples(0, length);
+    return bits;
+  }
+  if (step > kHalf / 16) {  // halves shorter than 16 samples: sample by sample, which needs no division
+    for (size_t t = 0; t < length; ++t) {
+      uint32_t at = (phase + uint32_t(t) * step) & 0x1FFFFF;
+      bits.negative |= uint64_t(at >> 20) << t;
+      bits.turn |= uint64_t((at & (kHalf - 1)) < kFirstStep) << t;
+    }
+    return bits;
+  }
+  for (size_t t = 0; t < length;) {
+    uint32_t within = phase & (kHalf - 1);
+    size_t run = (kHalf - within + step - 1) / step;
+    size_t end = std::min(length, t + run);
+    if (phase & kHalf) bits.negative |= Samples(t, end);
+    if (within < kFirstStep) bits.turn |= Samples(t, std::min(end, t + (kFirstStep - within + step - 1) / step));
+    phase = (phase + uint32_t(run) * step) & 0x1FFFFF;
+    t += run;
+  }
+  return bits;
+}
+
 // What a channel whose two operators are past hearing gives through n samples: only the signs of its
-// sines. The modulator's -1 still moves the carrier's wave (and, fed back, its own) by one step, which
-// flips a sign where the wave stands right on the turn of its half.
+// sines, 0 or -1. The modulator's -1 still moves the carrier's wave (and, fed back, its own) one step
+// back, which changes a sign only on the first step of a half.
 void AddRestLevel(Operator& mod, const Operator& car, const Channel& ch, int32_t* mix, size_t n) {
   const uint16_t* sine = LinearWaveTable(0).data();
   const bool mod_sine = mod.wave == sine, car_sine = car.wave == sine;
@@ -299,39 +336,79 @@ void AddRestLevel(Operator& mod, const Operator& car, const Channel& ch, int32_t
   }
   auto negative = [](uint32_t index) { return int32_t(index << 22) >> 31; };  // bit 9: -1 or 0
   const uint32_t mod_step = mod.phase_step_now, car_step = car.phase_step_now;
-  const int feedback_shift = 9 - ch.feedback;
-  const int32_t feedback_mask = ch.feedback ? -1 : 0, modulation_mask = ch.additive ? 0 : -1;
+  const int32_t modulation_mask = ch.additive ? 0 : -1;
   uint32_t mod_phase = mod.phase, car_phase = car.phase;
   int32_t out = mod.out, previous = mod.previous_out;
-  const bool standing = mod_step == 0 && car_step == 0;
-  for (size_t i = 0; i < n; ++i) {
-    int32_t m = 0;
-    bool settled = standing;
-    if (mod_sine) {
-      m = negative((mod_phase >> 11) + uint32_t(((out + previous) >> feedback_shift) & feedback_mask));
-      settled = settled && m == out && out == previous;
-      previous = out;
-      out = m;
-    }
+  size_t i = 0;
+  // The first samples, while the feedback still carries what the modulator gave while it sounded.
+  auto small = [](int32_t v) { return v == 0 || v == -1; };
+  for (; i < n && mod_sine && !(small(out) && small(previous)); ++i) {
+    int32_t feedback = ch.feedback ? (out + previous) >> (9 - ch.feedback) : 0;
+    int32_t m = negative((mod_phase >> 11) + uint32_t(feedback));
+    previous = out;
+    out = m;
     int32_t k = car_sine ? negative((car_phase >> 11) + uint32_t(m & modulation_mask)) : 0;
-    int32_t level = ch.additive ? k + m : k;
-    mix[i] += level;
+    mix[i] += ch.additive ? k + m : k;
     mod_phase = (mod_phase + mod_step) & 0x1FFFFF;
     car_phase = (car_phase + car_step) & 0x1FFFFF;
-    // Standing phases (a frequency of 0) come to rest within a few samples: the modulator then gets back
-    // what it gave, and every further sample is this one.
-    if (settled) {
-      for (++i; i < n; ++i) mix[i] += level;
-      break;
+  }
+  // From here the fed back value is -1 when either of the last two outputs was, else 0.
+  bool last = out != 0, before = previous != 0;
+  while (i < n) {
+    size_t length = std::min<size_t>(64, n - i);
+    HalfBits m = mod_sine ? Halves(mod_phase, mod_step, length) : HalfBits{};
+    if (ch.feedback) {
+      for (uint64_t turns = m.turn; turns; turns &= turns - 1) {
+        int t = __builtin_ctzll(turns);
+        bool one_back = t >= 1 ? (m.negative >> (t - 1)) & 1 : last;
+        bool two_back = t >= 2 ? (m.negative >> (t - 2)) & 1 : t == 1 ? last : before;
+        if (one_back || two_back) m.negative ^= 1ull << t;
+      }
     }
+    HalfBits c = car_sine ? Halves(car_phase, car_step, length) : HalfBits{};
+    uint64_t k = ch.additive ? c.negative : c.negative ^ (m.negative & c.turn);
+    uint64_t added = ch.additive ? m.negative : 0;
+    for (size_t t = 0; t < length; ++t) mix[i + t] -= int32_t((k >> t) & 1) + int32_t((added >> t) & 1);
+    before = length >= 2 ? (m.negative >> (length - 2)) & 1 : last;
+    last = (m.negative >> (length - 1)) & 1;
+    mod_phase = (mod_phase + uint32_t(length) * mod_step) & 0x1FFFFF;
+    car_phase = (car_phase + uint32_t(length) * car_step) & 0x1FFFFF;
+    i += length;
   }
   if (mod_sine) {
-    mod.out = out;
-    mod.previous_out = previous;
+    mod.out = last ? -1 : 0;
+    mod.previous_out = before ? -1 : 0;
   }
 }
 
 }  // namespace
+
+// The whole chip at rest through the n samples from counter: no drums, every channel past hearing with its
+// phases standing (frequency 0, as a player's reset leaves them) and its feedback settled, no envelope
+// moving. The output is then one level, which a silent chip is made of at no cost.
+bool Synth::Resting(uint32_t counter, size_t n, int32_t* level) {
+  if (rhythm_) return false;
+  const uint16_t* sine = LinearWaveTable(0).data();
+  auto negative = [](uint32_t index) { return int32_t(index << 22) >> 31; };
+  int32_t sum = 0;
+  for (int c = 0; c < kChannels; ++c) {
+    Operator& mod = ops_[c * 2];
+    Operator& car = ops_[c * 2 + 1];
+    const Channel& ch = channels_[c];
+    if (!Silent(mod) || !Silent(car) || mod.phase_step_now || car.phase_step_now) return false;
+    if (SamplesToEnvelopeEvent(mod, counter) < n || SamplesToEnvelopeEvent(car, counter) < n) return false;
+    int32_t m = 0;
+    if (mod.wave == sine) {
+      int32_t feedback = ch.feedback ? (mod.out + mod.previous_out) >> (9 - ch.feedback) : 0;
+      m = negative((mod.phase >> 11) + uint32_t(feedback));
+    }
+    if (m != mod.out || m != mod.previous_out) return false;
+    int32_t k = car.wave == sine ? negative((car.phase >> 11) + uint32_t(ch.additive ? 0 : m)) : 0;
+    sum += ch.additive ? k + m : k;
+  }
+  *level = sum;
+  return true;
+}
 
 // A block of a channel both of whose operators are past hearing: its rest level, and what outlasts the
 // block kept up exactly as the sounding loop would leave it — the envelopes stepped where they step, the
@@ -403,6 +480,15 @@ void Synth::Generate(int16_t* out, size_t count) {
     }
     size_t to_vibrato = (1u << kVibratoShift) - (counter & ((1u << kVibratoShift) - 1));
     size_t n = std::min({count, kBlock, to_vibrato});
+    int32_t rest = 0;
+    if (Resting(counter, n, &rest)) {
+      std::fill_n(out, n, int16_t(rest));  // nine channels of 0 or -1 at most: inside the range
+      noise_ = NoiseAfter(noise_, uint32_t(n));
+      sample_counter_ += uint32_t(n);
+      out += n;
+      count -= n;
+      continue;
+    }
     for (size_t i = 0; i < n; ++i) {
       uint32_t at = counter + uint32_t(i);
       if (i == 0 || (at & ((1u << kTremoloStepShift) - 1)) == 0) {

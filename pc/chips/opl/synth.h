@@ -39,6 +39,8 @@ struct Operator {
   uint8_t key_code_rate = 0;       // what the key scale rate adds to every rate
   int32_t out = 0, previous_out = 0;
   uint8_t keys = 0;  // what holds the key down: bit 0 the channel's key, bit 1 its drum's bit in BDh
+  bool event_known = false;  // whether next_event holds the sample of the envelope's next event
+  uint32_t next_event = 0;
 };
 
 struct Channel {
@@ -71,6 +73,7 @@ class Synth {
   void GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter);
   static bool Silent(const Operator& op);
   void PassSilently(int c, int32_t* mix, uint32_t counter, size_t n);
+  bool Resting(uint32_t counter, size_t n, int32_t* level);
   void StepEnvelopeAt(Operator& op, uint32_t counter);
   void SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
   void SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);

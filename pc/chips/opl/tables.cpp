@@ -85,28 +85,9 @@ const std::array<uint16_t, 1024>& LinearWaveTable(int waveform) {
 }
 
 uint32_t NoiseAfter(uint32_t state, uint32_t steps) {
-  // The register steps linearly (over the bits taken modulo 2), so 2^k steps are one 23x23 bit matrix,
-  // held as the image of each single bit.
-  using Matrix = std::array<uint32_t, 23>;
-  static const auto powers = [] {
-    std::array<Matrix, 32> p{};
-    for (int bit = 0; bit < 23; ++bit) p[0][size_t(bit)] = NoiseStep(1u << bit);
-    for (size_t k = 1; k < 32; ++k)
-      for (size_t bit = 0; bit < 23; ++bit) {
-        uint32_t v = p[k - 1][bit], image = 0;
-        for (size_t b = 0; b < 23; ++b)
-          if (v >> b & 1) image ^= p[k - 1][b];
-        p[k][bit] = image;
-      }
-    return p;
-  }();
-  for (size_t k = 0; steps; ++k, steps >>= 1) {
-    if (!(steps & 1)) continue;
-    uint32_t image = 0;
-    for (size_t b = 0; b < 23; ++b)
-      if (state >> b & 1) image ^= powers[k][b];
-    state = image;
-  }
+  // The next nine bits in at the top come from bits 0..8 and 14..22, all there already: nine steps at once.
+  for (; steps >= 9; steps -= 9) state = (state >> 9) | (((state ^ (state >> 14)) & 0x1FF) << 14);
+  for (; steps > 0; --steps) state = NoiseStep(state);
   return state;
 }
 
