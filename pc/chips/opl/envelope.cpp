@@ -69,8 +69,7 @@ void KeyOffEnvelope(Operator& op) {
   if (op.stage != EnvelopeStage::kOff) SetStage(op, EnvelopeStage::kRelease);
 }
 
-void ClockEnvelope(Operator& op, uint32_t s) {
-  if (op.event_known && s != op.next_event) return;
+void ClockEnvelopeEvent(Operator& op, uint32_t s) {
   op.event_known = false;
   int shift = EnvelopeShift(op.envelope_rate, s);
   int level = op.envelope;
@@ -100,14 +99,12 @@ void ClockEnvelope(Operator& op, uint32_t s) {
   }
 }
 
-uint32_t SamplesToEnvelopeEvent(Operator& op, uint32_t s) {
-  if (!op.event_known || int32_t(op.next_event - s) < 0) {
-    uint32_t ahead = Pending(op) ? 0
-                     : op.stage == EnvelopeStage::kOff ? UINT32_MAX
-                                                        : SamplesToEnvelopeShift(op.envelope_rate, s);
-    op.next_event = s + std::min<uint32_t>(ahead, 1u << 30);
-    op.event_known = true;
-  }
+uint32_t WorkOutEnvelopeEvent(Operator& op, uint32_t s) {
+  uint32_t ahead = Pending(op) ? 0
+                   : op.stage == EnvelopeStage::kOff ? UINT32_MAX
+                                                      : SamplesToEnvelopeShift(op.envelope_rate, s);
+  op.next_event = s + std::min<uint32_t>(ahead, 1u << 30);
+  op.event_known = true;
   return op.next_event - s;
 }
 

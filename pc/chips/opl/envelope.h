@@ -16,10 +16,20 @@ constexpr int kEnvelopeInaudible = 384;
 void UpdateEnvelopeRate(Operator& op);
 void KeyOnEnvelope(Operator& op);
 void KeyOffEnvelope(Operator& op);
+void ClockEnvelopeEvent(Operator& op, uint32_t s);
+uint32_t WorkOutEnvelopeEvent(Operator& op, uint32_t s);
+
 // One sample of the envelope generator at sample counter s.
-void ClockEnvelope(Operator& op, uint32_t s);
+inline void ClockEnvelope(Operator& op, uint32_t s) {
+  if (op.event_known && s != op.next_event) return;
+  ClockEnvelopeEvent(op, s);
+}
+
 // How many samples after s the envelope's next event comes (0: at s), at least 2^30 for none. Worked out
 // once for each state of the envelope.
-uint32_t SamplesToEnvelopeEvent(Operator& op, uint32_t s);
+inline uint32_t SamplesToEnvelopeEvent(Operator& op, uint32_t s) {
+  if (op.event_known && int32_t(op.next_event - s) >= 0) return op.next_event - s;
+  return WorkOutEnvelopeEvent(op, s);
+}
 
 }  // namespace pc::opl

@@ -18,10 +18,11 @@ constexpr uint32_t kTremoloStepSamples = 1u << kTremoloStepShift;
 
 // The number of samples from the first of a stretch that the operators' envelopes and the tremolo stand
 // still through: it ends with the first sample at which one of the envelopes has an event, before the
-// tremolo moves on, or at limit.
+// tremolo moves on (if one of them has it), or at limit.
 inline size_t StillStretch(std::initializer_list<Operator*> ops, uint32_t counter, size_t limit) {
-  size_t length = std::min(limit, size_t(kTremoloStepSamples - (counter & (kTremoloStepSamples - 1))));
+  size_t length = limit;
   for (Operator* op : ops) {
+    if (op->tremolo) length = std::min(length, size_t(kTremoloStepSamples - (counter & (kTremoloStepSamples - 1))));
     uint32_t ahead = SamplesToEnvelopeEvent(*op, counter);
     if (ahead < length) length = ahead + 1;
   }

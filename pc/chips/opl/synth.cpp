@@ -241,37 +241,39 @@ constexpr SoundPairFn kSoundPair[2][2] = {{SoundPair<false, false>, SoundPair<fa
 struct Voice {
   const uint16_t* mod_wave;
   const uint16_t* car_wave;
-  uint32_t mod_phase, car_phase, mod_step, car_step, mod_log, car_log;
+  const int16_t* mod_linear;  // the linear table from the operator's attenuation on
+  const int16_t* car_linear;
+  uint32_t mod_phase, car_phase, mod_step, car_step;  // shifted up 11 bits: the counter wraps by itself
   int32_t out, previous;
   int feedback_shift;
   int32_t feedback_mask, modulation_mask, additive_mask;
 
-  Voice(const Operator& mod, const Operator& car, const Channel& ch, uint16_t tremolo)
-      : mod_wave(mod.wave), car_wave(car.wave), mod_phase(mod.phase), car_phase(car.phase),
-        mod_step(mod.phase_step_now), car_step(car.phase_step_now), mod_log(LogAttenuation(mod, tremolo)),
-        car_log(LogAttenuation(car, tremolo)), out(mod.out), previous(mod.previous_out),
-        feedback_shift(9 - ch.feedback), feedback_mask(ch.feedback ? -1 : 0), modulation_mask(ch.additive ? 0 : -1),
-        additive_mask(ch.additive ? -1 : 0) {}
+  Voice(const Operator& mod, const Operator& car, const Channel& ch, uint16_t tremolo, const int16_t* linear)
+      : mod_wave(mod.wave), car_wave(car.wave), mod_linear(linear + LogAttenuation(mod, tremolo)),
+        car_linear(linear + LogAttenuation(car, tremolo)), mod_phase(mod.phase << 11), car_phase(car.phase << 11),
+        mod_step(mod.phase_step_now << 11), car_step(car.phase_step_now << 11), out(mod.out),
+        previous(mod.previous_out), feedback_shift(9 - ch.feedback), feedback_mask(ch.feedback ? -1 : 0),
+        modulation_mask(ch.additive ? 0 : -1), additive_mask(ch.additive ? -1 : 0) {}
   void Store(Operator& mod, Operator& car) const {
-    mod.phase = mod_phase;
-    car.phase = car_phase;
+    mod.phase = mod_phase >> 11;
+    car.phase = car_phase >> 11;
     mod.out = out;
     mod.previous_out = previous;
   }
-  inline int32_t Next(const int16_t* linear) {
+  inline int32_t Next() {
     uint32_t offset = uint32_t(((out + previous) >> feedback_shift) & feedback_mask);
-    int32_t m = linear[mod_wave[((mod_phase >> 11) + offset) & 1023] + mod_log];
+    int32_t m = mod_linear[mod_wave[((mod_phase >> 22) + offset) & 1023]];
     previous = out;
     out = m;
-    int32_t k = linear[car_wave[((car_phase >> 11) + uint32_t(m & modulation_mask)) & 1023] + car_log];
-    mod_phase = (mod_phase + mod_step) & 0x1FFFFF;
-    car_phase = (car_phase + car_step) & 0x1FFFFF;
+    int32_t k = car_linear[car_wave[((car_phase >> 22) + uint32_t(m & modulation_mask)) & 1023]];
+    mod_phase += mod_step;
+    car_phase += car_step;
     return k + (m & additive_mask);
   }
 };
 
-void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to, const int16_t* linear) {
-  for (size_t i = from; i < to; ++i) mix[i] += a.Next(linear) + b.Next(linear);
+void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) mix[i] += a.Next() + b.Next();
 }
 
 }  // namespace
@@ -303,7 +305,7 @@ HalfBits Halves(uint32_t phase, uint32_t step, size_t length) {
     if ((phase & (kHalf - 1)) < kFirstStep) bits.turn = Samples(0, length);
     return bits;
   }
-  if (step > kHalf / 16) {  // halves shorter than 16 samples: sample by sample, which needs no division
+  if (step >= kHalf / 2) {  // halves of one or two samples: sample by sample
     for (size_t t = 0; t < length; ++t) {
       uint32_t at = (phase + uint32_t(t) * step) & 0x1FFFFF;
       bits.negative |= uint64_t(at >> 20) << t;
@@ -311,16 +313,39 @@ HalfBits Halves(uint32_t phase, uint32_t step, size_t length) {
     }
     return bits;
   }
+  // Each run's length is a division by the step; a reciprocal makes it a product, put right by a step.
+  const uint64_t reciprocal = (uint64_t(1) << 32) / step;
+  auto samples_to = [&](uint32_t distance) {  // the first t with t * step >= distance
+    uint32_t t = uint32_t((uint64_t(distance) * reciprocal) >> 32);
+    while (uint64_t(t) * step < distance) ++t;
+    return size_t(t);
+  };
   for (size_t t = 0; t < length;) {
     uint32_t within = phase & (kHalf - 1);
-    size_t run = (kHalf - within + step - 1) / step;
+    size_t run = samples_to(kHalf - within);
     size_t end = std::min(length, t + run);
     if (phase & kHalf) bits.negative |= Samples(t, end);
-    if (within < kFirstStep) bits.turn |= Samples(t, std::min(end, t + (kFirstStep - within + step - 1) / step));
+    if (within < kFirstStep) bits.turn |= Samples(t, std::min(end, t + samples_to(kFirstStep - within)));
     phase = (phase + uint32_t(run) * step) & 0x1FFFFF;
     t += run;
   }
   return bits;
+}
+
+// Takes 1 from each of length samples whose bit is set, eight at a time.
+void SubtractBits(int32_t* mix, uint64_t bits, size_t length) {
+  static const auto kOnes = [] {
+    std::array<std::array<int32_t, 8>, 256> t{};
+    for (size_t byte = 0; byte < 256; ++byte)
+      for (size_t j = 0; j < 8; ++j) t[byte][j] = int32_t((byte >> j) & 1);
+    return t;
+  }();
+  size_t t = 0;
+  for (; t + 8 <= length; t += 8, bits >>= 8) {
+    const auto& ones = kOnes[bits & 0xFF];
+    for (size_t j = 0; j < 8; ++j) mix[t + j] -= ones[j];
+  }
+  for (; t < length; ++t, bits >>= 1) mix[t] -= int32_t(bits & 1);
 }
 
 // What a channel whose two operators are past hearing gives through n samples: only the signs of its
@@ -368,7 +393,8 @@ void AddRestLevel(Operator& mod, const Operator& car, const Channel& ch, int32_t
     HalfBits c = car_sine ? Halves(car_phase, car_step, length) : HalfBits{};
     uint64_t k = ch.additive ? c.negative : c.negative ^ (m.negative & c.turn);
     uint64_t added = ch.additive ? m.negative : 0;
-    for (size_t t = 0; t < length; ++t) mix[i + t] -= int32_t((k >> t) & 1) + int32_t((added >> t) & 1);
+    SubtractBits(mix + i, k, length);
+    if (added) SubtractBits(mix + i, added, length);
     before = length >= 2 ? (m.negative >> (length - 2)) & 1 : last;
     last = (m.negative >> (length - 1)) & 1;
     mod_phase = (mod_phase + uint32_t(length) * mod_step) & 0x1FFFFF;
@@ -452,8 +478,8 @@ void Synth::SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix
   Operator& b_car = ops_[b * 2 + 1];
   for (size_t i = 0; i < n;) {
     size_t end = i + StillStretch({&a_mod, &a_car, &b_mod, &b_car}, counter + uint32_t(i), n - i);
-    Voice va(a_mod, a_car, channels_[a], tremolo[i]), vb(b_mod, b_car, channels_[b], tremolo[i]);
-    SoundTwoVoices(va, vb, mix, i, end, linear_);
+    Voice va(a_mod, a_car, channels_[a], tremolo[i], linear_), vb(b_mod, b_car, channels_[b], tremolo[i], linear_);
+    SoundTwoVoices(va, vb, mix, i, end);
     va.Store(a_mod, a_car);
     vb.Store(b_mod, b_car);
     uint32_t last = counter + uint32_t(end - 1);

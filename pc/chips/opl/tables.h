@@ -76,7 +76,7 @@ inline int EnvelopeShift(int rate, uint32_t s) {
 inline uint32_t SamplesToEnvelopeShift(int rate, uint32_t s) {
   if (rate <= 0) return UINT32_MAX;
   int high = rate >> 2;
-  if (high >= 12) return EnvelopeShift(rate, s) ? 0 : 1;
+  if (high >= 12) return EnvelopeShift(rate, s) ? 0 : EnvelopeShift(rate, s + 1) ? 1 : 2;  // every second one steps
   int low = rate & 3;
   uint32_t timer = s >> 1;
   uint32_t period = 1u << (11 - high);
