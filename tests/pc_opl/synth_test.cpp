@@ -191,7 +191,7 @@ TEST(OplSynth, AttackTakesTheTimeOfTheRateTable) {
   };
   std::vector<Case> cases;
   // From rate 53 on the chip closes a quarter of the distance left in some samples rather than an eighth
-  // twice, slower than the table's halving at the end; AttackAboveRateFiftyTwo holds those.
+  // twice, slower than the table's halving at the end: TheFastestAttacksComeWithinAnEighthOfTheTable.
   for (int r = 1; r <= 15; ++r)
     if (r != 14) cases.push_back({r, 0x21, 0});  // key scale rate off, block 0: nothing added
   // Key scale rate on: the note's key code (block and the frequency number's top bit) adds 1 to 3.
