@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pc/chips/opl/envelope.h"
 #include "pc/chips/opl/stretch.h"
@@ -305,8 +308,21 @@ HalfBits Halves(uint32_t phase, uint32_t step, size_t length) {
     if ((phase & (kHalf - 1)) < kFirstStep) bits.turn = Samples(0, length);
     return bits;
   }
-  if (step >= kHalf / 2) {  // halves of one or two samples: sample by sample
-    for (size_t t = 0; t < length; ++t) {
+  if (step > kHalf / 8) {  // halves shorter than eight samples: sample by sample
+    size_t t = 0;
+#ifdef __SSE2__
+    // Four samples a go: the half bit moved up to the sign, and the turn as a step index of 0 in the half.
+    const uint32_t up = step << 11;
+    __m128i at = _mm_add_epi32(_mm_set1_epi32(int(phase << 11)), _mm_set_epi32(int(up * 3), int(up * 2), int(up), 0));
+    const __m128i four = _mm_set1_epi32(int(up * 4)), turn_bits = _mm_set1_epi32(int(0x7FC00000));
+    for (; t + 4 <= length; t += 4, at = _mm_add_epi32(at, four)) {
+      bits.negative |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(at))) << t;
+      __m128i index_in_half = _mm_and_si128(at, turn_bits);
+      bits.turn |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(index_in_half, _mm_setzero_si128()))))
+                   << t;
+    }
+#endif
+    for (; t < length; ++t) {
       uint32_t at = (phase + uint32_t(t) * step) & 0x1FFFFF;
       bits.negative |= uint64_t(at >> 20) << t;
       bits.turn |= uint64_t((at & (kHalf - 1)) < kFirstStep) << t;
