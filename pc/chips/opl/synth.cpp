@@ -257,6 +257,11 @@ struct Voice {
         mod_step(mod.phase_step_now << 11), car_step(car.phase_step_now << 11), out(mod.out),
         previous(mod.previous_out), feedback_shift(9 - ch.feedback), feedback_mask(ch.feedback ? -1 : 0),
         modulation_mask(ch.additive ? 0 : -1), additive_mask(ch.additive ? -1 : 0) {}
+  // The attenuations after an envelope event or a tremolo step; the rest of the state runs on.
+  void Attenuate(const Operator& mod, const Operator& car, uint16_t tremolo, const int16_t* linear) {
+    mod_linear = linear + LogAttenuation(mod, tremolo);
+    car_linear = linear + LogAttenuation(car, tremolo);
+  }
   void Store(Operator& mod, Operator& car) const {
     mod.phase = mod_phase >> 11;
     car.phase = car_phase >> 11;
@@ -492,16 +497,20 @@ void Synth::SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix
   Operator& a_car = ops_[a * 2 + 1];
   Operator& b_mod = ops_[b * 2];
   Operator& b_car = ops_[b * 2 + 1];
+  Voice va(a_mod, a_car, channels_[a], tremolo[0], linear_), vb(b_mod, b_car, channels_[b], tremolo[0], linear_);
   for (size_t i = 0; i < n;) {
     size_t end = i + StillStretch({&a_mod, &a_car, &b_mod, &b_car}, counter + uint32_t(i), n - i);
-    Voice va(a_mod, a_car, channels_[a], tremolo[i], linear_), vb(b_mod, b_car, channels_[b], tremolo[i], linear_);
     SoundTwoVoices(va, vb, mix, i, end);
-    va.Store(a_mod, a_car);
-    vb.Store(b_mod, b_car);
     uint32_t last = counter + uint32_t(end - 1);
     for (Operator* op : {&a_mod, &a_car, &b_mod, &b_car}) StepEnvelopeAt(*op, last);
     i = end;
+    if (i < n) {
+      va.Attenuate(a_mod, a_car, tremolo[i], linear_);
+      vb.Attenuate(b_mod, b_car, tremolo[i], linear_);
+    }
   }
+  va.Store(a_mod, a_car);
+  vb.Store(b_mod, b_car);
 }
 
 void Synth::Generate(int16_t* out, size_t count) {
