@@ -540,14 +540,14 @@ void Synth::Generate(int16_t* out, size_t count) {
       count -= n;
       continue;
     }
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n;) {  // one value through each tremolo step
       uint32_t at = counter + uint32_t(i);
-      if (i == 0 || (at & ((1u << kTremoloStepShift) - 1)) == 0) {
-        uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
-        uint32_t triangle = step <= kTremoloSteps / 2 ? step : kTremoloSteps - step;
-        tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
-      }
-      tremolo[i] = tremolo_;
+      uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
+      uint32_t triangle = step <= kTremoloSteps / 2 ? step : kTremoloSteps - step;
+      tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
+      size_t end = std::min(n, i + (kTremoloStepSamples - (at & (kTremoloStepSamples - 1))));
+      std::fill(tremolo.begin() + ptrdiff_t(i), tremolo.begin() + ptrdiff_t(end), tremolo_);
+      i = end;
     }
     std::fill_n(mix.begin(), n, 0);
     int melodic = rhythm_ ? 6 : kChannels;  // with the drums on, channel 6 is the bass drum
