@@ -278,9 +278,25 @@ struct Voice {
     car_phase += car_step;
     return k + (m & additive_mask);
   }
+  // The same for the usual channel, modulated with feedback, without the masks.
+  inline int32_t NextModulated() {
+    uint32_t offset = uint32_t((out + previous) >> feedback_shift);
+    int32_t m = mod_linear[mod_wave[((mod_phase >> 22) + offset) & 1023]];
+    previous = out;
+    out = m;
+    int32_t k = car_linear[car_wave[((car_phase >> 22) + uint32_t(m)) & 1023]];
+    mod_phase += mod_step;
+    car_phase += car_step;
+    return k;
+  }
+  bool Modulated() const { return feedback_mask && modulation_mask; }
 };
 
 void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to) {
+  if (a.Modulated() && b.Modulated()) {
+    for (size_t i = from; i < to; ++i) mix[i] += a.NextModulated() + b.NextModulated();
+    return;
+  }
   for (size_t i = from; i < to; ++i) mix[i] += a.Next() + b.Next();
 }
 
