@@ -16,6 +16,7 @@ constexpr int kOperators = 18;
 // Attenuations are counted in envelope units of 0.1875 dB; 511 is silence.
 constexpr int kEnvelopeMax = 511;
 
+// kOff: a release that has reached full attenuation (the chip stays in its release there).
 enum class EnvelopeStage : uint8_t { kAttack, kDecay, kSustain, kRelease, kOff };
 
 struct Operator {

@@ -1,5 +1,5 @@
 // The chip's fixed tables, built once: the quarter log-sine and the exponent table it converts back with,
-// the frequency multipliers, the key scale level curve and the envelope rate arithmetic.
+// the frequency multipliers, the key scale level curve; and its envelope clock and noise register.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@ constexpr uint16_t kWaveNegative = 0x8000;
 
 // The exponent table's fraction, shift and sign in one lookup: the linear output of a wave step's log
 // magnitude plus an operator's attenuation in 1/256 octave (at most 511 envelope units, eight each),
-// kLinearNegative added for a negative step.
+// kLinearNegative added for a negative step, which gives the positive output with its bits inverted.
 constexpr uint16_t kLinearNegative = 0x2000;
 const std::array<int16_t, 2 * kLinearNegative>& LinearTable();
 // The four waveforms in the form LinearTable takes: the sign as kLinearNegative.
