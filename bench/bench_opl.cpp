@@ -58,6 +58,30 @@ BENCHMARK(BM_OplNineBusyChannels)->Unit(benchmark::kMillisecond);
 void BM_OplSixChannelsAndDrums(benchmark::State& state) { Synthesise(state, 0xFF); }
 BENCHMARK(BM_OplSixChannelsAndDrums)->Unit(benchmark::kMillisecond);
 
+// A chip with nothing to sound, as the machine has it from start-up (every register 0) and as a tune leaves
+// it (notes released to silence, their pitches kept, so the phases still turn).
+void SynthesiseSilence(benchmark::State& state, bool after_notes) {
+  pc::opl::Synth s;
+  std::vector<int16_t> out(pc::opl::kSampleHz / 10);
+  if (after_notes) {
+    StrikeAll(s, 0);
+    for (int c = 0; c < 9; ++c) s.Write(uint8_t(0xB0 + c), s.Register(uint8_t(0xB0 + c)) & 0x1F);
+    for (int k = 0; k < 600; ++k) s.Generate(out.data(), out.size());  // a minute: every release over
+  }
+  uint64_t samples = 0;
+  for (auto _ : state) {
+    s.Generate(out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+    samples += out.size();
+  }
+  state.counters["times_real_time"] =
+      benchmark::Counter(double(samples) / pc::opl::kSampleHz, benchmark::Counter::kIsRate);
+}
+void BM_OplSilentFromStart(benchmark::State& state) { SynthesiseSilence(state, false); }
+BENCHMARK(BM_OplSilentFromStart)->Unit(benchmark::kMicrosecond);
+void BM_OplSilentAfterNotes(benchmark::State& state) { SynthesiseSilence(state, true); }
+BENCHMARK(BM_OplSilentAfterNotes)->Unit(benchmark::kMicrosecond);
+
 // Reference: copying as many samples as one round synthesises.
 void BM_ReferenceSampleCopy(benchmark::State& state) {
   std::vector<int16_t> from(pc::opl::kSampleHz / 10, 123), to(from.size());

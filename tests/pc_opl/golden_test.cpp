@@ -68,7 +68,8 @@ uint64_t Hash(const std::vector<int16_t>& samples) {
   return h;
 }
 
-std::vector<uint64_t> RunSeed(int seed) {
+// one_by_one: each block made a sample at a time, so no stretch, block or silent pass spans two samples.
+std::vector<uint64_t> RunSeed(int seed, bool one_by_one = false) {
   Random r{uint64_t(seed) * 0x1234567ull + 1};
   pc::opl::Synth s;
   std::vector<uint64_t> hashes;
@@ -79,7 +80,11 @@ std::vector<uint64_t> RunSeed(int seed) {
     uint32_t pick = r.Below(10);
     size_t length = pick < 3 ? 1 + r.Below(300) : pick < 8 ? 1 + r.Below(3000) : 1 + r.Below(24000);
     std::vector<int16_t> out(length);
-    s.Generate(out.data(), out.size());
+    if (one_by_one) {
+      for (size_t i = 0; i < length; ++i) s.Generate(&out[i], 1);
+    } else {
+      s.Generate(out.data(), out.size());
+    }
     hashes.push_back(Hash(out));
   }
   return hashes;
@@ -116,6 +121,14 @@ TEST(OplGolden, RandomRegisterSequencesMatchRecordedOutput) {
     ++seeds_checked;
   }
   EXPECT_EQ(seeds_checked, kSeeds);
+}
+
+// The synthesis runs over blocks and stretches, and passes silent channels by their signs alone: the
+// samples must be those of the chip taken one sample at a time.
+TEST(OplGolden, BlocksAndStretchesGiveWhatSingleSamplesGive) {
+  for (int seed : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89}) {
+    EXPECT_EQ(RunSeed(seed), RunSeed(seed, true)) << "seed " << seed;
+  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Device {
   bool mask[2] = {false, false};
   bool flag[2] = {false, false};
   std::vector<int16_t> scratch;
+  uint64_t first_sample = 0;
+  WriteTap tap = nullptr;
 } d;
 
 // The chip's time runs at least as fast as the machine's.
@@ -118,6 +120,7 @@ void Out388(uint16_t port, uint8_t value) {
     case 0x03: d.timers[1].value = value; break;
     case 0x04: WriteTimerControl(value, t); break;
   }
+  if (d.tap) d.tap(d.rendered - d.first_sample, d.address, value);
   d.synth.Write(d.address, value);
 }
 
@@ -129,7 +132,7 @@ void Init() {
   d.synth.Reset();
   d.address = 0;
   d.chip_time = Now();
-  d.rendered = audio::StreamIndexAt(kSampleHz, Now());
+  d.rendered = d.first_sample = audio::StreamIndexAt(kSampleHz, Now());
   for (Timer& timer : d.timers) timer = Timer{};
   NoteOverflowDue();
   d.mask[0] = d.mask[1] = d.flag[0] = d.flag[1] = false;
@@ -147,5 +150,6 @@ void Shutdown() {
 bool Present() { return d.present; }
 const Synth& Chip() { return d.synth; }
 Ticks ChipTime() { return d.chip_time; }
+void SetWriteTap(WriteTap tap) { d.tap = tap; }
 
 }  // namespace pc::opl

@@ -21,6 +21,11 @@ bool Present();
 const Synth& Chip();  // for tests
 Ticks ChipTime();
 
+// For tools that replay what a program made the chip do: every register write, with the index of the
+// sample it takes effect from (counted from the chip's start). Null stops it.
+using WriteTap = void (*)(uint64_t sample, uint8_t reg, uint8_t value);
+void SetWriteTap(WriteTap tap);
+
 // Timer periods of the counter value v: timer 1 counts 80 us steps, timer 2 320 us steps.
 constexpr Ticks TimerPeriod(int timer, uint8_t v) {
   return Ticks(256 - v) * (timer == 1 ? 80 : 320) * kPitHz / 1000000;

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include "pc/chips/opl/envelope.h"
+#include "pc/chips/opl/stretch.h"
 #include "pc/chips/opl/tables.h"
 
 namespace pc::opl {
@@ -26,11 +31,6 @@ constexpr std::array<Slot, 32> kSlots = {{
 constexpr std::array<int8_t, 8> kVibratoShape = {0, 1, 2, 1, 0, -1, -2, -1};
 constexpr int kVibratoShift = 10;
 
-// Tremolo: a triangle of 210 steps of 64 samples (3.7 Hz), up to 4.8 dB deep or 1 dB shallow.
-constexpr uint32_t kTremoloSteps = 210;
-constexpr int kTremoloStepShift = 6;
-constexpr uint32_t kTremoloStepSamples = 1u << kTremoloStepShift;
-
 constexpr uint8_t kChannelKey = 1, kDrumKey = 2;
 
 // The drums and the operators they sound on, by their bit in BDh: bass drum (both of channel 6's),
@@ -41,12 +41,6 @@ struct Drum {
   int8_t ops[2];
 };
 constexpr Drum kDrums[5] = {{0x10, {12, 13}}, {0x08, {15, -1}}, {0x04, {16, -1}}, {0x02, {17, -1}}, {0x01, {14, -1}}};
-
-int SustainUnits(uint8_t sustain_level) { return (sustain_level == 15 ? 31 : sustain_level) << 4; }
-
-int EffectiveRate(uint8_t rate, uint8_t key_code_rate) {
-  return rate == 0 ? 0 : std::min(63, rate * 4 + key_code_rate);
-}
 
 }  // namespace
 
@@ -146,9 +140,12 @@ void Synth::UpdateChannel(int channel) {
   UpdateOperator(channel, true);
 }
 
+// The chip's phase counter has two bits fewer than ours, and it halves twice on the way: the frequency
+// number shifted by the block, then the product with twice the multiple. What those halvings drop, it
+// never counts.
 uint32_t Synth::PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const {
-  uint32_t fnum = uint32_t(std::clamp(int(ch.fnum) + vibrato_offset, 0, 1023));
-  return (fnum << ch.block) * kMultiplierX2[op.multiplier];
+  uint32_t fnum = uint32_t(int(ch.fnum) + vibrato_offset);  // vibrato never takes more than the number has
+  return ((((fnum << ch.block) >> 1) * kMultiplierX2[op.multiplier]) >> 1) << 2;
 }
 
 void Synth::ApplyVibrato(Operator& op, const Channel& ch) {
@@ -179,30 +176,7 @@ void Synth::UpdateOperator(int channel, bool carrier) {
     ksl >>= kShift[op.key_scale_level];
   }
   op.fixed_attenuation = uint16_t(op.total_level * 4 + ksl);
-  UpdateEnvelopeStep(op);
-}
-
-void Synth::UpdateEnvelopeStep(Operator& op) {
-  int rate = 0;
-  switch (op.stage) {
-    case EnvelopeStage::kAttack: rate = EffectiveRate(op.attack, op.key_code_rate); break;
-    case EnvelopeStage::kDecay: rate = EffectiveRate(op.decay, op.key_code_rate); break;
-    case EnvelopeStage::kSustain: rate = op.sustained ? 0 : EffectiveRate(op.release, op.key_code_rate); break;
-    case EnvelopeStage::kRelease: rate = EffectiveRate(op.release, op.key_code_rate); break;
-    case EnvelopeStage::kOff: rate = 0; break;
-  }
-  op.envelope_rate = uint8_t(rate);
-}
-
-void Synth::KeyOn(Operator& op) {
-  op.phase = 0;
-  op.stage = EnvelopeStage::kAttack;
-  // The fastest attack rates jump to full level at once.
-  if (EffectiveRate(op.attack, op.key_code_rate) >= 60) {
-    op.envelope = 0;
-    op.stage = EnvelopeStage::kDecay;
-  }
-  UpdateEnvelopeStep(op);
+  UpdateEnvelopeRate(op);
 }
 
 // A key is down while the channel or the drum holds it; the envelope starts on the first and releases
@@ -210,8 +184,8 @@ void Synth::KeyOn(Operator& op) {
 void Synth::SetKey(Operator& op, uint8_t source, bool down) {
   uint8_t was = op.keys;
   op.keys = uint8_t(down ? (op.keys | source) : (op.keys & ~source));
-  if (!was && op.keys) KeyOn(op);
-  else if (was && !op.keys) KeyOff(op);
+  if (!was && op.keys) KeyOnEnvelope(op);
+  else if (was && !op.keys) KeyOffEnvelope(op);
 }
 
 void Synth::WriteRhythm(uint8_t value) {
@@ -223,73 +197,9 @@ void Synth::WriteRhythm(uint8_t value) {
   }
 }
 
-void Synth::KeyOff(Operator& op) {
-  if (op.stage == EnvelopeStage::kOff) return;
-  op.stage = EnvelopeStage::kRelease;
-  UpdateEnvelopeStep(op);
-}
-
-void Synth::StepEnvelope(Operator& op) {
-  switch (op.stage) {
-    case EnvelopeStage::kAttack:
-      // The attack closes a fixed fraction of the remaining distance each step: an exponential rise.
-      op.envelope = uint16_t(std::max(0, int(op.envelope) - (op.envelope >> 3) - 1));
-      if (op.envelope == 0) {
-        op.stage = EnvelopeStage::kDecay;
-        UpdateEnvelopeStep(op);
-      }
-      break;
-    case EnvelopeStage::kDecay:
-      if (op.envelope >= SustainUnits(op.sustain_level)) {
-        op.stage = EnvelopeStage::kSustain;
-        UpdateEnvelopeStep(op);
-        break;
-      }
-      ++op.envelope;
-      break;
-    case EnvelopeStage::kSustain:
-      if (op.sustained) break;
-      [[fallthrough]];
-    case EnvelopeStage::kRelease:
-      if (++op.envelope >= kEnvelopeMax) {
-        op.envelope = kEnvelopeMax;
-        op.stage = EnvelopeStage::kOff;
-        UpdateEnvelopeStep(op);
-      }
-      break;
-    case EnvelopeStage::kOff:
-      break;
-  }
-}
-
-// Steps an envelope as the chip does at sample counter: as many steps as the rate's beat gives, even
-// when the first of them ends the stage.
-inline void Synth::StepEnvelopeAt(Operator& op, uint32_t counter) {
-  if (op.envelope_rate == 0) return;
-  for (int n = EnvelopeSteps(op.envelope_rate, counter); n > 0; --n) StepEnvelope(op);
-}
+inline void Synth::StepEnvelopeAt(Operator& op, uint32_t counter) { ClockEnvelope(op, counter); }
 
 namespace {
-
-// The number of samples from the first of a stretch that the operators' envelopes and the tremolo stand
-// still through: it ends with the first sample after which one of the envelopes steps, before the tremolo
-// moves on, or at limit.
-size_t StillStretch(std::initializer_list<const Operator*> ops, uint32_t counter, size_t limit) {
-  size_t length = std::min(limit, size_t(kTremoloStepSamples - (counter & (kTremoloStepSamples - 1))));
-  for (const Operator* op : ops) {
-    uint32_t ahead = SamplesToEnvelopeStep(op->envelope_rate, counter);  // rate 0: UINT32_MAX, no overflow here
-    if (ahead < length) length = ahead + 1;
-  }
-  return length;
-}
-
-// An operator's attenuation through a stretch in which neither its envelope nor the tremolo moves, in
-// the log domain (1/256 octave), capped at full attenuation: every output from there on is 0, and the sum
-// with a wave step stays inside the linear table.
-uint32_t LogAttenuation(const Operator& op, uint16_t tremolo) {
-  uint32_t attenuation = uint32_t(op.envelope) + op.fixed_attenuation + (op.tremolo ? tremolo : 0);
-  return std::min<uint32_t>(attenuation, kEnvelopeMax) << 3;
-}
 
 // One output of the chip: a wave step's log attenuation plus the operator's, back to linear with the
 // wave step's sign.
@@ -334,73 +244,254 @@ constexpr SoundPairFn kSoundPair[2][2] = {{SoundPair<false, false>, SoundPair<fa
 struct Voice {
   const uint16_t* mod_wave;
   const uint16_t* car_wave;
-  uint32_t mod_phase, car_phase, mod_step, car_step, mod_log, car_log;
+  const int16_t* mod_linear;  // the linear table from the operator's attenuation on
+  const int16_t* car_linear;
+  uint32_t mod_phase, car_phase, mod_step, car_step;  // shifted up 11 bits: the counter wraps by itself
   int32_t out, previous;
   int feedback_shift;
   int32_t feedback_mask, modulation_mask, additive_mask;
 
-  Voice(const Operator& mod, const Operator& car, const Channel& ch, uint16_t tremolo)
-      : mod_wave(mod.wave), car_wave(car.wave), mod_phase(mod.phase), car_phase(car.phase),
-        mod_step(mod.phase_step_now), car_step(car.phase_step_now), mod_log(LogAttenuation(mod, tremolo)),
-        car_log(LogAttenuation(car, tremolo)), out(mod.out), previous(mod.previous_out),
-        feedback_shift(9 - ch.feedback), feedback_mask(ch.feedback ? -1 : 0), modulation_mask(ch.additive ? 0 : -1),
-        additive_mask(ch.additive ? -1 : 0) {}
+  Voice(const Operator& mod, const Operator& car, const Channel& ch, uint16_t tremolo, const int16_t* linear)
+      : mod_wave(mod.wave), car_wave(car.wave), mod_linear(linear + LogAttenuation(mod, tremolo)),
+        car_linear(linear + LogAttenuation(car, tremolo)), mod_phase(mod.phase << 11), car_phase(car.phase << 11),
+        mod_step(mod.phase_step_now << 11), car_step(car.phase_step_now << 11), out(mod.out),
+        previous(mod.previous_out), feedback_shift(9 - ch.feedback), feedback_mask(ch.feedback ? -1 : 0),
+        modulation_mask(ch.additive ? 0 : -1), additive_mask(ch.additive ? -1 : 0) {}
+  // The attenuations after an envelope event or a tremolo step; the rest of the state runs on.
+  void Attenuate(const Operator& mod, const Operator& car, uint16_t tremolo, const int16_t* linear) {
+    mod_linear = linear + LogAttenuation(mod, tremolo);
+    car_linear = linear + LogAttenuation(car, tremolo);
+  }
   void Store(Operator& mod, Operator& car) const {
-    mod.phase = mod_phase;
-    car.phase = car_phase;
+    mod.phase = mod_phase >> 11;
+    car.phase = car_phase >> 11;
     mod.out = out;
     mod.previous_out = previous;
   }
-  inline int32_t Next(const int16_t* linear) {
+  inline int32_t Next() {
     uint32_t offset = uint32_t(((out + previous) >> feedback_shift) & feedback_mask);
-    int32_t m = linear[mod_wave[((mod_phase >> 11) + offset) & 1023] + mod_log];
+    int32_t m = mod_linear[mod_wave[((mod_phase >> 22) + offset) & 1023]];
     previous = out;
     out = m;
-    int32_t k = linear[car_wave[((car_phase >> 11) + uint32_t(m & modulation_mask)) & 1023] + car_log];
-    mod_phase = (mod_phase + mod_step) & 0x1FFFFF;
-    car_phase = (car_phase + car_step) & 0x1FFFFF;
+    int32_t k = car_linear[car_wave[((car_phase >> 22) + uint32_t(m & modulation_mask)) & 1023]];
+    mod_phase += mod_step;
+    car_phase += car_step;
     return k + (m & additive_mask);
   }
+  // The same for the usual channel, modulated with feedback, without the masks.
+  inline int32_t NextModulated() {
+    uint32_t offset = uint32_t((out + previous) >> feedback_shift);
+    int32_t m = mod_linear[mod_wave[((mod_phase >> 22) + offset) & 1023]];
+    previous = out;
+    out = m;
+    int32_t k = car_linear[car_wave[((car_phase >> 22) + uint32_t(m)) & 1023]];
+    mod_phase += mod_step;
+    car_phase += car_step;
+    return k;
+  }
+  bool Modulated() const { return feedback_mask && modulation_mask; }
 };
 
-void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to, const int16_t* linear) {
-  for (size_t i = from; i < to; ++i) mix[i] += a.Next(linear) + b.Next(linear);
+void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to) {
+  if (a.Modulated() && b.Modulated()) {
+    for (size_t i = from; i < to; ++i) mix[i] += a.NextModulated() + b.NextModulated();
+    return;
+  }
+  for (size_t i = from; i < to; ++i) mix[i] += a.Next() + b.Next();
 }
 
 }  // namespace
 
 // Until the next write an envelope only falls (its attenuation rises) outside the attack, and stands still
-// in an attack at rate 0; tremolo only adds attenuation. So an operator at or past full attenuation now
-// stays silent to the end of the block.
+// in an attack at rate 0; tremolo only adds attenuation. So an operator whose attenuation leaves every
+// wave step at 0 now stays so to the end of the block: it gives 0, or -1 on the negative half of a sine.
 bool Synth::Silent(const Operator& op) {
   bool rising = op.stage == EnvelopeStage::kAttack && op.envelope_rate != 0;
-  return !rising && uint32_t(op.envelope) + op.fixed_attenuation >= kEnvelopeMax;
+  return !rising && uint32_t(op.envelope) + op.fixed_attenuation >= uint32_t(kEnvelopeInaudible);
 }
 
-// A block of a channel both of whose operators are silent: each sample's outputs are 0 whatever the
-// phases and the feedback, so only what outlasts the block is kept up, exactly as the sounding loop
-// would leave it — the envelopes stepped where they step, the phases moved on, the feedback history
-// filled with zeros.
-void Synth::PassSilently(Operator& mod, Operator& car, uint32_t counter, size_t n) {
+namespace {
+
+// Which of up to 64 samples from phase on, stepping by step, fall on the negative half of the wave, and
+// which on the first wave step of a half (where one step back is the other half). Worked out a run of
+// samples on one half at a time, so a low note costs a few runs.
+struct HalfBits {
+  uint64_t negative = 0, turn = 0;
+};
+uint64_t Samples(size_t from, size_t to) {  // from < to <= 64
+  return (to >= 64 ? ~0ull : (1ull << to) - 1) & ~((1ull << from) - 1);
+}
+HalfBits Halves(uint32_t phase, uint32_t step, size_t length) {
+  HalfBits bits;
+  constexpr uint32_t kHalf = 1u << 20, kFirstStep = 1u << 11;
+  if (step == 0) {
+    if (phase & kHalf) bits.negative = Samples(0, length);
+    if ((phase & (kHalf - 1)) < kFirstStep) bits.turn = Samples(0, length);
+    return bits;
+  }
+  if (step > kHalf / 8) {  // halves shorter than eight samples: sample by sample
+    size_t t = 0;
+#ifdef __SSE2__
+    // Four samples a go: the half bit moved up to the sign, and the turn as a step index of 0 in the half.
+    const uint32_t up = step << 11;
+    __m128i at = _mm_add_epi32(_mm_set1_epi32(int(phase << 11)), _mm_set_epi32(int(up * 3), int(up * 2), int(up), 0));
+    const __m128i four = _mm_set1_epi32(int(up * 4)), turn_bits = _mm_set1_epi32(int(0x7FC00000));
+    for (; t + 4 <= length; t += 4, at = _mm_add_epi32(at, four)) {
+      bits.negative |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(at))) << t;
+      __m128i index_in_half = _mm_and_si128(at, turn_bits);
+      bits.turn |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(index_in_half, _mm_setzero_si128()))))
+                   << t;
+    }
+#endif
+    for (; t < length; ++t) {
+      uint32_t at = (phase + uint32_t(t) * step) & 0x1FFFFF;
+      bits.negative |= uint64_t(at >> 20) << t;
+      bits.turn |= uint64_t((at & (kHalf - 1)) < kFirstStep) << t;
+    }
+    return bits;
+  }
+  // Each run's length is a division by the step; a reciprocal makes it a product, put right by a step.
+  const uint64_t reciprocal = (uint64_t(1) << 32) / step;
+  auto samples_to = [&](uint32_t distance) {  // the first t with t * step >= distance
+    uint32_t t = uint32_t((uint64_t(distance) * reciprocal) >> 32);
+    while (uint64_t(t) * step < distance) ++t;
+    return size_t(t);
+  };
+  for (size_t t = 0; t < length;) {
+    uint32_t within = phase & (kHalf - 1);
+    size_t run = samples_to(kHalf - within);
+    size_t end = std::min(length, t + run);
+    if (phase & kHalf) bits.negative |= Samples(t, end);
+    if (within < kFirstStep) bits.turn |= Samples(t, std::min(end, t + samples_to(kFirstStep - within)));
+    phase = (phase + uint32_t(run) * step) & 0x1FFFFF;
+    t += run;
+  }
+  return bits;
+}
+
+// Takes 1 from each of length samples whose bit is set, eight at a time.
+void SubtractBits(int32_t* mix, uint64_t bits, size_t length) {
+  static const auto kOnes = [] {
+    std::array<std::array<int32_t, 8>, 256> t{};
+    for (size_t byte = 0; byte < 256; ++byte)
+      for (size_t j = 0; j < 8; ++j) t[byte][j] = int32_t((byte >> j) & 1);
+    return t;
+  }();
+  size_t t = 0;
+  for (; t + 8 <= length; t += 8, bits >>= 8) {
+    const auto& ones = kOnes[bits & 0xFF];
+    for (size_t j = 0; j < 8; ++j) mix[t + j] -= ones[j];
+  }
+  for (; t < length; ++t, bits >>= 1) mix[t] -= int32_t(bits & 1);
+}
+
+// What a channel whose two operators are past hearing gives through n samples: only the signs of its
+// sines, 0 or -1. The modulator's -1 still moves the carrier's wave (and, fed back, its own) one step
+// back, which changes a sign only on the first step of a half.
+void AddRestLevel(Operator& mod, const Operator& car, const Channel& ch, int32_t* mix, size_t n) {
+  const uint16_t* sine = LinearWaveTable(0).data();
+  const bool mod_sine = mod.wave == sine, car_sine = car.wave == sine;
+  if (!mod_sine) {  // the modulator gives 0 throughout
+    mod.previous_out = n >= 2 ? 0 : mod.out;
+    mod.out = 0;
+    if (!car_sine) return;
+  }
+  auto negative = [](uint32_t index) { return int32_t(index << 22) >> 31; };  // bit 9: -1 or 0
+  const uint32_t mod_step = mod.phase_step_now, car_step = car.phase_step_now;
+  const int32_t modulation_mask = ch.additive ? 0 : -1;
+  uint32_t mod_phase = mod.phase, car_phase = car.phase;
+  int32_t out = mod.out, previous = mod.previous_out;
+  size_t i = 0;
+  // The first samples, while the feedback still carries what the modulator gave while it sounded.
+  auto small = [](int32_t v) { return v == 0 || v == -1; };
+  for (; i < n && mod_sine && !(small(out) && small(previous)); ++i) {
+    int32_t feedback = ch.feedback ? (out + previous) >> (9 - ch.feedback) : 0;
+    int32_t m = negative((mod_phase >> 11) + uint32_t(feedback));
+    previous = out;
+    out = m;
+    int32_t k = car_sine ? negative((car_phase >> 11) + uint32_t(m & modulation_mask)) : 0;
+    mix[i] += ch.additive ? k + m : k;
+    mod_phase = (mod_phase + mod_step) & 0x1FFFFF;
+    car_phase = (car_phase + car_step) & 0x1FFFFF;
+  }
+  // From here the fed back value is -1 when either of the last two outputs was, else 0.
+  bool last = out != 0, before = previous != 0;
+  while (i < n) {
+    size_t length = std::min<size_t>(64, n - i);
+    HalfBits m = mod_sine ? Halves(mod_phase, mod_step, length) : HalfBits{};
+    if (ch.feedback) {
+      for (uint64_t turns = m.turn; turns; turns &= turns - 1) {
+        int t = __builtin_ctzll(turns);
+        bool one_back = t >= 1 ? (m.negative >> (t - 1)) & 1 : last;
+        bool two_back = t >= 2 ? (m.negative >> (t - 2)) & 1 : t == 1 ? last : before;
+        if (one_back || two_back) m.negative ^= 1ull << t;
+      }
+    }
+    HalfBits c = car_sine ? Halves(car_phase, car_step, length) : HalfBits{};
+    uint64_t k = ch.additive ? c.negative : c.negative ^ (m.negative & c.turn);
+    uint64_t added = ch.additive ? m.negative : 0;
+    SubtractBits(mix + i, k, length);
+    if (added) SubtractBits(mix + i, added, length);
+    before = length >= 2 ? (m.negative >> (length - 2)) & 1 : last;
+    last = (m.negative >> (length - 1)) & 1;
+    mod_phase = (mod_phase + uint32_t(length) * mod_step) & 0x1FFFFF;
+    car_phase = (car_phase + uint32_t(length) * car_step) & 0x1FFFFF;
+    i += length;
+  }
+  if (mod_sine) {
+    mod.out = last ? -1 : 0;
+    mod.previous_out = before ? -1 : 0;
+  }
+}
+
+}  // namespace
+
+// The whole chip at rest through the n samples from counter: no drums, every channel past hearing with its
+// phases standing (frequency 0, as a player's reset leaves them) and its feedback settled, no envelope
+// moving. The output is then one level, which a silent chip is made of at no cost.
+bool Synth::Resting(uint32_t counter, size_t n, int32_t* level) {
+  if (rhythm_) return false;
+  const uint16_t* sine = LinearWaveTable(0).data();
+  auto negative = [](uint32_t index) { return int32_t(index << 22) >> 31; };
+  int32_t sum = 0;
+  for (int c = 0; c < kChannels; ++c) {
+    Operator& mod = ops_[c * 2];
+    Operator& car = ops_[c * 2 + 1];
+    const Channel& ch = channels_[c];
+    if (!Silent(mod) || !Silent(car) || mod.phase_step_now || car.phase_step_now) return false;
+    if (SamplesToEnvelopeEvent(mod, counter) < n || SamplesToEnvelopeEvent(car, counter) < n) return false;
+    int32_t m = 0;
+    if (mod.wave == sine) {
+      int32_t feedback = ch.feedback ? (mod.out + mod.previous_out) >> (9 - ch.feedback) : 0;
+      m = negative((mod.phase >> 11) + uint32_t(feedback));
+    }
+    if (m != mod.out || m != mod.previous_out) return false;
+    int32_t k = car.wave == sine ? negative((car.phase >> 11) + uint32_t(ch.additive ? 0 : m)) : 0;
+    sum += ch.additive ? k + m : k;
+  }
+  *level = sum;
+  return true;
+}
+
+// A block of a channel both of whose operators are past hearing: its rest level, and what outlasts the
+// block kept up exactly as the sounding loop would leave it — the envelopes stepped where they step, the
+// phases moved on.
+void Synth::PassSilently(int c, int32_t* mix, uint32_t counter, size_t n) {
+  Operator& mod = ops_[c * 2];
+  Operator& car = ops_[c * 2 + 1];
+  AddRestLevel(mod, car, channels_[c], mix, n);
   size_t made = 0;
   while (made < n) {
     if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) break;
-    uint32_t at = counter + uint32_t(made);
-    made += StillStretch({&mod, &car}, at, n - made);
+    made += StillStretch({&mod, &car}, counter + uint32_t(made), n - made);
     StepEnvelopeAt(mod, counter + uint32_t(made - 1));
     StepEnvelopeAt(car, counter + uint32_t(made - 1));
   }
-  mod.phase = (mod.phase + uint32_t(made) * mod.phase_step_now) & 0x1FFFFF;
-  car.phase = (car.phase + uint32_t(made) * car.phase_step_now) & 0x1FFFFF;
-  if (made < n || made >= 2) {
-    mod.out = mod.previous_out = 0;
-  } else if (made == 1) {
-    mod.previous_out = mod.out;
-    mod.out = 0;
-  }
+  mod.phase = (mod.phase + uint32_t(n) * mod.phase_step_now) & 0x1FFFFF;
+  car.phase = (car.phase + uint32_t(n) * car.phase_step_now) & 0x1FFFFF;
 }
 
-// A sounding channel from sample from of the block on, until both its envelopes are off.
+// A sounding channel from sample from of the block on.
 void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
   Operator& mod = ops_[c * 2];
   Operator& car = ops_[c * 2 + 1];
@@ -408,10 +499,6 @@ void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* m
   SoundPairFn sound = kSoundPair[ch.feedback != 0][ch.additive];
   int feedback_shift = 9 - ch.feedback;
   for (size_t i = from; i < n;) {
-    if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) {
-      mod.out = mod.previous_out = 0;
-      break;
-    }
     size_t end = i + StillStretch({&mod, &car}, counter + uint32_t(i), n - i);
     sound(mod, car, feedback_shift, tremolo[i], mix, i, end, linear_);
     StepEnvelopeAt(mod, counter + uint32_t(end - 1));
@@ -420,30 +507,26 @@ void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* m
   }
 }
 
-// Two sounding channels side by side while both sound; the rest of the block channel by channel.
+// Two sounding channels side by side.
 void Synth::SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
   Operator& a_mod = ops_[a * 2];
   Operator& a_car = ops_[a * 2 + 1];
   Operator& b_mod = ops_[b * 2];
   Operator& b_car = ops_[b * 2 + 1];
-  auto off = [](const Operator& mod, const Operator& car) {
-    return mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff;
-  };
-  size_t i = 0;
-  while (i < n && !off(a_mod, a_car) && !off(b_mod, b_car)) {
+  Voice va(a_mod, a_car, channels_[a], tremolo[0], linear_), vb(b_mod, b_car, channels_[b], tremolo[0], linear_);
+  for (size_t i = 0; i < n;) {
     size_t end = i + StillStretch({&a_mod, &a_car, &b_mod, &b_car}, counter + uint32_t(i), n - i);
-    Voice va(a_mod, a_car, channels_[a], tremolo[i]), vb(b_mod, b_car, channels_[b], tremolo[i]);
-    SoundTwoVoices(va, vb, mix, i, end, linear_);
-    va.Store(a_mod, a_car);
-    vb.Store(b_mod, b_car);
+    SoundTwoVoices(va, vb, mix, i, end);
     uint32_t last = counter + uint32_t(end - 1);
     for (Operator* op : {&a_mod, &a_car, &b_mod, &b_car}) StepEnvelopeAt(*op, last);
     i = end;
+    if (i < n) {
+      va.Attenuate(a_mod, a_car, tremolo[i], linear_);
+      vb.Attenuate(b_mod, b_car, tremolo[i], linear_);
+    }
   }
-  if (i < n) {
-    SoundChannel(a, i, tremolo, mix, n, counter);
-    SoundChannel(b, i, tremolo, mix, n, counter);
-  }
+  va.Store(a_mod, a_car);
+  vb.Store(b_mod, b_car);
 }
 
 void Synth::Generate(int16_t* out, size_t count) {
@@ -464,72 +547,40 @@ void Synth::Generate(int16_t* out, size_t count) {
     }
     size_t to_vibrato = (1u << kVibratoShift) - (counter & ((1u << kVibratoShift) - 1));
     size_t n = std::min({count, kBlock, to_vibrato});
-    for (size_t i = 0; i < n; ++i) {
+    int32_t rest = 0;
+    if (Resting(counter, n, &rest)) {
+      std::fill_n(out, n, int16_t(rest));  // nine channels of 0 or -1 at most: inside the range
+      noise_ = NoiseAfter(noise_, uint32_t(n));
+      sample_counter_ += uint32_t(n);
+      out += n;
+      count -= n;
+      continue;
+    }
+    for (size_t i = 0; i < n;) {  // one value through each tremolo step
       uint32_t at = counter + uint32_t(i);
-      if (i == 0 || (at & ((1u << kTremoloStepShift) - 1)) == 0) {
-        uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
-        uint32_t triangle = step < kTremoloSteps / 2 ? step : kTremoloSteps - 1 - step;
-        tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
-      }
-      tremolo[i] = tremolo_;
+      uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
+      uint32_t triangle = step <= kTremoloSteps / 2 ? step : kTremoloSteps - step;
+      tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
+      size_t end = std::min(n, i + (kTremoloStepSamples - (at & (kTremoloStepSamples - 1))));
+      std::fill(tremolo.begin() + ptrdiff_t(i), tremolo.begin() + ptrdiff_t(end), tremolo_);
+      i = end;
     }
     std::fill_n(mix.begin(), n, 0);
-    int melodic = rhythm_ ? 7 : kChannels;  // with the drums on, channel 6 is the bass drum's FM pair
+    int melodic = rhythm_ ? 6 : kChannels;  // with the drums on, channel 6 is the bass drum
     int sounding[kChannels];
     int voices = 0;
     for (int c = 0; c < melodic; ++c) {
-      if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(ops_[c * 2], ops_[c * 2 + 1], counter, n);
+      if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(c, mix.data(), counter, n);
       else sounding[voices++] = c;
     }
     for (int v = 0; v + 1 < voices; v += 2) SoundTwoChannels(sounding[v], sounding[v + 1], tremolo.data(), mix.data(), n, counter);
     if (voices & 1) SoundChannel(sounding[voices - 1], 0, tremolo.data(), mix.data(), n, counter);
     if (rhythm_) GenerateDrums(mix.data(), tremolo.data(), n, counter);
+    else noise_ = NoiseAfter(noise_, uint32_t(n));
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
     sample_counter_ += uint32_t(n);
     out += n;
     count -= n;
-  }
-}
-
-// The four one-operator drums. Each sounds at its operator's envelope, level and tremolo; what it sounds
-// is made from square waves of the operators' phases and the noise generator, a 23-bit shift register
-// (x^23 + x^18 + 1) stepped every sample:
-// - hi-hat: the metallic mix of its own square and the cymbal's (their exclusive or), spread by noise;
-// - top cymbal: that metallic mix alone;
-// - snare drum: half its own square, half noise, so its pitch stays audible under the rattle;
-// - tom-tom: its operator's own waveform, a plain tone.
-void Synth::GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter) {
-  Operator& hihat = ops_[14];
-  Operator& snare = ops_[15];
-  Operator& tom = ops_[16];
-  Operator& cymbal = ops_[17];
-  auto square = [](uint32_t phase) { return ((phase >> 20) & 1) != 0; };
-  // At the sine's crest (a quarter period in): the operator's whole level, with the sign asked for.
-  const uint16_t crest_step = LinearWaveTable(0)[256];
-  auto crest = [&](const Operator& op, uint16_t tremolo_now) {
-    return int32_t(linear_[crest_step + LogAttenuation(op, tremolo_now)]);
-  };
-  auto sign = [](int32_t level, bool negative) { return negative ? -level : level; };
-  size_t i = 0;
-  while (i < n) {
-    size_t end = i + StillStretch({&hihat, &snare, &tom, &cymbal}, counter + uint32_t(i), n - i);
-    const int32_t hihat_crest = crest(hihat, tremolo[i]), snare_crest = crest(snare, tremolo[i]);
-    const int32_t cymbal_crest = crest(cymbal, tremolo[i]);
-    const uint32_t tom_log = LogAttenuation(tom, tremolo[i]);
-    const uint16_t* tom_wave = tom.wave;
-    for (; i < end; ++i) {
-      uint32_t bit = ((noise_ >> 22) ^ (noise_ >> 17)) & 1;
-      noise_ = ((noise_ << 1) | bit) & 0x7FFFFF;
-      bool noise = bit != 0;
-      bool metal = square(hihat.phase) != square(cymbal.phase);
-      int32_t sum = sign(hihat_crest, metal != noise) + sign(cymbal_crest, metal);
-      sum += (sign(snare_crest, square(snare.phase)) + sign(snare_crest, noise)) / 2;
-      sum += linear_[tom_wave[(tom.phase >> 11) & 1023] + tom_log];
-      mix[i] += sum;
-      for (Operator* op : {&hihat, &snare, &tom, &cymbal}) op->phase = (op->phase + op->phase_step_now) & 0x1FFFFF;
-    }
-    uint32_t last = counter + uint32_t(end - 1);
-    for (Operator* op : {&hihat, &snare, &tom, &cymbal}) StepEnvelopeAt(*op, last);
   }
 }
 

@@ -16,6 +16,7 @@ constexpr int kOperators = 18;
 // Attenuations are counted in envelope units of 0.1875 dB; 511 is silence.
 constexpr int kEnvelopeMax = 511;
 
+// kOff: a release that has reached full attenuation (the chip stays in its release there).
 enum class EnvelopeStage : uint8_t { kAttack, kDecay, kSustain, kRelease, kOff };
 
 struct Operator {
@@ -39,6 +40,8 @@ struct Operator {
   uint8_t key_code_rate = 0;       // what the key scale rate adds to every rate
   int32_t out = 0, previous_out = 0;
   uint8_t keys = 0;  // what holds the key down: bit 0 the channel's key, bit 1 its drum's bit in BDh
+  bool event_known = false;  // whether next_event holds the sample of the envelope's next event
+  uint32_t next_event = 0;
 };
 
 struct Channel {
@@ -66,15 +69,12 @@ class Synth {
   void WriteOperator(int op_index, uint8_t group, uint8_t value);
   void UpdateChannel(int channel);
   void UpdateOperator(int channel, bool carrier);
-  void UpdateEnvelopeStep(Operator& op);
-  void KeyOn(Operator& op);
-  void KeyOff(Operator& op);
   void SetKey(Operator& op, uint8_t source, bool down);
   void WriteRhythm(uint8_t value);
   void GenerateDrums(int32_t* mix, const uint16_t* tremolo, size_t n, uint32_t counter);
-  void StepEnvelope(Operator& op);
   static bool Silent(const Operator& op);
-  void PassSilently(Operator& mod, Operator& car, uint32_t counter, size_t n);
+  void PassSilently(int c, int32_t* mix, uint32_t counter, size_t n);
+  bool Resting(uint32_t counter, size_t n, int32_t* level);
   void StepEnvelopeAt(Operator& op, uint32_t counter);
   void SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
   void SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
@@ -89,7 +89,7 @@ class Synth {
   bool note_select_ = false;
   bool deep_tremolo_ = false, deep_vibrato_ = false;
   bool rhythm_ = false;
-  uint32_t noise_ = 1;  // the noise generator's shift register, 23 bits
+  uint32_t noise_ = 1;  // the noise generator's shift register, 23 bits, stepped every sample
   uint32_t sample_counter_ = 0;
   int vibrato_shape_ = 0;
   uint16_t tremolo_ = 0;

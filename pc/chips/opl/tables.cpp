@@ -19,7 +19,8 @@ const std::array<uint16_t, 256>& LogSineTable() {
 const std::array<uint16_t, 256>& ExponentTable() {
   static const std::array<uint16_t, 256> table = [] {
     std::array<uint16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = uint16_t(std::lround(4095.0 * std::exp2(-i / 256.0)));
+    // A 10-bit fraction under an implied leading one, doubled: 4084 down to 2048 over one octave.
+    for (int i = 0; i < 256; ++i) t[i] = uint16_t(2 * std::lround(1024.0 * std::exp2((255 - i) / 256.0)));
     return t;
   }();
   return table;
@@ -62,7 +63,8 @@ const std::array<int16_t, 2 * kLinearNegative>& LinearTable() {
     for (int log = 0; log < kLinearNegative; ++log) {
       int value = exponent[size_t(log & 0xFF)] >> (log >> 8);  // 0 from a shift of 12 on
       t[size_t(log)] = int16_t(value);
-      t[size_t(log + kLinearNegative)] = int16_t(-value);
+      // The chip negates by inverting the bits: a negative step at full attenuation still gives -1.
+      t[size_t(log + kLinearNegative)] = int16_t(~value);
     }
     return t;
   }();
@@ -80,6 +82,13 @@ const std::array<uint16_t, 1024>& LinearWaveTable(int waveform) {
     return w;
   }();
   return waves[size_t(waveform & 3)];
+}
+
+uint32_t NoiseAfter(uint32_t state, uint32_t steps) {
+  // The next nine bits in at the top come from bits 0..8 and 14..22, all there already: nine steps at once.
+  for (; steps >= 9; steps -= 9) state = (state >> 9) | (((state ^ (state >> 14)) & 0x1FF) << 14);
+  for (; steps > 0; --steps) state = NoiseStep(state);
+  return state;
 }
 
 const std::array<uint8_t, 16>& KeyScaleLevelTable() {
