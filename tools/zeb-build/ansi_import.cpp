@@ -250,16 +250,18 @@ std::string_view StripSauce(std::string_view bytes, Sauce* sauce, bool binary) {
   return art;
 }
 
-TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems& problems) {
-  Sauce sauce;
-  std::string_view art = StripSauce(bytes, &sauce);
-  int width = sauce.width > 0 ? sauce.width : kColumns;
-  if (width > kColumns) {
-    problems.Error({file, 0, 0}, "the art is " + std::to_string(width) +
-                                     " columns wide (SAUCE record); a screen holds 80: redraw it 80 wide");
-    width = kColumns;
-  }
-  AnsiScreen screen(width);
+namespace {
+
+// The escapes a DOS console does not know, left out of the art: how many, and where the first was.
+struct UnknownEscapes {
+  int count = 0;
+  int first_line = 0;
+  std::string first;
+};
+
+// The art's bytes drawn onto the screen as the console would, control strings and sequences parsed;
+// broken ones are errors at their line.
+UnknownEscapes DrawArt(std::string_view art, AnsiScreen& screen, const std::string& file, Problems& problems) {
   // Problems are found in the order of the art, so the line count is carried along: counting from the
   // start for each would make a file full of broken sequences take quadratic time.
   size_t counted = 0;
@@ -271,12 +273,11 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
     counted = to;
     return counted_line;
   };
-  int unknown = 0, first_unknown_line = 0;
-  std::string first_unknown;
+  UnknownEscapes unknown;
   auto note_unknown = [&](size_t at, size_t end) {
-    if (unknown++ == 0) {
-      first_unknown_line = line_of(at);
-      first_unknown = "ESC" + std::string(art.substr(at + 1, std::min<size_t>(end - at, 12)));
+    if (unknown.count++ == 0) {
+      unknown.first_line = line_of(at);
+      unknown.first = "ESC" + std::string(art.substr(at + 1, std::min<size_t>(end - at, 12)));
     }
   };
   for (size_t i = 0; i < art.size(); ++i) {
@@ -331,15 +332,43 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
       screen.Put(c);
     }
   }
+  return unknown;
+}
+
+// A SAUCE height beyond the art's last row is blank rows, as a viewer of the art shows it.
+void PadToSauceRows(TextScreen& result, const Sauce& sauce) {
+  if (sauce.rows > result.Rows() && sauce.rows <= kMaxArtRows) {
+    size_t used = result.cells.size();
+    result.cells.resize(size_t(sauce.rows) * kRowBytes);
+    for (size_t k = used; k < result.cells.size(); k += 2) {
+      result.cells[k] = kBlankCharacter;
+      result.cells[k + 1] = kBlankAttribute;
+    }
+  }
+}
+
+}  // namespace
+
+TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems& problems) {
+  Sauce sauce;
+  std::string_view art = StripSauce(bytes, &sauce);
+  int width = sauce.width > 0 ? sauce.width : kColumns;
+  if (width > kColumns) {
+    problems.Error({file, 0, 0}, "the art is " + std::to_string(width) +
+                                     " columns wide (SAUCE record); a screen holds 80: redraw it 80 wide");
+    width = kColumns;
+  }
+  AnsiScreen screen(width);
+  UnknownEscapes unknown = DrawArt(art, screen, file, problems);
   if (screen.DeepColours() > 0) {
     problems.Warning({file, 0, 0}, std::to_string(screen.DeepColours()) +
                                        " colour codes of 256 or 24-bit colour were drawn in the nearest of the "
                                        "sixteen text colours: check the art on the magazine's screen");
   }
-  if (unknown > 0) {
-    problems.Warning({file, first_unknown_line, 0},
-                     std::to_string(unknown) + " escape sequences the DOS console does not know were left out (the "
-                                               "first: " + first_unknown + ")");
+  if (unknown.count > 0) {
+    problems.Warning({file, unknown.first_line, 0},
+                     std::to_string(unknown.count) + " escape sequences the DOS console does not know were left out (the "
+                                               "first: " + unknown.first + ")");
   }
   if (screen.TooLong()) {
     problems.Error({file, 0, 0}, "the art reaches past row " + std::to_string(kMaxArtRows) +
@@ -351,14 +380,7 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
                                      std::to_string(kMaxArtRows) + "): correct its height");
   }
   TextScreen result = screen.Result();
-  if (sauce.rows > result.Rows() && sauce.rows <= kMaxArtRows) {
-    size_t used = result.cells.size();
-    result.cells.resize(size_t(sauce.rows) * kRowBytes);
-    for (size_t k = used; k < result.cells.size(); k += 2) {
-      result.cells[k] = kBlankCharacter;
-      result.cells[k + 1] = kBlankAttribute;
-    }
-  }
+  PadToSauceRows(result, sauce);
   if (sauce.ice_colours || screen.IceMode()) {
     size_t bright = 0;
     for (size_t k = 1; k < result.cells.size(); k += 2) bright += (result.cells[k] & 0x80) != 0;
