@@ -75,16 +75,8 @@ std::optional<Kind> ReadKind(Fields& f) {
   return std::nullopt;
 }
 
-void ReadItem(Context& ctx, const toml::table& table, const std::string& what, Item& item) {
-  Fields f(ctx, table, what,
-           {"label", "kind", "file", "format", "rows", "attribute", "password", "key", "section", "menu",
-            "picture_before", "picture_after", "sound_before", "sound_after", "trigger_sound", "trigger_row"});
-  item.where = f.AtTable();
-  if (auto label = f.Text("label", 80, "label")) item.label = *label;
-  std::optional<Kind> kind = ReadKind(f);
-  if (kind) item.kind = *kind;
-  std::string kind_text = kind ? KindLabel(*kind) : "item";
-
+// The pictures and sounds an item shows or plays around itself.
+void ReadItemExtras(Context& ctx, Fields& f, const std::string& what, Item& item) {
   for (const char* key : {"picture_before", "picture_after"}) {
     if (const toml::node* n = f.Get(key)) {
       Blob& b = std::string_view(key) == "picture_before" ? item.picture_before : item.picture_after;
@@ -98,10 +90,10 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
       b = LoadSource(ctx, *n, Content::ItemSound, what + " " + key);
     }
   }
-  item.trigger_row = uint16_t(f.Int("trigger_row", 0, 65535, 0));
-  if (!kind) return;
+}
 
-  // Keys that mean nothing for this kind are mistakes, not decoration.
+// Keys that mean nothing for this kind are mistakes, not decoration.
+void RefuseForeignKeys(Fields& f, const std::string& what, const Item& item, const std::string& kind_text) {
   auto refuse = [&](const char* key, const char* use) {
     if (f.Has(key)) f.Error(key, std::string(key) + " has no meaning for " + what + " (" + kind_text + "): " + use);
   };
@@ -113,6 +105,10 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
   if (item.kind != Kind::kSectionArticle) refuse("section", "remove it");
   if (item.kind != Kind::kMenu && item.kind != Kind::kLockedMenu) refuse("menu", "give kind = \"menu\" for a sub-menu");
 
+}
+
+// The item's own file: a screen, characters or a program, or a quiz or voting form described in place.
+void ReadItemFile(Fields& f, const std::string& what, Item& item) {
   if (TakesFile(item.kind) && (f.Has("file") || NeedsFile(item.kind))) {
     Content content = item.kind == Kind::kPlainArticle ? Content::Chars
                       : item.kind == Kind::kProgram    ? Content::Bytes
@@ -125,6 +121,10 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
     }
   }
 
+}
+
+// What locks or places the item: a password, a key, a section.
+void ReadItemLocks(Fields& f, const std::string& what, Item& item, const std::string& kind_text) {
   if (item.kind == Kind::kGame || item.kind == Kind::kLockedMenu) {
     if (auto password = f.Text("password", kMaxPassword, "password")) {
       item.password = *password;
@@ -160,6 +160,9 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
       f.Error(nullptr, what + " (section_article) needs section = 1..4");
     }
   }
+}
+
+void ReadSubMenu(Context& ctx, Fields& f, const std::string& what, Item& item, const std::string& kind_text) {
   if (item.kind == Kind::kMenu || item.kind == Kind::kLockedMenu) {
     if (const toml::table* sub = f.Table("menu"); sub && ctx.menu_depth >= kMostMenuDepth) {
       f.Error(nullptr, what + ": menus nest more than " + std::to_string(kMostMenuDepth) +
@@ -175,40 +178,63 @@ void ReadItem(Context& ctx, const toml::table& table, const std::string& what, I
     }
   }
 
-  if (item.data.present) {
-    size_t size = item.data.bytes.size();
-    Where at = item.data.where;
-    bool viewed = item.kind == Kind::kArticle || item.kind == Kind::kPlainArticle ||
-                  item.kind == Kind::kSectionArticle || item.kind == Kind::kKeyedArticle;
-    if (viewed && !item.data.verbatim && StagedBytes(size, item.kind == Kind::kPlainArticle) > kStageBytes) {
-      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes and would take " +
-                                 std::to_string(StagedBytes(size, item.kind == Kind::kPlainArticle)) +
-                                 " bytes of the " + std::to_string(kStageBytes) +
-                                 "-byte text stage: split it into two articles");
-    }
-    if (viewed && !item.data.verbatim) {
-      WarnShortText(ctx.problems, at, what, item.kind == Kind::kPlainArticle ? size / 80 : size / kRowBytes);
-    }
-    bool form = item.kind == Kind::kVotingForm || item.kind == Kind::kQuiz || item.kind == Kind::kApplicationForm ||
-                item.kind == Kind::kReaderForm;
-    if (form && size > kMaxFormBytes) {
-      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes; forms and quizzes are read in one "
-                                    "piece of at most 65535 bytes: shorten it");
-    }
-    if ((item.kind == Kind::kApplicationForm || item.kind == Kind::kReaderForm) && size % kRowBytes != 0) {
-      ctx.problems.Warning(at, what + " is " + std::to_string(size) + " bytes, not whole rows of 160: the form "
-                                      "shows " + std::to_string(size / kRowBytes) + " rows and drops the rest");
-    }
-    if (item.kind == Kind::kVotingForm && size < kVotingHeaderBytes) {
-      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the voting form's " +
-                                 std::to_string(kVotingHeaderBytes) + "-byte header");
-    }
-    CheckFormScreen(item.kind, item.data, what, ctx.problems);
-    if (item.kind == Kind::kQuiz && size < kQuizHeaderBytes) {
-      ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the quiz's " +
-                                 std::to_string(kQuizHeaderBytes) + "-byte header");
-    }
+}
+
+// The item's data against what the engine can stage, read and show.
+void CheckItemData(Context& ctx, const std::string& what, const Item& item) {
+  size_t size = item.data.bytes.size();
+  Where at = item.data.where;
+  bool viewed = item.kind == Kind::kArticle || item.kind == Kind::kPlainArticle ||
+                item.kind == Kind::kSectionArticle || item.kind == Kind::kKeyedArticle;
+  if (viewed && !item.data.verbatim && StagedBytes(size, item.kind == Kind::kPlainArticle) > kStageBytes) {
+    ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes and would take " +
+                               std::to_string(StagedBytes(size, item.kind == Kind::kPlainArticle)) +
+                               " bytes of the " + std::to_string(kStageBytes) +
+                               "-byte text stage: split it into two articles");
   }
+  if (viewed && !item.data.verbatim) {
+    WarnShortText(ctx.problems, at, what, item.kind == Kind::kPlainArticle ? size / 80 : size / kRowBytes);
+  }
+  bool form = item.kind == Kind::kVotingForm || item.kind == Kind::kQuiz || item.kind == Kind::kApplicationForm ||
+              item.kind == Kind::kReaderForm;
+  if (form && size > kMaxFormBytes) {
+    ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes; forms and quizzes are read in one "
+                                  "piece of at most 65535 bytes: shorten it");
+  }
+  if ((item.kind == Kind::kApplicationForm || item.kind == Kind::kReaderForm) && size % kRowBytes != 0) {
+    ctx.problems.Warning(at, what + " is " + std::to_string(size) + " bytes, not whole rows of 160: the form "
+                                    "shows " + std::to_string(size / kRowBytes) + " rows and drops the rest");
+  }
+  if (item.kind == Kind::kVotingForm && size < kVotingHeaderBytes) {
+    ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the voting form's " +
+                               std::to_string(kVotingHeaderBytes) + "-byte header");
+  }
+  CheckFormScreen(item.kind, item.data, what, ctx.problems);
+  if (item.kind == Kind::kQuiz && size < kQuizHeaderBytes) {
+    ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the quiz's " +
+                               std::to_string(kQuizHeaderBytes) + "-byte header");
+  }
+}
+
+void ReadItem(Context& ctx, const toml::table& table, const std::string& what, Item& item) {
+  Fields f(ctx, table, what,
+           {"label", "kind", "file", "format", "rows", "attribute", "password", "key", "section", "menu",
+            "picture_before", "picture_after", "sound_before", "sound_after", "trigger_sound", "trigger_row"});
+  item.where = f.AtTable();
+  if (auto label = f.Text("label", 80, "label")) item.label = *label;
+  std::optional<Kind> kind = ReadKind(f);
+  if (kind) item.kind = *kind;
+  std::string kind_text = kind ? KindLabel(*kind) : "item";
+
+  ReadItemExtras(ctx, f, what, item);
+  item.trigger_row = uint16_t(f.Int("trigger_row", 0, 65535, 0));
+  if (!kind) return;
+
+  RefuseForeignKeys(f, what, item, kind_text);
+  ReadItemFile(f, what, item);
+  ReadItemLocks(f, what, item, kind_text);
+  ReadSubMenu(ctx, f, what, item, kind_text);
+  if (item.data.present) CheckItemData(ctx, what, item);
 }
 
 void ReadItems(Context& ctx, Fields& f, const char* side, const std::string& what, std::vector<Item>& items) {
@@ -276,30 +302,16 @@ uint64_t StagedBytes(uint64_t size, bool character_only) {
   return (character_only ? 2 * size : size + (size & 1)) + kRowBytes;
 }
 
-void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, Menu& menu) {
-  Fields f(ctx, table, what,
-           {"first_row", "left_x", "left_width", "right_x", "right_width", "screen", "ticker", "export_flag",
-            "left", "right"});
-  menu.where = f.AtTable();
-  ReadItems(ctx, f, "left", what, menu.left);
-  ReadItems(ctx, f, "right", what, menu.right);
-  int left = int(menu.left.size()), right = int(menu.right.size());
+namespace {
 
-  auto required = [&](const char* key, int64_t min, int64_t max) -> int {
-    if (!f.Has(key)) {
-      f.Error(nullptr, what + " needs " + key);
-      return 0;
-    }
-    return int(f.Int(key, min, max, 0));
-  };
-  menu.first_row = uint16_t(required("first_row", 2, kScreenRows));
-  menu.left_x = uint16_t(required("left_x", 1, 80));
-  menu.left_width = uint16_t(required("left_width", 5, 80));
-  bool right_needed = right > 0;
-  menu.right_x = uint16_t(right_needed ? required("right_x", 1, 80) : f.Int("right_x", 0, 80, 0));
-  menu.right_width = uint16_t(right_needed ? required("right_width", 5, 80) : f.Int("right_width", 0, 80, 0));
-  menu.export_flag = uint8_t(f.Int("export_flag", 0, 255, 0));
+// The row the menu's screen may reach: 24 when the ticker takes row 25.
+int LastScreenRow(const Menu& menu) { return menu.ticker.present ? kScreenRows - 1 : kScreenRows; }
+int LastItemRow(const Menu& menu) {
+  return menu.first_row + int(std::max(menu.left.size(), menu.right.size())) - 1;
+}
 
+// The ticker's messages, given in place or as a file of the stored form.
+void ReadTicker(Context& ctx, Fields& f, const std::string& what, Menu& menu) {
   if (const toml::node* ticker = f.Get("ticker")) {
     if (const toml::array* messages = ticker->as_array()) {
       menu.ticker.present = true;
@@ -326,7 +338,12 @@ void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, M
     }
   }
 
-  // What the browser's keys and rows can reach.
+}
+
+// What the browser's keys and rows can reach, and the columns within the screen.
+void CheckMenuLayout(Fields& f, const std::string& what, const Menu& menu) {
+  int left = int(menu.left.size()), right = int(menu.right.size());
+  int last_screen_row = LastScreenRow(menu), last_item_row = LastItemRow(menu);
   if (left == 0) f.Error(nullptr, what + " has no items: give at least one [[...left]] item");
   if (left + right > kMaxItems) {
     f.Error(nullptr, what + " has " + std::to_string(left + right) + " items; a menu holds at most 32");
@@ -339,8 +356,6 @@ void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, M
     f.Error("right", what + " has " + std::to_string(right) +
                          " items in its right column; it holds at most 23 (keys A..W)");
   }
-  int last_screen_row = menu.ticker.present ? kScreenRows - 1 : kScreenRows;
-  int last_item_row = menu.first_row + std::max(left, right) - 1;
   if (menu.first_row > 0 && last_item_row > last_screen_row) {
     f.Error("first_row", what + "'s items run from row " + std::to_string(menu.first_row) + " to row " +
                              std::to_string(last_item_row) + ", past row " + std::to_string(last_screen_row) +
@@ -361,6 +376,10 @@ void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, M
                            std::to_string(menu.left_x + menu.left_width - 1) + ")");
   }
 
+}
+
+void ReadMenuScreen(Context& ctx, Fields& f, const std::string& what, Menu& menu) {
+  int last_screen_row = LastScreenRow(menu), last_item_row = LastItemRow(menu);
   if (const toml::node* screen = f.Get("screen")) {
     menu.screen = LoadSource(ctx, *screen, Content::Screen, what + " screen");
     if (menu.screen.present && !menu.screen.verbatim) {
@@ -384,6 +403,36 @@ void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, M
   } else {
     f.Error(nullptr, what + " needs its screen = \"....ans\"");
   }
+}
+
+}  // namespace
+
+void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, Menu& menu) {
+  Fields f(ctx, table, what,
+           {"first_row", "left_x", "left_width", "right_x", "right_width", "screen", "ticker", "export_flag",
+            "left", "right"});
+  menu.where = f.AtTable();
+  ReadItems(ctx, f, "left", what, menu.left);
+  ReadItems(ctx, f, "right", what, menu.right);
+  bool right_needed = !menu.right.empty();
+
+  auto required = [&](const char* key, int64_t min, int64_t max) -> int {
+    if (!f.Has(key)) {
+      f.Error(nullptr, what + " needs " + key);
+      return 0;
+    }
+    return int(f.Int(key, min, max, 0));
+  };
+  menu.first_row = uint16_t(required("first_row", 2, kScreenRows));
+  menu.left_x = uint16_t(required("left_x", 1, 80));
+  menu.left_width = uint16_t(required("left_width", 5, 80));
+  menu.right_x = uint16_t(right_needed ? required("right_x", 1, 80) : f.Int("right_x", 0, 80, 0));
+  menu.right_width = uint16_t(right_needed ? required("right_width", 5, 80) : f.Int("right_width", 0, 80, 0));
+  menu.export_flag = uint8_t(f.Int("export_flag", 0, 255, 0));
+
+  ReadTicker(ctx, f, what, menu);
+  CheckMenuLayout(f, what, menu);
+  ReadMenuScreen(ctx, f, what, menu);
   WarnUnmarkedSubMenus(ctx, what, menu);
 }
 
