@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   }
   problems.SetStrict(strict);
   int status = zebbuild::Build(options, problems);
-  if (status == 0 && web && !options.check_only && !zebbuild::WriteWebFolder(web_folder, web_engine, issue_name, problems))
+  if (status == 0 && web && !options.check_only && !zebbuild::WriteWebFolder(web_folder, web_engine, issue_name, options.manifest, problems))
     status = 1;
   std::cerr << problems.Text();
   if (status != 0) {
