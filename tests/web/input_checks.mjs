@@ -76,7 +76,7 @@ export async function inputChecks({ check, browser, site, issueName, scenarios, 
   });
 
   await check('a key tap shorter than a frame pages as a PC key press does', async () => {
-    execFileSync(engine, ['--video=none', `--script=${path.join(here, 'article-tap.scn')}`, path.resolve(site, issueName)],
+    execFileSync(engine, ['--video=none', `--script=${path.join(here, 'article-tap.scn')}`, path.resolve(site, issueName), '/nointro'],
                  { cwd: work, stdio: 'pipe', timeout: 120000 });
     const expected = rowsOf(fs.readFileSync(path.join(work, 'paged.txt'), 'utf8'), 24);
     const page = await browser.newPage();
@@ -87,13 +87,13 @@ export async function inputChecks({ check, browser, site, issueName, scenarios, 
     await page.keyboard.press('Enter');
     await untilScreen(page, 'CODING: FIXED POINT ARITHMETIC', 10000);
     await pause(2000);
-    // Press and release sent together: both reach the page before the machine's next retrace.
-    const cdp = await page.target().createCDPSession();
-    const event = (type) => cdp.send('Input.dispatchKeyEvent', { type, code: 'PageDown', key: 'PageDown', windowsVirtualKeyCode: 34 });
-    await Promise.all([event('rawKeyDown'), event('keyUp')]);
+    // Press and release in one task of the page, as an on-screen keyboard sends them: both wait for the
+    // machine's next retrace together.
+    await page.evaluate(() => {
+      for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { code: 'PageDown', key: 'PageDown' }));
+    });
     await pause(2000);
     const seen = rowsOf(await screenText(page), 24);
-    await cdp.detach();
     await page.close();
     const differ = expected.findIndex((row, i) => row !== seen[i]);
     if (differ >= 0) throw new Error(`row ${differ + 1} after the tap: "${seen[differ]}", a PC shows "${expected[differ]}"`);

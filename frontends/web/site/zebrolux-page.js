@@ -272,7 +272,7 @@
   const fromCp437 = (bytes) => {
     let text = '';
     for (const b of bytes) text += b < 128 ? String.fromCharCode(b) : CP437[b - 128];
-    return text.replace(/\r\n?/g, '\n').replace(/\x1a[\s\S]*$/, '');
+    return text.replace(/\r\n?/g, '\n').replace(/\x1a$/, '');
   };
   const showTextVersion = () => {
     const name = FS.readdir(READER).find((n) => /\.txt$/i.test(n));
@@ -374,12 +374,20 @@
   // Browsers let sound start only after a gesture: the reader starts the magazine with one (a key, a
   // click, a touch), unless the browser allows sound already or the page is driven by a script.
   const offerStart = () => {
-    if (automated || textView || sound.running()) { run(); return; }
+    // An audio output made before any gesture only earns a warning in the console: it is made with the
+    // gesture that starts the magazine, or at once where a script drives the page.
+    const wantSound = params.get('audio') !== 'off' && !textView;
+    if (automated || textView) {
+      if (wantSound) sound.create(48000);
+      run();
+      return;
+    }
     show(`${title} is ready. Press any key, click or tap to start reading, with sound.`, { button: 'start' });
     const go = (event) => {
       if (page.started) return;
       if (event.type === 'keydown' && (event.ctrlKey || event.altKey || event.metaKey || event.code === 'Tab')) return;
       if (event.type === 'keydown') event.preventDefault();
+      if (wantSound) sound.create(48000);
       sound.unlock();
       for (const type of ['keydown', 'pointerup', 'touchend']) window.removeEventListener(type, go, true);
       run();
@@ -417,11 +425,8 @@
     }],
     onRuntimeInitialized() {
       if (page.failure) return;
-      if (params.get('audio') !== 'off' && !textView) sound.create(48000);
-      const ready = () => { showProgress(); offerStart(); };
-      // A browser that allows sound says so within a moment of being asked.
-      sound.unlock();
-      setTimeout(ready, sound.context ? 120 : 0);
+      showProgress();
+      offerStart();
     },
     onExit: ended,
     onAbort: crashed,
