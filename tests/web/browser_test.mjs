@@ -85,7 +85,7 @@ try {
   });
 
   await check('sound reaches the page audio', async () => {
-    await page.goto(`${server.url}?args=/nointro`);
+    await page.goto(`${server.url}?autostart&args=/nointro`);
     await waitFor(page, () => zebPage.audio.started && zebSound.context.state === 'running', 10000, 'the audio to start');
     await waitFor(page, () => zebPage.audio.nonSilent > 4800, 20000, 'a tenth of a second of sound');
   });
