@@ -52,6 +52,8 @@ constexpr auto kIdleLead = std::chrono::milliseconds(40);
 constexpr auto kAnswerWithin = std::chrono::milliseconds(100);
 constexpr auto kIdleAfter = std::chrono::seconds(1);
 constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);
+// What the live region says is looked for this often at most (a ticker changes the screen every frame).
+constexpr auto kHeadingEvery = std::chrono::milliseconds(250);
 
 using Bands = std::vector<pc::vga::FrameRows>;
 
@@ -80,6 +82,8 @@ class WebFrontend final : public Frontend {
   pc::mouse::CursorState drawn_cursor_;
   bool mouse_shown_ = false;
   std::string announced_;
+  WallClock::time_point last_heading_{};
+  bool heading_due_ = false;  // the screen changed since the live region was last thought of
   WallClock::time_point last_yield_ = WallClock::now(), last_present_{}, last_input_{};
   bool idle_lead_ = false;
   std::optional<WallClock::time_point> answer_by_;
@@ -145,6 +149,7 @@ void WebFrontend::OnRetrace() {
   bool real = pc::GetSpeed() == pc::Speed::kReal;
   NoteInput(web::ApplyInput(pc::Now()), now);
   web::LookAtFiles();
+  if (heading_due_) AnnounceTitle();
   // A busy machine at fast speed shows a frame now and then; at real speed every changed one.
   if (real || now - last_present_ >= kFastPresentEvery) {
     if (Draw(false) && real && !answer_by_) pc::CatchUpWithWall(kShownEarlyAtMost);
@@ -242,6 +247,11 @@ std::string ScreenHeading() {
 }
 
 void WebFrontend::AnnounceTitle() {
+  auto now = WallClock::now();
+  heading_due_ = true;
+  if (now - last_heading_ < kHeadingEvery) return;
+  heading_due_ = false;
+  last_heading_ = now;
   if (pc::vga::CurrentMode() != pc::vga::DisplayMode::kText) return;
   std::string heading = ScreenHeading();
   if (heading.empty() || heading == announced_) return;

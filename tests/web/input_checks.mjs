@@ -122,6 +122,8 @@ export async function inputChecks({ check, browser, site, issueName, scenarios, 
     const phone = await launch({ autoplay: false });
     try {
       const page = await phone.browser.newPage();
+      const noise = [];
+      page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') noise.push(m.text()); });
       await page.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
                            userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
       await page.goto(`${server.url}?args=/nointro`);
@@ -139,6 +141,7 @@ export async function inputChecks({ check, browser, site, issueName, scenarios, 
       await pause(800);
       const after = await canvasRows(page, ...items);
       if (before === after) throw new Error('the highlight did not move');
+      if (noise.length) throw new Error('the console said: ' + noise.join('; '));
       for (const [w, h] of [[390, 844], [844, 390]]) {
         await page.setViewport({ width: w, height: h, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
         await pause(300);

@@ -45,13 +45,13 @@ export async function pageChecks({ check, browser, site, issueName, scenarios })
     const seen = await page.evaluate(() => ({
       title: document.title, label: document.getElementById('screen').getAttribute('aria-label'),
       live: document.getElementById('announce').getAttribute('aria-live'),
-      outputShown: getComputedStyle(document.getElementById('output')).position,
+      outputShown: (document.getElementById('output').open = true, getComputedStyle(document.getElementById('log')).position),
       scrolls: document.documentElement.scrollHeight > innerHeight,
     }));
     if (seen.title !== 'ZEB ISSUE #29') throw new Error(`the page is titled "${seen.title}"`);
     if (!/ZEB ISSUE #29/.test(seen.label || '')) throw new Error(`the canvas is named "${seen.label}"`);
     if (seen.live !== 'polite') throw new Error('no live region');
-    if (seen.outputShown !== 'fixed' || seen.scrolls) throw new Error('the program\'s output takes room in the page');
+    if (seen.outputShown !== 'absolute' || seen.scrolls) throw new Error('the program\'s output takes room in the page');
   });
 
   await check('an issue that ends says so, and how to read it again', async () => {
@@ -82,6 +82,15 @@ export async function pageChecks({ check, browser, site, issueName, scenarios })
       }
     });
   }
+
+  await check('a fault inside the engine is told, not left silent', async () => {
+    await page.goto(`${server.url}?autostart&args=/nointro`);
+    await untilScreen(page, 'Press F1 for Options');
+    // A read far outside the engine's memory traps as a stack overflow deep in a bank's walk does.
+    await page.evaluate(() => setTimeout(() => Module._zeb_web_key(0x7ffffff0, 0, 1)));
+    const said = await untilOverlay(page, /stopped/, 'the fault to be told');
+    if (!/Reload/.test(said)) throw new Error(`said: ${said}`);
+  });
 
   await check('a page opened from the disk says it needs a web server', async () => {
     await page.goto(pathToFileURL(path.join(site, 'index.html')).href);

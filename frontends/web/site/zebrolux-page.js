@@ -51,7 +51,8 @@
   };
   const sizeText = (bytes) => bytes >= 1048576 ? (bytes / 1048576).toFixed(1) + ' MB' : Math.ceil(bytes / 1024) + ' KB';
   page.showHint = () => {
-    $('hint').textContent = input.captured ? `The mouse is the magazine's: ${input.releaseName} gives it back.` : '';
+    $('hint').textContent = input.captured ? `The mouse is the magazine's: ${input.releaseName} gives it back.`
+      : `${input.releaseName} hands the keys back to the page.`;
   };
 
   // ---- loading, with one progress bar over everything fetched ----
