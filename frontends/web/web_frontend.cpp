@@ -89,6 +89,7 @@ class WebFrontend final : public Frontend {
   std::optional<WallClock::time_point> answer_by_;
   uint64_t audio_taken_ = 0;
   std::vector<int16_t> audio_;
+  bool held_cr_[2] = {false, false};  // standard output's and error's
   bool open_ = false;
 };
 WebFrontend* current = nullptr;
@@ -266,8 +267,7 @@ void WebFrontend::ShowScreenshot(const std::string& path) {
 }
 
 void WebFrontend::OnOutput(int handle, std::string_view bytes) {
-  static bool held_cr[2] = {false, false};
-  PageOutput(handle, HostTextFromDos(bytes, &held_cr[handle == 2 ? 1 : 0]).c_str());
+  PageOutput(handle, HostTextFromDos(bytes, &held_cr_[handle == 2 ? 1 : 0]).c_str());
 }
 
 void WebFrontend::Close() {

@@ -333,7 +333,7 @@
       if (error) append('The settings kept in this browser could not be read: ' + error + '\n');
       resolve();
     }));
-    const served = await fetchBytes(issueName, 'issue', `The issue's file ${issueName}`);
+    const served = await issueFetched;
     const issuePath = SAVED + '/' + issueName, markPath = issuePath + '.served';
     const mark = fingerprint(served);
     let kept = false;
@@ -404,6 +404,9 @@
   }
   show(`Loading ${title}…`);
   showProgress();
+  // The issue comes down beside the engine, not after it.
+  const issueFetched = fetchBytes(issueName, 'issue', `The issue's file ${issueName}`);
+  issueFetched.catch(() => {});
 
   window.Module = {
     canvas,
