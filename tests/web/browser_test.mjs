@@ -19,7 +19,7 @@ if (!fs.existsSync(path.join(site, 'index.html'))) {
   process.exit(1);
 }
 const issueName = fs.readFileSync(path.join(site, 'index.html'), 'utf8').match(/data-issue="([^"]+)"/)[1];
-const scenarios = Object.fromEntries(['tour.scn', 'option-set.scn', 'option-kept.scn', 'mouse-on.scn', 'ends.scn']
+const scenarios = Object.fromEntries(['tour.scn', 'option-set.scn', 'option-kept.scn', 'ends.scn', 'save.scn']
   .map((n) => [n, path.join(here, n)]));
 const clock = '2026-01-01T12:00:00';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-web-test-'));
@@ -88,6 +88,20 @@ try {
     await page.goto(`${server.url}?autostart&args=/nointro`);
     await waitFor(page, () => zebPage.audio.started && zebSound.context.state === 'running', 10000, 'the audio to start');
     await waitFor(page, () => zebPage.audio.nonSilent > 4800, 20000, 'a tenth of a second of sound');
+  });
+  await check('a saved article arrives as a download with the desktop\'s bytes', async () => {
+    execFileSync(engine, ['--video=none', `--clock=${clock}`, `--script=${scenarios['save.scn']}`,
+                          path.resolve(site, issueName), '/nointro'], { cwd: work, stdio: 'pipe', timeout: 240000 });
+    const desktop = fs.readFileSync(path.join(work, 'DOS.TXT')).toString('latin1');
+    // At the reader's pace, so that the file is offered while the magazine runs on, not at its end.
+    await page.goto(`${server.url}?script=save.scn&clock=${clock}&speed=real&args=/nointro`);
+    const runningStill = await waitFor(page, () => zebPage.downloads.length > 0 && { running: zebPage.ended === null },
+                                       60000, 'a download');
+    if (!runningStill.running) throw new Error('the file was offered only when the magazine ended');
+    const offered = await page.evaluate(() => zebPage.downloads);
+    const saved = offered.find((d) => d.name === 'DOS.TXT');
+    if (!saved) throw new Error(`offered: ${offered.map((d) => d.name).join(', ') || 'nothing'}`);
+    if (saved.text !== desktop) throw new Error(`DOS.TXT: ${saved.size} bytes on the page, ${desktop.length} on the desktop`);
   });
   await page.close();
 
