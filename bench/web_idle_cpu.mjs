@@ -30,13 +30,14 @@ try {
     await page.goto(`${server.url}?script=${scene.script}&speed=real${process.env.ZEB_WEB_EXTRA || ""}&args=/nointro`);
     await untilScreen(page, scene.ready);
     await new Promise((r) => setTimeout(r, scene.settle));
-    const before = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows }));
+    const before = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
     const cpuBefore = treeCpuSeconds(browserPid), wallBefore = Date.now();
     await new Promise((r) => setTimeout(r, measureMs));
     const cpu = treeCpuSeconds(browserPid) - cpuBefore, wall = (Date.now() - wallBefore) / 1000;
-    const after = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows }));
+    const after = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
     results.push({ scene: scene.name, share: cpu / wall * 100, wakeups: (after.sleeps - before.sleeps) / wall,
-                   draws: (after.draws - before.draws) / wall, rows: (after.rows - before.rows) / wall });
+                   draws: (after.draws - before.draws) / wall, rows: (after.rows - before.rows) / wall,
+                   dropouts: after.dropouts - before.dropouts });
   }
 } finally {
   await chromium.close();
@@ -44,7 +45,8 @@ try {
 }
 for (const r of results)
   console.log(`web    ${r.scene.padEnd(12)} ${r.share.toFixed(2).padStart(6)}% of one core ` +
-              `(${r.wakeups.toFixed(1)} wake-ups/s, ${r.draws.toFixed(1)} draws/s, ${r.rows.toFixed(0)} rows/s)`);
+              `(${r.wakeups.toFixed(1)} wake-ups/s, ${r.draws.toFixed(1)} draws/s, ${r.rows.toFixed(0)} rows/s, ` +
+              `${r.dropouts} sound dropouts)`);
 if (fs.existsSync(issue)) {
   try {
     const window = execFileSync(path.join(here, 'window_idle_cpu.sh'), [issue, '--audio=on'], { encoding: 'utf8', timeout: 120000 });

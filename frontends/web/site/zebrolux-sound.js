@@ -6,7 +6,7 @@ window.zebSound = (function () {
   const sound = {
     context: null, node: null, gain: null, waiting: [], volume: 0.8, muted: false, unlocked: false,
     resting: false, silentSamples: 0,
-    stats: { started: false, posted: 0, nonSilent: 0 },
+    stats: { started: false, posted: 0, nonSilent: 0, dropouts: 0 },
   };
   const VOLUME_KEY = 'zebrolux-volume', MUTED_KEY = 'zebrolux-muted';
   try {
@@ -30,6 +30,7 @@ window.zebSound = (function () {
       context.audioWorklet.addModule('zebrolux-worklet.js').then(() => {
         sound.node = new AudioWorkletNode(context, 'zebrolux-sound', { numberOfInputs: 0, outputChannelCount: [1] });
         sound.node.connect(sound.gain);
+        sound.node.port.onmessage = () => { sound.stats.dropouts++; };
         for (const chunk of sound.waiting) sound.node.port.postMessage(chunk, [chunk.buffer]);
         sound.waiting = [];
       }).catch(() => { sound.waiting = null; });

@@ -8,7 +8,7 @@ class ZebroluxSound extends AudioWorkletProcessor {
     this.offset = 0;
     this.queued = 0;
     this.playing = false;
-    this.startAt = Math.round(sampleRate * 0.06);
+    this.startAt = Math.round(sampleRate * 0.08);
     this.cutAbove = Math.round(sampleRate * 0.25);
     this.port.onmessage = (event) => {
       this.chunks.push(event.data);
@@ -36,7 +36,10 @@ class ZebroluxSound extends AudioWorkletProcessor {
     }
     if (i < out.length) {
       out.fill(0, i);
-      if (this.playing && this.queued === 0) this.playing = false;  // ran dry: fill up again first
+      if (this.playing && this.queued === 0) {
+        this.playing = false;  // ran dry: fill up again first
+        this.port.postMessage('ran dry');
+      }
     }
     return true;
   }
