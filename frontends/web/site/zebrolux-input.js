@@ -70,13 +70,18 @@ window.zebInput = (function () {
         }
       }
       e.preventDefault();
-      Module._zeb_web_mouse_button(e.button === 2 ? 2 : 0, 1);
+      const button = e.button === 2 ? 2 : 0;
+      held.add(button);
+      Module._zeb_web_mouse_button(button, 1);
     });
-    window.addEventListener('pointerup', (e) => {
-      if (!input.running || (e.target !== canvas && document.pointerLockElement !== canvas)) return;
-      Module._zeb_web_mouse_button(e.button === 2 ? 2 : 0, 0);
-    });
-    canvas.addEventListener('pointercancel', () => input.running && Module._zeb_web_mouse_button(0, 0));
+    // A button pressed over the picture is let go wherever the pointer is by then.
+    const held = new Set();
+    const letGo = (button) => {
+      if (!held.delete(button)) return;
+      if (input.running) Module._zeb_web_mouse_button(button, 0);
+    };
+    window.addEventListener('pointerup', (e) => letGo(e.button === 2 ? 2 : 0));
+    window.addEventListener('pointercancel', () => { letGo(0); letGo(2); });
     window.addEventListener('pointermove', (e) => {
       if (!input.running) return;
       const locked = document.pointerLockElement === canvas;
