@@ -118,7 +118,7 @@ export async function inputChecks({ check, browser, site, issueName, scenarios, 
     await page.close();
   });
 
-  await check('a phone: the first touch starts the sound, the key strip moves the highlight, both ways round', async () => {
+  await check('a phone: the first touch starts the sound, the key strip moves the highlight, a tap opens an item, mute rests the sound, both ways round', async () => {
     const phone = await launch({ autoplay: false });
     try {
       const page = await phone.browser.newPage();
@@ -142,6 +142,17 @@ export async function inputChecks({ check, browser, site, issueName, scenarios, 
       const after = await canvasRows(page, ...items);
       if (before === after) throw new Error('the highlight did not move');
       if (noise.length) throw new Error('the console said: ' + noise.join('; '));
+      // Muted, the sound output rests (and costs nothing); the choice outlives the page.
+      await page.touchscreen.tap(...Object.values(await page.evaluate(() => {
+        const b = document.getElementById('mute').getBoundingClientRect();
+        return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+      })));
+      await waitFor(page, () => zebSound.context.state === 'suspended' && localStorage.getItem('zebrolux-muted') === '1',
+                    5000, 'the muted sound to rest');
+      // A tap on a menu item opens it, as a click does.
+      const item = await pointOver(page, 'Coding: fixed');
+      await page.touchscreen.tap(item.x, item.y);
+      await untilScreen(page, 'CODING: FIXED POINT ARITHMETIC', 10000);
       for (const [w, h] of [[390, 844], [844, 390]]) {
         await page.setViewport({ width: w, height: h, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
         await pause(300);
