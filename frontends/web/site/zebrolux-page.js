@@ -320,8 +320,10 @@
     fail(`The issue stopped: the engine ran into a fault it cannot go on from (${detail || 'no detail'}). ` +
          'Reload the page to start again; if it happens at the same place again, the issue itself is at fault: tell its publisher.');
   };
-  window.addEventListener('error', (e) => { if (page.started) crashed(e.error || e.message); });
-  window.addEventListener('unhandledrejection', (e) => { if (page.started) crashed(e.reason); });
+  // Only the engine's own faults end the page; an error of some other script (an extension's) does not.
+  const engineFault = (error, file) => error instanceof WebAssembly.RuntimeError || /zebrolux/.test(file || '');
+  window.addEventListener('error', (e) => { if (page.started && engineFault(e.error, e.filename)) crashed(e.error || e.message); });
+  window.addEventListener('unhandledrejection', (e) => { if (page.started && engineFault(e.reason)) crashed(e.reason); });
 
   // ---- start ----
   async function prepare() {
