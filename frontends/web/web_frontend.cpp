@@ -1,86 +1,61 @@
 #include "frontends/web/web_frontend.h"
 
 #include <emscripten.h>
-#include <sys/stat.h>
-#include <dirent.h>
 
-#include <bit>
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <set>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontends/frontend.h"
 #include "frontends/headless/headless.h"
-#include "frontends/web/scancodes.h"
+#include "frontends/web/web_files.h"
+#include "frontends/web/web_input.h"
 #include "frontends/window/mouse_overlay.h"
 #include "pc/chips/audio/mixer.h"
+#include "pc/chips/vga/vga.h"
 #include "pc/core/clock.h"
-#include "pc/host/cp437/cp437.h"
-#include "pc/host/host.h"
-#include "pc/chips/keyboard/keyboard.h"
 #include "pc/core/machine.h"
 #include "pc/firmware/mouse/mouse.h"
-#include "pc/chips/vga/vga.h"
+#include "pc/host/cp437/cp437.h"
+#include "pc/host/host.h"
 
 // The page's side of the bridge (site/zebrolux-page.js puts zebPage on the module).
-EM_JS(void, PagePresent, (const uint8_t* rgba, int width, int height), { Module.zebPage.present(rgba, width, height); });
-EM_JS(int, PageFrameDue, (), { return Module.zebPage.takeFrameDue() ? 1 : 0; });
-EM_JS(void, PageOffer, (const char* name, const uint8_t* bytes, int size),
-      { Module.zebPage.offerDownload(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size)); });
-EM_JS(void, PagePersist, (), { Module.zebPage.persist(); });
+EM_JS(void, PageFrame, (const uint8_t* rgba, int width, int height, int first, int last),
+      { Module.zebPage.frame(rgba, width, height, first, last); });
 EM_JS(void, PageScreenshot, (const char* name), { Module.zebPage.screenshotTaken(UTF8ToString(name)); });
 EM_JS(void, PageOutput, (int handle, const char* text), { Module.zebPage.output(handle, UTF8ToString(text)); });
 EM_JS(void, PageStartAudio, (int rate_hz), { Module.zebPage.startAudio(rate_hz); });
+EM_JS(void, PageAudio, (const int16_t* samples, int count), { Module.zebPage.audioSamples(samples, count); });
+EM_JS(void, PageScreenTitle, (const char* text), { Module.zebPage.screenTitle(UTF8ToString(text)); });
+EM_JS(void, PageMouseShown, (int shown), { Module.zebPage.mouseShown(shown !== 0); });
+// One timer to the moment the machine is due, cut short by the reader's input.
+EM_JS(void, PageSleep, (double ms), { Asyncify.handleSleep((wakeUp) => Module.zebPage.sleep(ms, wakeUp)); });
 
 namespace frontends {
 namespace {
 
 using WallClock = std::chrono::steady_clock;
 
-// A page that does not get control back at least this often feels frozen.
+// A page that does not get control back at least this often feels frozen (a busy machine, fast speed).
 constexpr auto kYieldEvery = std::chrono::milliseconds(25);
 constexpr auto kFastPresentEvery = std::chrono::milliseconds(16);
-constexpr auto kScanEvery = std::chrono::milliseconds(400);
-constexpr int kRestingChanges = 12;     // changes in the last 64 looks (a blinking cursor makes 8)
-constexpr int kRestingRenderEvery = 4;
-constexpr int kMickeysAcross = 640;     // as the window: the driver's virtual screen over the picture's width
-// Written and removed by the program around a run that cannot happen here; never the reader's.
-constexpr const char* kTemporaryProgram = "zeb-temp.exe";
+// As the window: while the reader acts the machine runs at most 10 ms ahead of the wall clock, a second
+// after the last input 40 ms, and wakes a quarter as often. The first input after a quiet spell is
+// answered at once: for a moment pictures go out unpaced, then the lead shrinks.
+constexpr auto kActiveLead = std::chrono::milliseconds(10);
+constexpr auto kIdleLead = std::chrono::milliseconds(40);
+constexpr auto kAnswerWithin = std::chrono::milliseconds(100);
+constexpr auto kIdleAfter = std::chrono::seconds(1);
+constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);
+// What the live region says is looked for this often at most (a ticker changes the screen every frame).
+constexpr auto kHeadingEvery = std::chrono::milliseconds(250);
 
-struct Input {
-  enum class Kind { kKey, kMove, kButton, kFocusLost };
-  Kind kind = Kind::kKey;
-  pc::keyboard::Key key{};
-  bool down = false;
-  std::optional<uint8_t> typed;
-  double dx = 0, dy = 0;
-  int button = 0;
-};
-std::vector<Input> pending_input;
-bool quit_asked = false;
-
-struct SeenFile {
-  off_t size = -1;
-  time_t mtime = 0;
-  bool settled = true;       // unchanged over the last scan
-  off_t offered_size = 0;    // the printer's file is offered by what it gained
-};
-
-uint64_t Fingerprint(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
-  uint64_t h = 0xcbf29ce484222325u;
-  uint8_t block[65536];
-  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
-    for (size_t i = 0; i < n; ++i) h = (h ^ block[i]) * 0x100000001b3u;
-  std::fclose(f);
-  return h;
-}
+using Bands = std::vector<pc::vga::FrameRows>;
 
 class WebFrontend final : public Frontend {
  public:
@@ -92,26 +67,29 @@ class WebFrontend final : public Frontend {
   void ShowScreenshot(const std::string& path);
 
  private:
-  void ApplyInput();
-  bool RenderFrame();
-  void Present();
-  void Yield(int ms);
-  void ScanFiles();
+  void Wait(uint64_t wait_us);
+  void Yield();
+  void NoteInput(bool came, WallClock::time_point now);
+  bool Draw(bool everything);
+  void SendAudio();
+  void AnnounceTitle();
 
   Options options_;
   pc::vga::Frame frame_;
-  std::vector<uint32_t> shown_pixels_;
   std::vector<uint8_t> rgba_;
-  uint64_t looks_ = 0;
-  uint64_t change_history_ = ~uint64_t(0);
-  bool input_since_render_ = true;
-  double mickey_x_ = 0, mickey_y_ = 0;
-  bool held_cr_[2] = {false, false};
-  WallClock::time_point last_yield_ = WallClock::now(), last_present_{}, last_scan_{};
-  std::map<std::string, SeenFile> seen_;
-  std::set<std::string> scenario_files_;
-  std::string program_path_;
-  uint64_t program_print_ = 0;
+  bool have_frame_ = false;
+  uint64_t drawn_version_ = 0;
+  pc::mouse::CursorState drawn_cursor_;
+  bool mouse_shown_ = false;
+  std::string announced_;
+  WallClock::time_point last_heading_{};
+  bool heading_due_ = false;  // the screen changed since the live region was last thought of
+  WallClock::time_point last_yield_ = WallClock::now(), last_present_{}, last_input_{};
+  bool idle_lead_ = false;
+  std::optional<WallClock::time_point> answer_by_;
+  uint64_t audio_taken_ = 0;
+  std::vector<int16_t> audio_;
+  bool held_cr_[2] = {false, false};  // standard output's and error's
   bool open_ = false;
 };
 WebFrontend* current = nullptr;
@@ -119,173 +97,186 @@ WebFrontend* current = nullptr;
 bool WebFrontend::Open(std::string&) {
   current = this;
   open_ = true;
-  program_path_ = pc::Info().program_path;
-  program_print_ = Fingerprint(program_path_);
-  pc::host::SetWaitHook([this](uint64_t wait_us) { Yield(int(wait_us / 1000)); });
+  web::StartFileWatch();
+  pc::host::SetWaitHook([this](uint64_t wait_us) { Wait(wait_us); });
   if (options_.audio) {
-    pc::audio::EnableRing(true);
+    // The page's audio keeps its own little queue: the ring is emptied whole before every sleep.
+    pc::audio::EnableRing(true, 0);
+    audio_taken_ = pc::audio::MixedSamples();
     PageStartAudio(int(pc::audio::kOutputHz));
   }
+  last_input_ = WallClock::now();
   return true;
 }
 
-void WebFrontend::Yield(int ms) {
-  emscripten_sleep(unsigned(ms < 0 ? 0 : ms));
+void WebFrontend::SendAudio() {
+  if (!options_.audio) return;
+  pc::audio::MixUpToNow();
+  uint64_t mixed = pc::audio::MixedSamples();
+  size_t count = size_t(std::min<uint64_t>(mixed - audio_taken_, pc::audio::kOutputHz / 2));
+  audio_taken_ = mixed;
+  if (count == 0) return;
+  audio_.resize(count);
+  pc::audio::DrainRing(audio_.data(), count);
+  PageAudio(audio_.data(), int(count));
+}
+
+void WebFrontend::Wait(uint64_t wait_us) {
+  SendAudio();
+  PageSleep(double(wait_us) / 1000.0);
   last_yield_ = WallClock::now();
 }
 
+void WebFrontend::Yield() {
+  SendAudio();
+  PageSleep(0);
+  last_yield_ = WallClock::now();
+}
+
+void WebFrontend::NoteInput(bool came, WallClock::time_point now) {
+  if (came) last_input_ = now;
+  bool quiet = now - last_input_ >= kIdleAfter;
+  if (idle_lead_ && !quiet && !answer_by_) answer_by_ = now + kAnswerWithin;
+  if (answer_by_ && now >= *answer_by_) answer_by_.reset();
+  if (!answer_by_ && quiet != idle_lead_) {
+    idle_lead_ = quiet;
+    pc::SetMaxLead(quiet ? kIdleLead : kActiveLead);
+  }
+}
+
 void WebFrontend::OnRetrace() {
-  if (quit_asked) pc::RequestQuit(0);
-  ApplyInput();
+  if (web::QuitAsked()) pc::RequestQuit(0);
   auto now = WallClock::now();
-  if (now - last_scan_ >= kScanEvery) ScanFiles();
   bool real = pc::GetSpeed() == pc::Speed::kReal;
-  // The page draws at its own rate (and not at all while hidden); a busy machine at fast speed shows a
-  // frame now and then.
-  bool due = real ? PageFrameDue() != 0 : now - last_present_ >= kFastPresentEvery;
-  if (due) {
-    ++looks_;
-    bool resting = std::popcount(change_history_) <= kRestingChanges && !input_since_render_;
-    change_history_ <<= 1;
-    if (!resting || looks_ % kRestingRenderEvery == 0) {
-      input_since_render_ = false;
-      last_present_ = now;
-      if (RenderFrame()) {
-        change_history_ |= 1;
-        Present();
-      }
-    }
+  NoteInput(web::ApplyInput(pc::Now()), now);
+  web::LookAtFiles();
+  if (heading_due_) AnnounceTitle();
+  // A busy machine at fast speed shows a frame now and then; at real speed every changed one.
+  if (real || now - last_present_ >= kFastPresentEvery) {
+    if (Draw(false) && real && !answer_by_) pc::CatchUpWithWall(kShownEarlyAtMost);
   }
-  if (WallClock::now() - last_yield_ >= kYieldEvery) Yield(0);
+  if (WallClock::now() - last_yield_ >= kYieldEvery) Yield();
 }
 
-void WebFrontend::ApplyInput() {
-  std::vector<Input> batch;
-  batch.swap(pending_input);
-  for (const Input& in : batch) {
-    input_since_render_ = true;
-    switch (in.kind) {
-      case Input::Kind::kKey:
-        if (in.key == pc::keyboard::kPauseKey) {
-          if (in.down) pc::keyboard::PressPause();
-        } else if (in.down) {
-          pc::keyboard::Down(in.key, in.typed);
-        } else {
-          pc::keyboard::Up(in.key);
-        }
-        break;
-      case Input::Kind::kMove:
-        mickey_x_ += in.dx;
-        mickey_y_ += in.dy;
-        break;
-      case Input::Kind::kButton: {
-        auto button = in.button == 0 ? pc::mouse::Button::kLeft : pc::mouse::Button::kRight;
-        if (in.down) pc::mouse::Press(button);
-        else pc::mouse::Release(button);
-        break;
-      }
-      case Input::Kind::kFocusLost:
-        pc::keyboard::ReleaseAll();
-        pc::mouse::Release(pc::mouse::Button::kLeft);
-        pc::mouse::Release(pc::mouse::Button::kRight);
-        break;
-    }
+// Builds again only the rows the card changed (and those the cursor left or reached) and hands them to
+// the page, which draws them at its next animation frame. Nothing at all while the picture stands still.
+bool WebFrontend::Draw(bool everything) {
+  uint64_t version = pc::vga::DisplayVersion();
+  pc::mouse::CursorState cursor = pc::mouse::Cursor();
+  bool cursor_moved = cursor.visible != drawn_cursor_.visible ||
+                      (cursor.visible && (cursor.x != drawn_cursor_.x || cursor.y != drawn_cursor_.y));
+  if (!everything && have_frame_ && version == drawn_version_ && !cursor_moved) return false;
+  Bands bands;
+  if (everything || !have_frame_ || version != drawn_version_ + 1) bands = {{0, INT_MAX}};
+  else if (version != drawn_version_) bands = pc::vga::ChangedRows();
+  pc::vga::DisplayMode mode = pc::vga::CurrentMode();
+  pc::vga::FrameRows was_under = window::MouseCursorRows(frame_, mode, drawn_cursor_);
+  if (cursor_moved || drawn_cursor_.visible) bands.push_back(was_under);
+  bands.push_back(window::MouseCursorRows(frame_, mode, cursor));
+  int was_w = frame_.width, was_h = frame_.height;
+  for (const pc::vga::FrameRows& band : bands)
+    if (band.first <= band.last) pc::vga::RenderLines(frame_, band.first, band.last);
+  have_frame_ = frame_.width > 0 && frame_.height > 0 &&
+                frame_.pixels.size() >= size_t(frame_.width) * size_t(frame_.height);
+  drawn_version_ = version;
+  drawn_cursor_ = cursor;
+  if (!have_frame_) return false;
+  if (frame_.width != was_w || frame_.height != was_h) {
+    pc::vga::Render(frame_);
+    bands = {{0, INT_MAX}};
   }
-  int dx = int(mickey_x_), dy = int(mickey_y_);
-  if (dx != 0 || dy != 0) {
-    mickey_x_ -= dx;
-    mickey_y_ -= dy;
-    pc::mouse::Move(dx, dy);
+  window::DrawMouseCursor(frame_, mode, cursor);
+  if (cursor.visible != mouse_shown_) {
+    mouse_shown_ = cursor.visible;
+    PageMouseShown(mouse_shown_);
   }
-}
-
-bool WebFrontend::RenderFrame() {
-  pc::vga::Render(frame_);
-  if (frame_.width <= 0 || frame_.height <= 0) return false;
-  frontends::window::DrawMouseCursor(frame_, pc::vga::CurrentMode(), pc::mouse::Cursor());
-  if (frame_.pixels == shown_pixels_) return false;
-  shown_pixels_ = frame_.pixels;
-  return true;
-}
-
-void WebFrontend::Present() {
-  rgba_.resize(shown_pixels_.size() * 4);
-  for (size_t i = 0; i < shown_pixels_.size(); ++i) {
-    uint32_t p = shown_pixels_[i];
+  int first = INT_MAX, last = -1;
+  for (const pc::vga::FrameRows& band : bands) {
+    if (band.first > band.last) continue;
+    first = std::min(first, std::max(band.first, 0));
+    last = std::max(last, std::min(band.last, frame_.height - 1));
+  }
+  if (first > last) return false;
+  rgba_.resize(frame_.pixels.size() * 4);
+  for (size_t i = size_t(first) * frame_.width; i < size_t(last + 1) * frame_.width; ++i) {
+    uint32_t p = frame_.pixels[i];
     rgba_[i * 4 + 0] = uint8_t(p >> 16);
     rgba_[i * 4 + 1] = uint8_t(p >> 8);
     rgba_[i * 4 + 2] = uint8_t(p);
     rgba_[i * 4 + 3] = 0xFF;
   }
-  PagePresent(rgba_.data(), frame_.width, frame_.height);
+  last_present_ = WallClock::now();
+  PageFrame(rgba_.data(), frame_.width, frame_.height, first, last);
+  AnnounceTitle();
+  return true;
+}
+
+// The live region says what screen the reader is on, in text mode: a title set in brackets on a frame
+// ("[ OPTIONS ]") where there is one, else the first line with words on it (an article's heading);
+// figures alone (the clock) are left out, so that the time ticking on is not announced.
+std::string ScreenHeading() {
+  std::vector<std::string> lines;
+  for (const std::string& row : pc::vga::DisplayedText()) {
+    std::string line, word;
+    auto end_word = [&] {
+      bool figures = !word.empty() && word.find_first_not_of("0123456789:[]()") == std::string::npos;
+      if (!word.empty() && !figures) line += (line.empty() ? "" : " ") + word;
+      word.clear();
+    };
+    for (uint8_t c : row) {
+      bool keep = std::isalnum(c) || std::strchr(":-#.,'![]()?&/", c);
+      if (keep && c) word += char(c);
+      else end_word();
+    }
+    end_word();
+    lines.push_back(line);
+  }
+  auto letters = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) { return std::isalpha(uint8_t(c)); });
+  };
+  for (const std::string& line : lines) {
+    size_t open = line.find('['), close = line.find(']', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::string inside = line.substr(open + 1, close - open - 1);
+    while (!inside.empty() && inside.front() == ' ') inside.erase(0, 1);
+    while (!inside.empty() && inside.back() == ' ') inside.pop_back();
+    if (letters(inside) >= 3) return inside;
+  }
+  for (const std::string& line : lines)
+    if (letters(line) >= 3) return line;
+  return {};
+}
+
+void WebFrontend::AnnounceTitle() {
+  auto now = WallClock::now();
+  heading_due_ = true;
+  if (now - last_heading_ < kHeadingEvery) return;
+  heading_due_ = false;
+  last_heading_ = now;
+  if (pc::vga::CurrentMode() != pc::vga::DisplayMode::kText) return;
+  std::string heading = ScreenHeading();
+  if (heading.empty() || heading == announced_) return;
+  announced_ = heading;
+  PageScreenTitle(pc::cp437::ToUtf8(heading).c_str());
 }
 
 void WebFrontend::ShowScreenshot(const std::string& path) {
-  scenario_files_.insert(path.substr(path.rfind('/') + 1));
-  RenderFrame();
-  Present();
+  web::IgnoreFile(path.substr(path.rfind('/') + 1));
+  Draw(true);
   PageScreenshot(path.c_str());
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path, off_t from) {
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(from);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// What the program wrote into the current directory goes to the reader as a download once it has stood
-// still for a scan; its own file, changed, goes back into the browser's storage.
-void WebFrontend::ScanFiles() {
-  last_scan_ = WallClock::now();
-  // The file system keeps times in whole seconds: a settings write within the second of the last one would
-  // go unseen, so the file's bytes are what is compared.
-  if (uint64_t print = Fingerprint(program_path_); print != program_print_) {
-    program_print_ = print;
-    PagePersist();
-  }
-  struct stat st;
-  std::string printer = pc::Config().printer;
-  DIR* dir = opendir(".");
-  if (!dir) return;
-  std::set<std::string> present;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (name == kTemporaryProgram || scenario_files_.count(name)) continue;
-    present.insert(name);
-    SeenFile& seen = seen_[name];
-    if (st.st_size != seen.size || st.st_mtime != seen.mtime) {
-      seen.size = st.st_size;
-      seen.mtime = st.st_mtime;
-      seen.settled = false;
-      continue;
-    }
-    if (seen.settled) continue;
-    seen.settled = true;
-    bool is_printer = name == printer;
-    off_t from = is_printer && seen.offered_size <= st.st_size ? seen.offered_size : 0;
-    if (st.st_size <= from) continue;
-    std::vector<uint8_t> bytes = ReadBytes(name, from);
-    seen.offered_size = st.st_size;
-    PageOffer(name.c_str(), bytes.data(), int(bytes.size()));
-  }
-  closedir(dir);
-  for (auto it = seen_.begin(); it != seen_.end();) it = present.count(it->first) ? std::next(it) : seen_.erase(it);
-}
-
 void WebFrontend::OnOutput(int handle, std::string_view bytes) {
-  int stream = handle == 2 ? 1 : 0;
-  PageOutput(handle, HostTextFromDos(bytes, &held_cr_[stream]).c_str());
+  PageOutput(handle, HostTextFromDos(bytes, &held_cr_[handle == 2 ? 1 : 0]).c_str());
 }
 
 void WebFrontend::Close() {
   if (!open_) return;
   open_ = false;
-  // The last of what the program wrote is offered even if it has not stood still for a scan.
-  for (auto& [name, seen] : seen_) seen.mtime = -1;
-  ScanFiles();
-  ScanFiles();
+  SendAudio();
+  web::StopFileWatch();
   pc::host::SetWaitHook(nullptr);
+  pc::SetMaxLead(kActiveLead);
   if (options_.audio) pc::audio::EnableRing(false);
   current = nullptr;
 }
@@ -304,43 +295,12 @@ std::unique_ptr<Frontend> MakeTerminalFrontend(const Options&) { return nullptr;
 
 }  // namespace frontends
 
-// The page's input, queued until the machine's next retrace takes it.
 extern "C" {
-EMSCRIPTEN_KEEPALIVE void zeb_web_key(const char* code, int typed_unicode, int down) {
-  std::string_view name = code;
-  std::optional<pc::keyboard::Key> key =
-      name == "Pause" ? std::optional(pc::keyboard::kPauseKey) : frontends::web::KeyForCode(name);
-  if (!key) return;
-  frontends::Input in;
-  in.kind = frontends::Input::Kind::kKey;
-  in.key = *key;
-  in.down = down != 0;
-  if (typed_unicode > 0) in.typed = pc::cp437::FromUnicode(char32_t(typed_unicode));
-  frontends::pending_input.push_back(in);
-}
-EMSCRIPTEN_KEEPALIVE void zeb_web_mouse_move(double dx_css, double dy_css, double picture_width_css) {
-  double per_pixel = picture_width_css > 0 ? frontends::kMickeysAcross / picture_width_css : 1.0;
-  frontends::Input in;
-  in.kind = frontends::Input::Kind::kMove;
-  in.dx = dx_css * per_pixel;
-  in.dy = dy_css * per_pixel;
-  frontends::pending_input.push_back(in);
-}
-EMSCRIPTEN_KEEPALIVE void zeb_web_mouse_button(int button, int down) {
-  if (button != 0 && button != 2) return;
-  frontends::Input in;
-  in.kind = frontends::Input::Kind::kButton;
-  in.button = button;
-  in.down = down != 0;
-  frontends::pending_input.push_back(in);
-}
-EMSCRIPTEN_KEEPALIVE void zeb_web_focus_lost() {
-  frontends::Input in;
-  in.kind = frontends::Input::Kind::kFocusLost;
-  frontends::pending_input.push_back(in);
-}
-EMSCRIPTEN_KEEPALIVE void zeb_web_quit() { frontends::quit_asked = true; }
-EMSCRIPTEN_KEEPALIVE void zeb_web_drain_audio(int16_t* out, int count) {
-  pc::audio::DrainRing(out, size_t(count));
+// The 25 rows as displayed, for the page's tests and for what the reader's screen reader is told.
+EMSCRIPTEN_KEEPALIVE const char* zeb_web_screen_text() {
+  static std::string text;
+  text.clear();
+  for (const std::string& row : pc::vga::DisplayedText()) text += pc::cp437::ToUtf8(row) + "\n";
+  return text.c_str();
 }
 }

@@ -8,6 +8,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from './png.mjs';
 import { launch, serve, waitFor } from './harness.mjs';
+import { inputChecks } from './input_checks.mjs';
+import { pageChecks } from './page_checks.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, engine] = process.argv.slice(2);
@@ -17,12 +19,15 @@ if (!fs.existsSync(path.join(site, 'index.html'))) {
   process.exit(1);
 }
 const issueName = fs.readFileSync(path.join(site, 'index.html'), 'utf8').match(/data-issue="([^"]+)"/)[1];
-const scenarios = Object.fromEntries(['tour.scn', 'option-set.scn', 'option-kept.scn'].map((n) => [n, path.join(here, n)]));
+const scenarios = Object.fromEntries(['tour.scn', 'option-set.scn', 'option-kept.scn', 'ends.scn', 'save.scn']
+  .map((n) => [n, path.join(here, n)]));
 const clock = '2026-01-01T12:00:00';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zeb-web-test-'));
 let failures = 0;
 
+// ZEB_WEB_ONLY=words runs only the checks whose names hold them (while working on one).
 async function check(name, body) {
+  if (process.env.ZEB_WEB_ONLY && !name.includes(process.env.ZEB_WEB_ONLY)) return;
   const started = Date.now();
   try {
     await body();
@@ -80,10 +85,29 @@ try {
   });
 
   await check('sound reaches the page audio', async () => {
-    await page.goto(`${server.url}?args=/nointro`);
-    await waitFor(page, () => zebPage.audio.started && zebPage.audio.context.state === 'running', 10000, 'the audio to start');
+    await page.goto(`${server.url}?autostart&args=/nointro`);
+    await waitFor(page, () => zebPage.audio.started && zebSound.context.state === 'running', 10000, 'the audio to start');
     await waitFor(page, () => zebPage.audio.nonSilent > 4800, 20000, 'a tenth of a second of sound');
   });
+  await check('a saved article arrives as a download with the desktop\'s bytes', async () => {
+    execFileSync(engine, ['--video=none', `--clock=${clock}`, `--script=${scenarios['save.scn']}`,
+                          path.resolve(site, issueName), '/nointro'], { cwd: work, stdio: 'pipe', timeout: 240000 });
+    const desktop = fs.readFileSync(path.join(work, 'DOS.TXT')).toString('latin1');
+    // At the reader's pace, so that the file is offered while the magazine runs on, not at its end.
+    await page.goto(`${server.url}?script=save.scn&clock=${clock}&speed=real&args=/nointro`);
+    const runningStill = await waitFor(page, () => zebPage.downloads.length > 0 && { running: zebPage.ended === null },
+                                       60000, 'a download');
+    if (!runningStill.running) throw new Error('the file was offered only when the magazine ended');
+    const offered = await page.evaluate(() => zebPage.downloads);
+    const saved = offered.find((d) => d.name === 'DOS.TXT');
+    if (!saved) throw new Error(`offered: ${offered.map((d) => d.name).join(', ') || 'nothing'}`);
+    if (saved.text !== desktop) throw new Error(`DOS.TXT: ${saved.size} bytes on the page, ${desktop.length} on the desktop`);
+  });
+  await page.close();
+
+  const context = { check, browser: chromium.browser, site, issueName, scenarios, engine, work, here };
+  await pageChecks(context);
+  await inputChecks(context);
 } finally {
   await chromium.close();
   server.close();

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   problems.SetStrict(c.strict);
   int status = zebbuild::Build(options, problems);
   if (status == 0 && web && !options.check_only &&
-      !zebbuild::WriteWebFolder(c.web_folder, c.web_engine, issue_name, problems))
+      !zebbuild::WriteWebFolder(c.web_folder, c.web_engine, issue_name, options.manifest, problems))
     status = 1;
   std::cerr << problems.Text();
   const std::string shown_manifest = QuotedName(options.manifest);

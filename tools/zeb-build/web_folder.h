@@ -14,8 +14,9 @@ std::string DefaultWebEngineFolder();
 std::string WebIssueName(const std::string& manifest);
 
 // Copies the web engine from site into folder and writes the page for the issue data file issue_name,
-// already written there.
+// already written there (its title from the manifest), with a gzip copy of every file and a note for
+// whoever sets up the server.
 bool WriteWebFolder(const std::string& folder, const std::string& site, const std::string& issue_name,
-                    Problems& problems);
+                    const std::string& manifest, Problems& problems);
 
 }  // namespace zebbuild
