@@ -155,7 +155,6 @@ struct LinearOutput {
 
 // The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane.
 struct PlanarOutput {
-  uint8_t* video = pc::Ptr(kScreenSegment, 0);
   uint16_t offset = 0;
   uint8_t plane = 0;
   uint16_t column = kRowShownBytes;
@@ -167,7 +166,7 @@ struct PlanarOutput {
     if (!GifRowSkip) {
       pc::Out8(kSequencer, kMapMask);
       pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      video[offset] = pixel;
+      pc::PokeVideo8(offset, pixel);
       plane = (plane + 1) & 3;
       if (plane == 0) {
         ++offset;

@@ -135,6 +135,13 @@ void WriteRouting(uint8_t& reg, uint8_t value, bool routes_window) {
     reg = value;
     return;
   }
+  State& s = S();
+  if (s.window_away && (&reg == &s.seq[2] || &reg == &s.gc[4])) {
+    // Nothing is in the unfilled window to fold, and the layout stays: only the plane it stands for moves.
+    reg = value;
+    s.window_plane = WindowPlane();
+    return;
+  }
   FoldWindow();
   reg = value;
   LayWindow();

@@ -6,6 +6,7 @@
 
 #include "pc/core/interrupts.h"
 #include "pc/core/machine.h"
+#include "pc/core/memory.h"
 #include "pc/chips/vga/vga_state.h"
 
 namespace pc::vga {
@@ -21,8 +22,10 @@ bool MonoAdapter() { return Config().video == Adapter::kVgaMono; }
 
 void Init() {
   using namespace detail;
+  ForgetWindow();
   state = std::make_unique<State>();
   current_state = state.get();
+  SetVideoWriter(WriteThroughCard);
   RegisterAdapterPorts();
   CopyRomFonts();
   InstallVideoBios();
@@ -34,6 +37,8 @@ void Init() {
 void Shutdown() {
   using namespace detail;
   StopTiming();
+  ForgetWindow();
+  SetVideoWriter(nullptr);
   UnregisterAdapterPorts();
   SetVector(0x10, nullptr);
 }

@@ -73,6 +73,7 @@ struct State {
   // The window as last laid out (planes.cpp), and the VESA side of the card.
   Layout laid = Layout::kText;
   int window_plane = 0;
+  bool window_away = false;   // the unchained window is not filled in: the host fills it at the first touch
   uint16_t window_bank = 0;
   bool vesa_mode = false;     // mode 101h set through the VESA BIOS; any standard mode set ends it
   uint16_t vesa_window = 0;   // window A's position in 64 KiB units
@@ -130,8 +131,11 @@ uint64_t Frames();
 // The CPU window (planes.cpp): fold what the CPU wrote into video memory before a register that decides
 // where writes go changes, then lay the window out again for the new register values.
 Layout WindowLayout();  // as the registers say now
+int WindowPlane();      // the plane the unchained window stands for, as the registers say now
 void FoldWindow();
 void LayWindow();
+void WriteThroughCard(uint16_t off, uint8_t value);  // the write path behind pc::PokeVideo8
+void ForgetWindow();  // before the state goes: the host stops guarding the window
 
 // The beam follows the vertical timing the CRTC registers describe (timing.cpp).
 void RetimeBeam();
