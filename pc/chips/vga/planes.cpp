@@ -142,7 +142,7 @@ void LayWindow() {
 }
 
 void ForgetWindow() {
-  if (current_state && S().window_away) host::UnguardMemory();
+  if (S().window_away) host::UnguardMemory();
 }
 
 // Exact whatever the map mask: every plane it selects takes the byte, as on the card. In a filled window

@@ -11,11 +11,7 @@
 
 namespace pc::vga {
 namespace detail {
-namespace {
-std::unique_ptr<State> state = std::make_unique<State>();
-}  // namespace
-
-State* current_state = state.get();
+State state_record;
 
 bool MonoAdapter() { return Config().video == Adapter::kVgaMono; }
 }  // namespace detail
@@ -23,8 +19,12 @@ bool MonoAdapter() { return Config().video == Adapter::kVgaMono; }
 void Init() {
   using namespace detail;
   ForgetWindow();
-  state = std::make_unique<State>();
-  current_state = state.get();
+  // The display version only moves on, across reboots too: a front end that kept one from before must
+  // not take the new machine's first picture for the one it drew.
+  uint64_t version = state_record.seen.version;
+  std::destroy_at(&state_record);
+  std::construct_at(&state_record);
+  state_record.seen.version = version;
   SetVideoWriter(WriteThroughCard);
   RegisterAdapterPorts();
   CopyRomFonts();
