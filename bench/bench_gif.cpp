@@ -2,7 +2,8 @@
 // magazine shows a picture: through the VESA window with its bank switches at 640x480, a plane at a time
 // in the unchained mode at 320x240 (and at 640x480 halved, on a card without VESA), straight into mode
 // 13h at 320x200; giflib decodes into its own buffer. The counter giflib_time_over_ours is above 1 when
-// ours is faster; ms_per_picture is the stall a reader sees while a picture opens.
+// ours is faster; ms_per_picture is the stall a reader sees while a picture opens. Both are of the fastest
+// run of each, taken in turns.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -96,13 +97,6 @@ const std::vector<uint8_t>& FileOf(int w, int h, Kind kind) {
   return file;
 }
 
-double GiflibSecondsPerDecode(const std::vector<uint8_t>& file) {
-  constexpr int kRuns = 30;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i) GiflibDecode(file);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
-}
-
 void BM_Giflib640x480(benchmark::State& state) {
   for (auto _ : state) GiflibDecode(FileOf(640, 480, kTitle));
 }
@@ -126,15 +120,20 @@ void BM_DecodeGif(benchmark::State& state) {
     pc::Shutdown();
     return;
   }
-  double giflib_s = GiflibSecondsPerDecode(bytes);
-  auto start = std::chrono::steady_clock::now();
-  int64_t runs = 0;
+  // The two decoders take turns, and each keeps its fastest run: other work on a shared machine only
+  // ever adds time, and it then falls on both alike.
+  using Clock = std::chrono::steady_clock;
+  double giflib_s = 1e9, ours_s = 1e9;
   for (auto _ : state) {
+    auto start = Clock::now();
+    GiflibDecode(bytes);
+    auto middle = Clock::now();
     pc::rt::Seek(file, 0);
     if (DecodeGif(file, uint32_t(bytes.size()), buffer, GifPaletteBlack) != GifOk) state.SkipWithError("decode");
-    ++runs;
+    auto end = Clock::now();
+    giflib_s = std::min(giflib_s, std::chrono::duration<double>(middle - start).count());
+    ours_s = std::min(ours_s, std::chrono::duration<double>(end - middle).count());
   }
-  double ours_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(runs);
   state.counters["giflib_time_over_ours"] = giflib_s / ours_s;
   state.counters["ms_per_picture"] = ours_s * 1e3;
   pc::rt::Close(file);
