@@ -25,20 +25,6 @@ namespace pc::vga::detail {
 namespace {
 
 uint8_t* Window() { return Ptr(kGraphicsVideoSeg, 0); }
-}  // namespace
-
-int WindowPlane() {
-  const State& s = S();
-  switch (s.seq[2] & 0x0F) {
-    case 0x1: return 0;
-    case 0x2: return 1;
-    case 0x4: return 2;
-    case 0x8: return 3;
-    default: return s.gc[4] & 3;
-  }
-}
-
-namespace {
 
 void FoldPlanar() {
   State& s = S();
@@ -155,6 +141,11 @@ void WriteThroughCard(uint16_t off, uint8_t value) {
     return;
   }
   uint8_t mask = s.seq[2] & 0x0F;
+  if (mask == (1u << s.window_plane)) {  // a plane at a time, the usual case: the plane the window holds
+    s.planes[s.window_plane][off] = value;
+    if (!s.window_away) Window()[off] = value;
+    return;
+  }
   for (int p = 0; p < 4; ++p) {
     if (mask & (1 << p)) s.planes[p][off] = value;
   }

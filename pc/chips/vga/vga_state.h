@@ -207,7 +207,13 @@ uint64_t Frames();
 // The CPU window (planes.cpp): fold what the CPU wrote into video memory before a register that decides
 // where writes go changes, then lay the window out again for the new register values.
 Layout WindowLayout();  // as the registers say now
-int WindowPlane();      // the plane the unchained window stands for, as the registers say now
+// The plane the unchained window stands for, as the registers say now: the one the map mask selects
+// when it selects one, else the one the read map names. Asked at every map-mask change.
+inline int WindowPlane() {
+  static constexpr int8_t kOnly[16] = {-1, 0, 1, -1, 2, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, -1};
+  int only = kOnly[S().seq[2] & 0x0F];
+  return only >= 0 ? only : S().gc[4] & 3;
+}
 void FoldWindow();
 void LayWindow();
 void WriteThroughCard(uint16_t off, uint8_t value);  // the write path behind pc::PokeVideo8
