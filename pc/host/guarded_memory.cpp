@@ -16,6 +16,7 @@ namespace pc::host {
 bool CanGuardMemory() { return false; }
 void GuardMemory(void*, size_t, void (*)()) {}
 bool UnguardMemory() { return false; }
+void TouchGuardedMemory(const void*, size_t) {}
 void* AllocatePages(size_t bytes) { return std::calloc(bytes, 1); }
 
 #else
@@ -88,6 +89,13 @@ bool UnguardMemory() {
   guarded_begin = nullptr;
   mprotect(begin, guarded_bytes, PROT_READ | PROT_WRITE);
   return true;
+}
+
+void TouchGuardedMemory(const void* begin, size_t bytes) {
+  const char* from = static_cast<const char*>(begin);
+  if (!guarded_begin || bytes == 0 || from >= guarded_begin + guarded_bytes || from + bytes <= guarded_begin) return;
+  UnguardMemory();
+  if (touched) touched();
 }
 
 void* AllocatePages(size_t bytes) {

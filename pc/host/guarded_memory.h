@@ -15,6 +15,9 @@ bool CanGuardMemory();
 void GuardMemory(void* begin, size_t bytes, void (*on_touch)());
 // Opens the range again without calling on_touch. Returns whether it was still guarded.
 bool UnguardMemory();
+// Before the host's own calls read or write [begin, begin + bytes) (a file read into the address
+// space): a system call meets a guarded page as an error, not as a touch, so the touch happens here.
+void TouchGuardedMemory(const void* begin, size_t bytes);
 
 // Page-aligned memory for a range that may be guarded.
 void* AllocatePages(size_t bytes);

@@ -1,6 +1,9 @@
 // The unchained 320x240 mode as a program sets it up through the registers, and the VESA BIOS with
 // mode 101h and its 64 KiB window.
+#include <cstdio>
 #include <vector>
+
+#include "pc/runtime/files.h"
 
 #include "vga_fixture.h"
 
@@ -110,6 +113,33 @@ TEST_F(UnchainedTest, WritesThroughTheCardAndIntoTheWindowLandAlike) {
   SetDac(11, 1, 2, 3);
   pc::vga::Frame f = Shown();
   EXPECT_EQ(Pixel(f, 1, 0), Rgb6(1, 2, 3));
+}
+
+// A file read straight into the window and one written straight from it, while the window waits unfilled
+// after writes through the card: the host's own calls see the planes as a program's reads would.
+TEST_F(UnchainedTest, FilesReadIntoAndWrittenFromTheWindowWhileItWaits) {
+  Unchain();
+  Seq(2, 0x01);
+  pc::PokeVideo8(5, 0x42);
+  Seq(2, 0x02);  // a register change after a write through the card: the window is left unfilled
+  const char* name = "WINDOW.BIN";
+  pc::rt::File file;
+  uint16_t done = 0;
+  ASSERT_TRUE(pc::rt::Rewrite(file, name));
+  Seq(2, 0x01);
+  ASSERT_TRUE(pc::rt::BlockWrite(file, pc::FarPtr{0, 0xA000}, 16, &done));
+  EXPECT_EQ(done, 16);
+  pc::rt::Close(file);
+  Seq(2, 0x04);
+  ASSERT_TRUE(pc::rt::Reset(file, name, pc::rt::FileMode::kReadOnly));
+  ASSERT_TRUE(pc::rt::BlockRead(file, pc::FarPtr{0, 0xA000}, 16, &done));
+  EXPECT_EQ(done, 16);
+  pc::rt::Close(file);
+  std::remove(name);
+  Seq(2, 0x01);
+  EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42);
+  Seq(2, 0x04);
+  EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42) << "plane 0's bytes, written out and read into plane 2";
 }
 
 TEST_F(UnchainedTest, ChainedBytesMoveToTheirPlanesWhenTheChainBreaks) {

@@ -12,9 +12,10 @@
 // goes to plane a mod 4 at offset a with its low two bits cleared, as the card addresses it, and back.
 // Banked (VESA): the window is a copy of one 64 KiB bank of the frame buffer.
 //
-// Where the host can guard memory, the unchained window is left unfilled after a register change and
-// filled in from the planes at the program's first touch of it, so that a program writing a plane at a
-// time through the card's write path (pc::PokeVideo8) pays nothing at each map-mask change.
+// Once a program writes through the card's write path (pc::PokeVideo8), and where the host can guard
+// memory, the unchained window is left unfilled after a register change and filled in from the planes at
+// the program's first touch of it: a program writing a plane at a time pays nothing at each map-mask
+// change.
 #include <cstring>
 
 #include "pc/core/memory.h"
@@ -109,7 +110,10 @@ void LayWindow() {
   State& s = S();
   Layout now = WindowLayout();
   Layout was = s.laid;
-  if (now != Layout::kPlanar) BringWindowBack();
+  if (now != Layout::kPlanar) {
+    BringWindowBack();
+    s.card_writes = false;
+  }
   s.laid = now;
   if (was == Layout::kPlanar && now == Layout::kChained) PlanesToChained();
   if (now == Layout::kPlanar) {
@@ -117,7 +121,13 @@ void LayWindow() {
     int plane = WindowPlane();
     if (was != Layout::kPlanar || plane != s.window_plane) {
       s.window_plane = plane;
-      if (!s.window_away) LeaveWindowAway();
+      // Left unfilled only for a program that writes through the card: one that writes the window
+      // itself would only fill it again at once.
+      if (s.card_writes) {
+        if (!s.window_away) LeaveWindowAway();
+      } else {
+        std::memcpy(Window(), s.planes[plane].data(), kWindowBytes);
+      }
     }
   } else if (now == Layout::kBanked) {
     if (was != Layout::kBanked || s.window_bank != s.vesa_window) {
@@ -140,6 +150,7 @@ void WriteThroughCard(uint16_t off, uint8_t value) {
     Poke8(kGraphicsVideoSeg, off, value);
     return;
   }
+  s.card_writes = true;
   uint8_t mask = s.seq[2] & 0x0F;
   if (mask == (1u << s.window_plane)) {  // a plane at a time, the usual case: the plane the window holds
     s.planes[s.window_plane][off] = value;

@@ -145,6 +145,7 @@ struct State {
   Layout laid = Layout::kText;
   int window_plane = 0;
   bool window_away = false;   // the unchained window is not filled in: the host fills it at the first touch
+  bool card_writes = false;   // the program wrote through the card since the unchained mode began
   uint16_t window_bank = 0;
   bool vesa_mode = false;     // mode 101h set through the VESA BIOS; any standard mode set ends it
   uint16_t vesa_window = 0;   // window A's position in 64 KiB units
