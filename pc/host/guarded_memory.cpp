@@ -39,9 +39,10 @@ void PassOn(int sig, siginfo_t* info, void* context) {
     previous.sa_handler(sig);
     return;
   }
-  // No handler of its own before ours: the fault is the program's, and ends it as it would have.
+  // No handler of its own before ours: the fault is the program's, and ends it as it would have, the
+  // faulting access made again under the default action (a signal sent by hand is sent again).
   signal(sig, SIG_DFL);
-  raise(sig);
+  if (info->si_code <= 0) raise(sig);
 }
 
 void OnFault(int sig, siginfo_t* info, void* context) {
@@ -79,15 +80,18 @@ void GuardMemory(void* begin, size_t bytes, void (*on_touch)()) {
   Install();
   touched = on_touch;
   guarded_bytes = bytes;
-  if (mprotect(begin, bytes, PROT_NONE) == 0) guarded_begin = static_cast<char*>(begin);
-  else touched(); // the host refused: the range is filled in at once instead
+  // Known as guarded before it is, so that no touch can meet a guard the handler does not know of.
+  guarded_begin = static_cast<char*>(begin);
+  if (mprotect(begin, bytes, PROT_NONE) != 0) {
+    guarded_begin = nullptr;
+    touched();  // the host refused: the range is filled in at once instead
+  }
 }
 
 bool UnguardMemory() {
   if (!guarded_begin) return false;
-  char* begin = guarded_begin;
+  mprotect(guarded_begin, guarded_bytes, PROT_READ | PROT_WRITE);
   guarded_begin = nullptr;
-  mprotect(begin, guarded_bytes, PROT_READ | PROT_WRITE);
   return true;
 }
 
