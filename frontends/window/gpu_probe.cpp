@@ -2,21 +2,23 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dirent.h>
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <string>
+#include <cstring>
 
 namespace frontends::window {
 namespace {
 
 bool HasRenderNode() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  DIR* dri = opendir("/dev/dri");
+  if (!dri) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) found = true;
   }
-  return false;
+  closedir(dri);
+  return found;
 }
 
 // SDL opened Xlib for itself; its extension query is found in the library already loaded, never
