@@ -138,19 +138,15 @@ struct Codes {
 
   [[gnu::always_inline]] inline uint16_t Read() {
     uint8_t whole_bytes = pos >> 3;
-    if (whole_bytes != 0 && CompactedLeft > 3) {
+    if (CompactedLeft > 3) {
       // The bytes are all in the buffer and none of them is its last: ReadByte would only count them.
-      const uint8_t* p = Buffer + ReadPos;
-      uint8_t taken = whole_bytes < 3 ? whole_bytes : 3;
-      if (whole_bytes == 1) {
-        window = (window >> 8) | uint32_t(p[0]) << 16;
-      } else if (whole_bytes == 2) {
-        window = (window >> 16) | uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16;
-      } else {
-        window = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-      }
-      ReadPos = uint16_t(ReadPos + taken);
-      CompactedLeft = uint16_t(CompactedLeft - taken);
+      // The window takes them from one load, however many it needs.
+      uint32_t word;
+      std::memcpy(&word, Buffer + ReadPos, 4);
+      uint32_t shift = uint32_t(whole_bytes) * 8;
+      window = ((window >> shift) | (word << (24 - shift))) & 0xFFFFFF;
+      ReadPos = uint16_t(ReadPos + whole_bytes);
+      CompactedLeft = uint16_t(CompactedLeft - whole_bytes);
     } else if (whole_bytes == 1) {
       window = (window >> 8) | uint32_t(ReadByte()) << 16;
     } else if (whole_bytes == 2) {
