@@ -78,16 +78,21 @@ void BringWindowBack() {
   FillWindow();
 }
 
+// A group of four window bytes at a goes to the four planes at a, one byte each.
 void ChainedToPlanes() {
   State& s = S();
   const uint8_t* window = Window();
-  for (uint32_t a = 0; a < kWindowBytes; ++a) s.planes[a & 3][a & ~3u] = window[a];
+  for (uint32_t a = 0; a < kWindowBytes; a += 4) {
+    for (int p = 0; p < 4; ++p) s.planes[p][a] = window[a + p];
+  }
 }
 
 void PlanesToChained() {
   State& s = S();
   uint8_t* window = Window();
-  for (uint32_t a = 0; a < kWindowBytes; ++a) window[a] = s.planes[a & 3][a & ~3u];
+  for (uint32_t a = 0; a < kWindowBytes; a += 4) {
+    for (int p = 0; p < 4; ++p) window[a + p] = s.planes[p][a];
+  }
 }
 }  // namespace
 
