@@ -11,18 +11,22 @@ namespace pc {
 namespace {
 // A handler is called where it lies, without a copy: one that replaces its own vector while it runs (a
 // driver removing itself) leaves the old handler among the retired until no handler runs any more.
+// Every member has a constant initialiser, so the record needs no guard on the path every interrupt
+// takes.
 struct CpuState {
-  std::array<std::unique_ptr<IntHandler>, 256> vectors;
+  std::array<std::unique_ptr<IntHandler>, 256> vectors{};
   std::array<uint16_t, 256> running{};
   int running_total = 0;
   std::vector<std::unique_ptr<IntHandler>> retired;
-  std::map<uint32_t, IntHandler> far_entries;
   uint16_t next_far_offset = 0;
 };
-CpuState& Cpu() {
-  static CpuState cpu;
-  return cpu;
+constinit CpuState cpu_state;
+// Far entries are called now and then, not at every interrupt: a map of their own beside the record.
+std::map<uint32_t, IntHandler>& FarEntries() {
+  static std::map<uint32_t, IntHandler> entries;
+  return entries;
 }
+CpuState& Cpu() { return cpu_state; }
 // Apart from the vectors, so that the test every interrupt delivery makes costs no guard.
 constinit bool interrupt_flag = true;
 
@@ -84,19 +88,19 @@ void Int(uint8_t vector, Regs& regs) {
 FarPtr MakeFarEntry(IntHandler handler) {
   FarPtr entry{uint16_t(Cpu().next_far_offset), kFarEntrySeg};
   Cpu().next_far_offset = uint16_t(Cpu().next_far_offset + 16);
-  Cpu().far_entries[entry.Linear()] = std::move(handler);
+  FarEntries()[entry.Linear()] = std::move(handler);
   return entry;
 }
 
 void CallFar(FarPtr entry, Regs& regs) {
-  auto it = Cpu().far_entries.find(entry.Linear());
-  if (it == Cpu().far_entries.end()) return;
+  auto it = FarEntries().find(entry.Linear());
+  if (it == FarEntries().end()) return;
   IntHandler handler = it->second;  // the call may register more entries
   handler(regs);
 }
 
 void ClearFarEntries() {
-  Cpu().far_entries.clear();
+  FarEntries().clear();
   Cpu().next_far_offset = 0;
 }
 
