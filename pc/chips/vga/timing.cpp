@@ -1,6 +1,6 @@
 // The beam: where the CRT controller is in the frame at a given virtual time, the input status bits
 // that follow from it, the event at the start of every vertical retrace, and the moment the DAC is
-// caught for the frame: the start of the first shown line, when the S().beam begins to draw with it.
+// caught for the frame: the start of the first shown line, when the beam begins to draw with it.
 //
 // Text mode 3 and mode 13h share one timing: a 25.175 MHz dot clock, 800 dots a line (640 shown,
 // then the horizontal blanking), 449 lines a frame: 400 shown, 12 of front porch, 2 of vertical
@@ -16,7 +16,7 @@ namespace pc::vga::detail {
 namespace {
 
 // The horizontal timing is the same in every mode the card is put in here; as constants it turns the
-// S().beam arithmetic of every status read into multiplications.
+// beam arithmetic of every status read into multiplications.
 constexpr uint64_t kDotHz = 25175000;
 constexpr uint32_t kDotsPerLine = 800;
 constexpr uint32_t kShownDots = 640;
@@ -46,7 +46,7 @@ uint64_t FrameDots() { return uint64_t(kDotsPerLine) * S().beam.timing.lines; }
 
 // Every status read goes through these two, so the common case (days of virtual time within one beam)
 // stays in 64-bit arithmetic; the wide form keeps any longer run exact.
-uint64_t DotsAt(Ticks t) {
+[[gnu::always_inline]] inline uint64_t DotsAt(Ticks t) {
   uint64_t elapsed = t - S().beam.origin;
   if (elapsed < UINT64_MAX / kDotHz) return elapsed * kDotHz / kPitHz;
   return uint64_t((unsigned __int128)elapsed * kDotHz / kPitHz);
@@ -66,7 +66,7 @@ static_assert(DivideByDotHz(UINT64_MAX) == UINT64_MAX / kDotHz &&
               DivideByDotHz(UINT64_MAX / kDotHz * kDotHz - 1) == UINT64_MAX / kDotHz - 1);
 
 // The first tick at which the dot count has reached `dot`.
-Ticks TickOfDot(uint64_t dot) {
+[[gnu::always_inline]] inline Ticks TickOfDot(uint64_t dot) {
   constexpr uint64_t hz = kDotHz;
   if (dot < (UINT64_MAX - hz) / kPitHz) return S().beam.origin + DivideByDotHz(dot * kPitHz + hz - 1);
   unsigned __int128 scaled = (unsigned __int128)dot * kPitHz;
@@ -131,7 +131,7 @@ void RetimeBeam() {
 }
 
 namespace {
-// The S().stretch that begins at `from`, where the S().beam is at (line, dot) of the frame that began at dot
+// The stretch that begins at `from`, where the beam is at (line, dot) of the frame that began at dot
 // frame_start: what the status shows there, and when bit 0 or bit 3 next changes.
 [[gnu::always_inline]] inline void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
   const Timing& t = S().beam.timing;
@@ -170,8 +170,8 @@ namespace {
   Fill(now, frame_start, pos / kDotsPerLine, pos % kDotsPerLine);
 }
 
-// At the very tick a S().stretch ends the S().beam is less than a tick's worth of dots past the change, and
-// every S().stretch is longer than that: the next S().stretch follows from where the change lies.
+// At the very tick a stretch ends the beam is less than a tick's worth of dots past the change, and
+// every stretch is longer than that: the next stretch follows from where the change lies.
 void StepOutOfShownLines();
 [[gnu::always_inline]] inline void Step() {
   // Most changes a poll runs into are a shown line's own two: its blanking begins, or the next shown
@@ -220,7 +220,7 @@ uint8_t InputStatus() { return StretchAt(Now()).status; }
 Ticks NextStatusChange() { return StretchAt(Now()).to; }
 
 namespace {
-// The read most polls make, taken the short way: the last read ended just now, in the middle of a S().stretch
+// The read most polls make, taken the short way: the last read ended just now, in the middle of a stretch
 // that ends within the line, and nothing can fall due or be delivered before this read's own end.
 [[gnu::always_inline]] inline bool ReadOnInLine() {
   pc::detail::HotClock& clock = pc::detail::hot_clock;
@@ -240,11 +240,11 @@ namespace {
 }  // namespace
 
 uint8_t ReadInputStatus() {
-  // Reading the status is how a program waits for the S().beam. A read that follows the last straight away
+  // Reading the status is how a program waits for the beam. A read that follows the last straight away
   // (a polling loop) runs time on to the next change, at most a line, so a wait costs a few reads rather
   // than a scan line's worth of them and ends on the very edge it waited for; a change that came during
   // the last read's own bus cycle is seen where it stands. The first look after time has moved on by other
-  // means sees the S().beam where it is now. Each read takes one ISA bus cycle, as on the machine modelled,
+  // means sees the beam where it is now. Each read takes one ISA bus cycle, as on the machine modelled,
   // except inside an interrupt handler, which must not move the clock under the program it interrupted.
   if (ReadOnInLine()) return S().last_read.status;
   bool polling = Now() == S().last_read.at;
@@ -290,7 +290,7 @@ bool SkipShownLines(uint8_t mask, uint8_t want, Ticks last_tick) {
   return true;
 }
 
-// Through a S().stretch longer than a line (the vertical blanking, say) the loop reads a line apart, each read
+// Through a stretch longer than a line (the vertical blanking, say) the loop reads a line apart, each read
 // seeing the status it saw before: those reads up to the stretch's end or the next event, in one go.
 bool RunOnByLines(const Stretch& s) {
   const pc::detail::HotClock& clock = pc::detail::hot_clock;
