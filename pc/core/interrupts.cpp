@@ -11,8 +11,8 @@ namespace pc {
 namespace {
 // A handler is called where it lies, without a copy: one that replaces its own vector while it runs (a
 // driver removing itself) leaves the old handler among the retired until no handler runs any more.
-// Every member has a constant initialiser, so the record needs no guard on the path every interrupt
-// takes.
+// A plain global rather than a function's static, so the path every interrupt takes has no guard to
+// test; nothing raises an interrupt before main.
 struct CpuState {
   std::array<std::unique_ptr<IntHandler>, 256> vectors{};
   std::array<uint16_t, 256> running{};
@@ -20,7 +20,7 @@ struct CpuState {
   std::vector<std::unique_ptr<IntHandler>> retired;
   uint16_t next_far_offset = 0;
 };
-constinit CpuState cpu_state;
+CpuState cpu_state;
 // Far entries are called now and then, not at every interrupt: a map of their own beside the record.
 std::map<uint32_t, IntHandler>& FarEntries() {
   static std::map<uint32_t, IntHandler> entries;
