@@ -1,6 +1,9 @@
-// The GIF decoder against giflib on the same 640x480 picture. Our decoder writes through the VESA
-// window into video memory, bank switches included, as the magazine shows a title picture; giflib
-// decodes into its own buffer. The counter giflib_time_over_ours is above 1 when ours is faster.
+// The GIF decoder against giflib on the same pictures. Our decoder writes into video memory as the
+// magazine shows a picture: through the VESA window with its bank switches at 640x480, a plane at a time
+// in the unchained mode at 320x240 (and at 640x480 halved, on a card without VESA), straight into mode
+// 13h at 320x200; giflib decodes into its own buffer. The counter giflib_time_over_ours is above 1 when
+// ours is faster; ms_per_picture is the stall a reader sees while a picture opens. Both are of the fastest
+// run of each, taken in turns.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "program/common/dos_memory.h"
@@ -20,18 +24,23 @@
 
 namespace {
 
-// Soft gradients with a band of noise: long strings and short ones, as a drawn title picture has.
-std::vector<uint8_t> Picture() {
-  std::vector<uint8_t> px(640 * 480);
+// Title: soft gradients with a band of noise, long strings and short ones, as a drawn title picture has.
+// Noise: every pixel random, where LZW codes dominate. Flat: wide bands of one colour, long strings.
+enum Kind { kTitle, kNoise, kFlat };
+
+std::vector<uint8_t> Picture(int w, int h, Kind kind) {
+  std::vector<uint8_t> px(size_t(w) * h);
   uint32_t seed = 12345;
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
       uint8_t v = uint8_t((x / 3 + y / 2) & 0xFF);
-      if (y > 300 && y < 380) {
+      bool noisy = kind == kNoise || (kind == kTitle && y > h * 5 / 8 && y < h * 4 / 5);
+      if (noisy) {
         seed = seed * 1664525u + 1013904223u;
         v = uint8_t(seed >> 24);
       }
-      px[size_t(y) * 640 + x] = v;
+      if (kind == kFlat) v = uint8_t(y / 16 * 7 + x / 64);
+      px[size_t(y) * w + x] = v;
     }
   }
   return px;
@@ -43,7 +52,7 @@ int WriteToVector(GifFileType* gif, const GifByteType* bytes, int n) {
   return n;
 }
 
-std::vector<uint8_t> EncodeWithGiflib(const std::vector<uint8_t>& px) {
+std::vector<uint8_t> EncodeWithGiflib(const std::vector<uint8_t>& px, int w, int h) {
   std::vector<uint8_t> file;
   int error = 0;
   GifFileType* gif = EGifOpen(&file, WriteToVector, &error);
@@ -51,9 +60,9 @@ std::vector<uint8_t> EncodeWithGiflib(const std::vector<uint8_t>& px) {
   for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 3)};
   ColorMapObject* map = GifMakeMapObject(256, colours);
   EGifSetGifVersion(gif, false);
-  EGifPutScreenDesc(gif, 640, 480, 8, 0, map);
-  EGifPutImageDesc(gif, 0, 0, 640, 480, false, nullptr);
-  for (int y = 0; y < 480; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&px[size_t(y) * 640]), 640);
+  EGifPutScreenDesc(gif, w, h, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+  for (int y = 0; y < h; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&px[size_t(y) * w]), w);
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return file;
@@ -81,27 +90,27 @@ void GiflibDecode(const std::vector<uint8_t>& file) {
   DGifCloseFile(gif, &error);
 }
 
-const std::vector<uint8_t>& TheFile() {
-  static std::vector<uint8_t> file = EncodeWithGiflib(Picture());
+const std::vector<uint8_t>& FileOf(int w, int h, Kind kind) {
+  static std::map<std::tuple<int, int, int>, std::vector<uint8_t>> files;
+  auto& file = files[{w, h, int(kind)}];
+  if (file.empty()) file = EncodeWithGiflib(Picture(w, h, kind), w, h);
   return file;
 }
 
-double GiflibSecondsPerDecode() {
-  constexpr int kRuns = 30;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i) GiflibDecode(TheFile());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
-}
-
 void BM_Giflib640x480(benchmark::State& state) {
-  for (auto _ : state) GiflibDecode(TheFile());
+  for (auto _ : state) GiflibDecode(FileOf(640, 480, kTitle));
 }
 BENCHMARK(BM_Giflib640x480)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeGif640x480Vesa(benchmark::State& state) {
-  pc::Boot(pc::MachineConfig{}, pc::BootInfo{});
+// Arguments: width, height, kind, and whether the card offers VESA.
+void BM_DecodeGif(benchmark::State& state) {
+  int w = int(state.range(0)), h = int(state.range(1));
+  Kind kind = Kind(state.range(2));
+  pc::MachineConfig config;
+  config.vesa = state.range(3) != 0;
+  pc::Boot(config, pc::BootInfo{});
   pc::SetSpeed(pc::Speed::kFast);
-  const std::vector<uint8_t>& bytes = TheFile();
+  const std::vector<uint8_t>& bytes = FileOf(w, h, kind);
   auto path = std::filesystem::temp_directory_path() / ("zeb-bench-" + std::to_string(::getpid()) + ".gif");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
   pc::rt::File file;
@@ -111,21 +120,35 @@ void BM_DecodeGif640x480Vesa(benchmark::State& state) {
     pc::Shutdown();
     return;
   }
-  double giflib_s = GiflibSecondsPerDecode();
-  auto start = std::chrono::steady_clock::now();
-  int64_t runs = 0;
+  // The two decoders take turns, and each keeps its fastest run: other work on a shared machine only
+  // ever adds time, and it then falls on both alike.
+  using Clock = std::chrono::steady_clock;
+  double giflib_s = 1e9, ours_s = 1e9;
   for (auto _ : state) {
+    auto start = Clock::now();
+    GiflibDecode(bytes);
+    auto middle = Clock::now();
     pc::rt::Seek(file, 0);
     if (DecodeGif(file, uint32_t(bytes.size()), buffer, GifPaletteBlack) != GifOk) state.SkipWithError("decode");
-    ++runs;
+    auto end = Clock::now();
+    giflib_s = std::min(giflib_s, std::chrono::duration<double>(middle - start).count());
+    ours_s = std::min(ours_s, std::chrono::duration<double>(end - middle).count());
   }
-  double ours_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(runs);
   state.counters["giflib_time_over_ours"] = giflib_s / ours_s;
+  state.counters["ms_per_picture"] = ours_s * 1e3;
   pc::rt::Close(file);
   pc::Shutdown();
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
 }
-BENCHMARK(BM_DecodeGif640x480Vesa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGif)
+    ->ArgNames({"w", "h", "kind", "vesa"})
+    ->Args({640, 480, kTitle, 1})
+    ->Args({640, 480, kNoise, 1})
+    ->Args({640, 480, kFlat, 1})
+    ->Args({320, 200, kTitle, 1})
+    ->Args({320, 240, kTitle, 1})
+    ->Args({640, 480, kTitle, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@ import os, shutil, statistics, subprocess, sys, tempfile, wave
 
 issue, scripts, runs, extra = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[5:]
 count_instructions = sys.argv[4] == '1'
+capture = os.environ.get('CAPTURE') == '1'
 work = tempfile.mkdtemp()
 
 
@@ -15,10 +16,10 @@ def launch(name, args, audio=None, wrapper=()):
     return os.waitstatus_to_exitcode(status), usage.ru_utime + usage.ru_stime
 
 
-def cpu_times(name, args):
+def cpu_times(name, args, audio=None):
     times = []
     for _ in range(runs):
-        code, cpu = launch(name, args)
+        code, cpu = launch(name, args, audio=audio)
         if code != 0:
             return None
         times.append(cpu)
@@ -55,6 +56,14 @@ def report(name, args):
     t, s, m = min(times), min(start), statistics.median(times)
     line = (f'{name:8} {virtual:6.1f} virtual s in {t:6.3f} CPU s (median {m:6.3f}): {virtual / t:5.0f} times '
             f'real time, {virtual / max(t - s, 1e-6):5.0f} past a start-up of {s:.3f} s')
+    if capture:
+        # The same scenario with its sound captured to a file, as golden WAV tests and editors run it.
+        captured = cpu_times(name, args, audio='capture.wav')
+        if captured is None:
+            line += '; captured: the scenario failed'
+        else:
+            c = min(captured)
+            line += f'; captured {c:6.3f} CPU s, {c / t:4.2f} times the silent run ({(c - s) / max(t - s, 1e-6):4.2f} past start-up)'
     if count_instructions:
         n, n0 = instructions(name, args), instructions('startup', args)
         line += f'; {(n - n0) / virtual / 1e6:7.2f} M instructions a virtual s' if n and n0 else '; not counted'

@@ -5,7 +5,8 @@
 # times (7 unless told); the best run is reported, and the median beside it, for the whole process and
 # past its start-up. With INSTRUCTIONS=1 each scenario also runs once under valgrind, which counts the
 # instructions a virtual second costs past start-up: exact from run to run, however busy the machine.
-# A run that fails its script is reported, not timed.
+# With CAPTURE=1 each scenario also runs with its sound captured to a WAV file, and the report gives how
+# many times the silent run's CPU time that takes. A run that fails its script is reported, not timed.
 # usage: bench/fast_speed.sh [ISSUE] [more platform options, e.g. --audio=out.wav]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -2,8 +2,9 @@
 # The window's cost to an idle reader: the issue at real speed in its window, left on the menu and on a
 # still viewer page, each for ten seconds of wall time after it settled; reports the process's CPU time
 # as a share of one core. Runs under Xvfb when there is one (a display without a graphics card, the
-# hardest case: everything drawn by the processor), else on $DISPLAY. Without a sound option it measures
-# both: the sound off, and on through SDL's dummy device (its thread wakes as a real device's would).
+# hardest case: everything drawn by the processor), else on $DISPLAY, with the peak of its memory.
+# Without a sound option it measures both: the sound off, and on through SDL's dummy device (its thread
+# wakes as a real device's would).
 # usage: bench/window_idle_cpu.sh [ISSUE] [--audio=on|--audio=off]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -46,12 +47,14 @@ measure() {  # name, script or "", settle seconds (and $audio)
   sleep 10
   b=$(cpu_of $pid)
   sb=$(audio_cpu_of $pid)
+  local peak
+  peak=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
-  awk -v a="$a" -v b="$b" -v sa="$sa" -v sb="$sb" -v t="$ticks" -v n="$1" 'BEGIN {
+  awk -v a="$a" -v b="$b" -v sa="$sa" -v sb="$sb" -v t="$ticks" -v n="$1" -v peak="$peak" 'BEGIN {
     printf "%-24s %5.1f%% of one core", n, (b - a) / t / 10 * 100
     if (sb > sa) printf " (SDL sound thread %.1f%%)", (sb - sa) / t / 10 * 100
-    printf "\n" }'
+    printf ", peak memory %.1f MB\n", peak / 1024 }'
 }
 for audio in "${audios[@]}"; do
   measure "menu ${audio#--}" "" 4

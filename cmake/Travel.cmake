@@ -7,11 +7,11 @@ add_library(zeb_sdl_headers INTERFACE)
 target_include_directories(zeb_sdl_headers INTERFACE ${SDL2_INCLUDE_DIRS})
 target_compile_options(zeb_sdl_headers INTERFACE ${SDL2_CFLAGS_OTHER})
 
-find_library(ZEB_PNG_ARCHIVE NAMES libpng16.a libpng.a REQUIRED)
+# Screenshots are PNG files the engine lays out itself (frontends/png): of the libraries only zlib's
+# compression goes in.
 find_library(ZEB_Z_ARCHIVE NAMES libz.a REQUIRED)
 add_library(zeb_png_linked_in INTERFACE)
-target_include_directories(zeb_png_linked_in INTERFACE ${PNG_INCLUDE_DIRS})
-target_link_libraries(zeb_png_linked_in INTERFACE ${ZEB_PNG_ARCHIVE} ${ZEB_Z_ARCHIVE} m)
+target_link_libraries(zeb_png_linked_in INTERFACE ${ZEB_Z_ARCHIVE})
 
 # The terminal a child program writes to is drawn by libvterm, linked in: it needs nothing but the C library.
 find_library(ZEB_VTERM_ARCHIVE NAMES libvterm.a REQUIRED)

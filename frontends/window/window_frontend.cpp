@@ -17,6 +17,7 @@
 #include "frontends/window/audio_device.h"
 #include "frontends/window/captures.h"
 #include "frontends/window/window_identity.h"
+#include "frontends/window/gpu_probe.h"
 #include "frontends/window/input_wait.h"
 #include "frontends/window/key_feed.h"
 #include "frontends/window/layout.h"
@@ -634,9 +635,9 @@ void WindowFrontend::PresentToSurface(const Bands& bands) {
 // A graphics card when there is one. OpenGL over a software rasteriser (a display without a card, such as
 // a virtual frame buffer) spends whole cores redrawing the picture; drawing into the window's own memory
 // (ourselves, or through SDL's software renderer when its pixels are of another format) costs only what
-// changed.
+// changed; where the display plainly has no card, OpenGL is not even loaded.
 bool WindowFrontend::ChooseRenderer() {
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (window::DisplayMayHaveGpu(window_)) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ && RendersInSoftware(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;

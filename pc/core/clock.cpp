@@ -14,13 +14,15 @@ namespace pc {
 namespace {
 using WallClock = std::chrono::steady_clock;
 
-// The queue is a heap of (time, id, slot), ordered by (time, id) so that equal times keep the order of
-// scheduling; the actions wait in slots beside it. A few events are pending at any time and a device
-// schedules one a millisecond or more often: the heap moves small plain entries, never an action, and
-// neither the heap nor the slots allocate once they have grown to what a run needs.
+// The queue is a heap of (time, id, action), ordered by (time, id) so that equal times keep the order of
+// scheduling. A device's action is a plain function and travels in the entry itself; any other callable
+// waits in a slot beside the heap. A few events are pending at any time and a device schedules one a
+// millisecond or more often: neither the heap nor the slots allocate once they have grown to what a run
+// needs, and a device's event is called without a move or a copy.
 struct Event {
   Ticks when;
   EventId id;
+  void (*plain)();  // or null, and the action waits in slots[slot]
   uint32_t slot;
 };
 struct Later {  // a type rather than a function, so that the heap's sifting has the comparison inline
@@ -132,21 +134,29 @@ namespace detail {
 HotClock hot_clock;
 }
 
-EventId Schedule(Ticks when, std::function<void()> action) {
+namespace {
+EventId Enqueue(Ticks when, void (*plain)(), uint32_t slot) {
   ClockState& s = State();
   if (when < Now()) when = Now();
   EventId id = s.next_id++;
-  s.queue.push_back({when, id, StoreAction(std::move(action))});
+  s.queue.push_back({when, id, plain, slot});
   std::push_heap(s.queue.begin(), s.queue.end(), Later{});
   NoteLimits();
   return id;
+}
+}  // namespace
+
+EventId Schedule(Ticks when, void (*action)()) { return Enqueue(when, action, 0); }
+
+EventId ScheduleCallable(Ticks when, std::function<void()> action) {
+  return Enqueue(when, nullptr, StoreAction(std::move(action)));
 }
 
 void Cancel(EventId id) {
   ClockState& s = State();
   auto it = std::find_if(s.queue.begin(), s.queue.end(), [id](const Event& e) { return e.id == id; });
   if (it == s.queue.end()) return;
-  TakeAction(it->slot);
+  if (!it->plain) TakeAction(it->slot);
   *it = s.queue.back();
   s.queue.pop_back();
   std::make_heap(s.queue.begin(), s.queue.end(), Later{});
@@ -165,14 +175,18 @@ void AdvanceToSlow(Ticks target) {
   if (target < Now()) target = Now();
   while (!s.queue.empty() && s.queue.front().when <= target) {
     std::pop_heap(s.queue.begin(), s.queue.end(), Later{});
-    Ticks when = s.queue.back().when;
-    std::function<void()> action = TakeAction(s.queue.back().slot);
+    Event due = s.queue.back();
     s.queue.pop_back();
     NoteLimits();
-    KeepPace(when);
-    Hot().now = when;
+    KeepPace(due.when);
+    Hot().now = due.when;
     ++s.dispatching;
-    action();
+    if (due.plain) {
+      due.plain();
+    } else {
+      std::function<void()> action = TakeAction(due.slot);
+      action();
+    }
     --s.dispatching;
     pic::Service();
   }

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace pc {
 
@@ -37,8 +39,15 @@ void AdvanceToSlow(Ticks target);
 inline Ticks Now() { return detail::hot_clock.now; }
 
 using EventId = uint64_t;
-// Events at the same time run in the order they were scheduled.
-EventId Schedule(Ticks when, std::function<void()> action);
+// Events at the same time run in the order they were scheduled. A device's event is a plain function,
+// called straight from the queue; anything else callable is kept beside it.
+EventId Schedule(Ticks when, void (*action)());
+EventId ScheduleCallable(Ticks when, std::function<void()> action);
+template <class F>
+  requires(!std::is_convertible_v<F, void (*)()>)
+EventId Schedule(Ticks when, F&& action) {
+  return ScheduleCallable(when, std::function<void()>(std::forward<F>(action)));
+}
 void Cancel(EventId id);
 Ticks NextEventTime();  // UINT64_MAX when nothing is scheduled
 

@@ -1,16 +1,22 @@
 #include "pc/core/memory.h"
 
-#include <vector>
+#include <algorithm>
+
+#include "pc/host/guarded_memory.h"
 
 namespace pc {
 namespace {
-std::vector<uint8_t>& Space() {
-  static std::vector<uint8_t> space(kAddressSpace, 0);
+// Page aligned, so that a device may have the host guard the pages of its window (pc/host/guarded_memory.h).
+uint8_t* Space() {
+  static uint8_t* space = static_cast<uint8_t*>(host::AllocatePages(kAddressSpace));
   return space;
 }
 }  // namespace
 
-uint8_t* Mem() { return Space().data(); }
-void ClearMemory() { std::fill(Space().begin(), Space().end(), uint8_t{0}); }
+VideoWriter video_writer = nullptr;
+
+uint8_t* Mem() { return Space(); }
+void ClearMemory() { std::fill(Space(), Space() + kAddressSpace, uint8_t{0}); }
+void SetVideoWriter(VideoWriter writer) { video_writer = writer; }
 
 }  // namespace pc

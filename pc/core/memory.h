@@ -43,4 +43,16 @@ constexpr uint16_t kGraphicsVideoSeg = 0xA000;
 
 void ClearMemory();  // all zero, at boot
 
+// A byte written into the graphics window at A000h by way of the adapter, as a write on the bus reaches
+// the card: the adapter places it by its registers at once instead of finding it in its window later.
+// Where it lands is the same as for Poke8; a program that writes a byte at a time through changing
+// registers (a plane at a time) saves the adapter looking over its whole window at every change.
+using VideoWriter = void (*)(uint16_t off, uint8_t value);
+extern VideoWriter video_writer;  // the adapter's, while there is one
+void SetVideoWriter(VideoWriter writer);
+inline void PokeVideo8(uint16_t off, uint8_t value) {
+  if (video_writer) video_writer(off, value);
+  else Poke8(kGraphicsVideoSeg, off, value);
+}
+
 }  // namespace pc

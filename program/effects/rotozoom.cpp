@@ -38,12 +38,27 @@ void RotoZoom(uint16_t centre_u, uint16_t centre_v, uint16_t zoom, uint8_t angle
   uint16_t row_v = uint16_t(centre_v - 160 * dv - 100 * ev);
   const uint8_t* texture = pc::Ptr(WorkBuffer);
   uint8_t* screen = pc::Ptr(kScreenSegment, 0);
+  // Eight pixels at a time, each lane's u and v worked out from the row's start rather than from the
+  // pixel before it, so the lanes go side by side; the 16-bit wrap is the same either way.
+  constexpr int kLanes = 8;
+  static_assert(kPageWidth % kLanes == 0);
+  uint16_t lane_du[kLanes], lane_dv[kLanes];
+  for (int k = 0; k < kLanes; ++k) {
+    lane_du[k] = uint16_t((k + 1) * du);
+    lane_dv[k] = uint16_t((k + 1) * dv);
+  }
+  const uint16_t group_du = uint16_t(kLanes * du), group_dv = uint16_t(kLanes * dv);
   for (int y = 0; y < kPageHeight; ++y) {
     uint16_t u = row_u, v = row_v;
-    for (int x = 0; x < kPageWidth; ++x) {
-      u = uint16_t(u + du);
-      v = uint16_t(v + dv);
-      *screen++ = texture[(v & 0xFF00) | (u >> 8)];
+    for (int x = 0; x < kPageWidth; x += kLanes) {
+      uint16_t at[kLanes];
+      for (int k = 0; k < kLanes; ++k) {
+        at[k] = uint16_t((uint16_t(v + lane_dv[k]) & 0xFF00) | (uint16_t(u + lane_du[k]) >> 8));
+      }
+      for (int k = 0; k < kLanes; ++k) screen[k] = texture[at[k]];
+      screen += kLanes;
+      u = uint16_t(u + group_du);
+      v = uint16_t(v + group_dv);
     }
     row_u = uint16_t(row_u + eu);
     row_v = uint16_t(row_v + ev);

@@ -38,20 +38,17 @@ uint16_t Pending = 0;    // bytes of a sub-block that continue in the next chunk
 uint16_t Overrun = 0;    // bytes asked for past the end of the data
 bool ReadErrorFlag = false;
 
-// The code reader.
-uint32_t BitWindow = 0;
-uint8_t BitPos = 24;
-uint8_t InitialCodeSize = 9, CodeSize = 9;
-uint16_t CodeLimit = 512, CodeMask = 511;
-uint16_t ClearCode = 256, EndCode = 257, FirstFree = 258, NextFree = 258;
+// The codes' sizes as the image's header gives them.
+uint8_t InitialCodeSize = 9;
+uint16_t ClearCode = 256, EndCode = 257, FirstFree = 258;
 uint16_t HighestColour = 255;
 
 // The string table and the stack a string is unwound onto, last pixel first.
 uint16_t Prefix[kMaxCodes];
 uint8_t Suffix[kMaxCodes];
 uint8_t Stack[kMaxCodes + 2];
-uint16_t OldCode = 0;
-uint8_t FirstPixel = 0;
+// A string's length, for the strings a table with a code for every colour defines.
+uint16_t Length[kMaxCodes];
 
 // Output.
 uint16_t WindowPosition = 0;
@@ -120,23 +117,67 @@ inline uint8_t ReadByte() {
   return b;
 }
 
-inline uint16_t ReadCode() {
-  uint8_t whole_bytes = BitPos >> 3;
-  if (whole_bytes == 1) {
-    BitWindow = (BitWindow >> 8) | uint32_t(ReadByte()) << 16;
-  } else if (whole_bytes == 2) {
-    BitWindow >>= 16;
-    BitWindow |= uint32_t(ReadByte()) << 8;
-    BitWindow |= uint32_t(ReadByte()) << 16;
-  } else if (whole_bytes >= 3) {
-    BitWindow = ReadByte();
-    BitWindow |= uint32_t(ReadByte()) << 8;
-    BitWindow |= uint32_t(ReadByte()) << 16;
+// The code reader and the string table's counters, kept by the decoding loop as its own: pixels go out
+// through byte pointers, which the compiler must assume may touch any global, so globals would be
+// fetched again after every pixel.
+struct Codes {
+  uint32_t window = 0;
+  uint8_t pos = 24;
+  uint8_t size = 9;
+  uint16_t limit = 512, mask = 511;
+  uint16_t next_free = 258;
+  uint16_t old_code = 0;
+  uint8_t first_pixel = 0;
+
+  void Reset() {
+    size = InitialCodeSize;
+    limit = uint16_t(1 << size);
+    mask = uint16_t(limit - 1);
+    next_free = FirstFree;
   }
-  uint16_t code = uint16_t((BitWindow >> (BitPos & 7)) & CodeMask);
-  BitPos = uint8_t((BitPos & 7) + CodeSize);
-  return code;
-}
+
+  [[gnu::always_inline]] inline uint16_t Read() {
+    uint8_t whole_bytes = pos >> 3;
+    if (CompactedLeft > 3) {
+      // The bytes are all in the buffer and none of them is its last: ReadByte would only count them.
+      // The window takes them from one load, however many it needs.
+      uint32_t word;
+      std::memcpy(&word, Buffer + ReadPos, 4);
+      uint32_t shift = uint32_t(whole_bytes) * 8;
+      window = ((window >> shift) | (word << (24 - shift))) & 0xFFFFFF;
+      ReadPos = uint16_t(ReadPos + whole_bytes);
+      CompactedLeft = uint16_t(CompactedLeft - whole_bytes);
+    } else if (whole_bytes == 1) {
+      window = (window >> 8) | uint32_t(ReadByte()) << 16;
+    } else if (whole_bytes == 2) {
+      window >>= 16;
+      window |= uint32_t(ReadByte()) << 8;
+      window |= uint32_t(ReadByte()) << 16;
+    } else if (whole_bytes >= 3) {
+      window = ReadByte();
+      window |= uint32_t(ReadByte()) << 8;
+      window |= uint32_t(ReadByte()) << 16;
+    }
+    uint16_t code = uint16_t((window >> (pos & 7)) & mask);
+    pos = uint8_t((pos & 7) + size);
+    return code;
+  }
+
+  // The string just decoded's entry: the previous string and this one's first pixel.
+  inline void AddString() {
+    if (next_free < kMaxCodes) {
+      Suffix[next_free] = first_pixel;
+      Prefix[next_free] = old_code;
+      Length[next_free] = uint16_t(Length[old_code] + 1);
+      ++next_free;
+    }
+    if (next_free >= limit && size < kMaxCodeSize) {
+      ++size;
+      limit = uint16_t(limit << 1);
+      mask = uint16_t((1 << size) - 1);
+    }
+  }
+};
 
 void NextWindow() {
   ++WindowPosition;
@@ -151,11 +192,24 @@ struct LinearOutput {
     video[offset] = pixel;
     if (++offset == 0) NextWindow();
   }
+  // A whole string that ends inside the window is laid in from its last pixel back, straight from the
+  // table; one that reaches the window's end goes pixel by pixel, so the window moves where it did.
+  // Returns the string's first pixel, or -1 where it left the string to the pixel path.
+  int String(uint16_t code, uint16_t length) {
+    if (uint32_t(offset) + length >= 0x10000) return -1;
+    uint8_t* at = video + offset + length - 1;
+    while (code > HighestColour) {
+      *at-- = Suffix[code];
+      code = Prefix[code];
+    }
+    *at = uint8_t(code);
+    offset = uint16_t(offset + length);
+    return code;
+  }
 };
 
 // The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane.
 struct PlanarOutput {
-  uint8_t* video = pc::Ptr(kScreenSegment, 0);
   uint16_t offset = 0;
   uint8_t plane = 0;
   uint16_t column = kRowShownBytes;
@@ -167,7 +221,7 @@ struct PlanarOutput {
     if (!GifRowSkip) {
       pc::Out8(kSequencer, kMapMask);
       pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      video[offset] = pixel;
+      pc::PokeVideo8(offset, pixel);
       plane = (plane + 1) & 3;
       if (plane == 0) {
         ++offset;
@@ -182,66 +236,68 @@ struct PlanarOutput {
       GifRowCounter = kReducedRow;
     }
   }
+  int String(uint16_t, uint16_t) { return -1; }
 };
 
-void ResetTable() {
-  CodeSize = InitialCodeSize;
-  CodeLimit = uint16_t(1 << CodeSize);
-  CodeMask = uint16_t(CodeLimit - 1);
-  NextFree = FirstFree;
-}
-
-template <class Output>
+template <bool kWholeTable, class Output>
 void DecodeImage(Output& out) {
+  Codes c;
+  c.Reset();
+  const uint16_t clear_code = ClearCode, end_code = EndCode, highest_colour = HighestColour;
   for (;;) {
-    uint16_t code = ReadCode();
-    if (ReadErrorFlag || code == EndCode) break;
-    if (code == ClearCode) {
+    uint16_t code = c.Read();
+    if (ReadErrorFlag || code == end_code) break;
+    if (code == clear_code) {
       // A run of clear codes is one clear; a clear right before the end adds no pixel.
       do {
-        ResetTable();
-        code = ReadCode();
-      } while (!ReadErrorFlag && code == ClearCode);
-      if (ReadErrorFlag || code == EndCode) break;
-      if (code > EndCode) {  // nothing is defined yet
+        c.Reset();
+        code = c.Read();
+      } while (!ReadErrorFlag && code == clear_code);
+      if (ReadErrorFlag || code == end_code) break;
+      if (code > end_code) {  // nothing is defined yet
         ReadErrorFlag = true;
         break;
       }
-      OldCode = code;
-      FirstPixel = uint8_t(code & HighestColour);
-      out.Pixel(FirstPixel);
+      c.old_code = code;
+      c.first_pixel = uint8_t(code & highest_colour);
+      out.Pixel(c.first_pixel);
       continue;
     }
     uint16_t incoming = code;
+    if (kWholeTable && code <= c.next_free) {
+      // The colours are the table's roots, so every defined string's length is known, and so is that
+      // of the one being defined: the previous string and its own first pixel.
+      bool defined = code < c.next_free;
+      uint16_t walk = defined ? code : c.old_code;
+      int first = out.String(walk, Length[walk]);
+      if (first >= 0) {
+        if (!defined) out.Pixel(c.first_pixel);
+        c.first_pixel = uint8_t(first);
+        c.AddString();
+        c.old_code = incoming;
+        continue;
+      }
+    }
     int depth = 0;
-    if (code >= NextFree) {
+    if (code >= c.next_free) {
       // Only the code being defined may come before its definition; anything higher is damage.
-      if (code > NextFree) {
+      if (code > c.next_free) {
         ReadErrorFlag = true;
         break;
       }
-      code = OldCode;
-      Stack[depth++] = FirstPixel;
+      code = c.old_code;
+      Stack[depth++] = c.first_pixel;
     }
     // Every entry's prefix is a lower code, so the walk ends within the table's size.
-    while (code > HighestColour) {
+    while (code > highest_colour) {
       Stack[depth++] = Suffix[code];
       code = Prefix[code];
     }
-    FirstPixel = uint8_t(code & HighestColour);
-    Stack[depth++] = FirstPixel;
+    c.first_pixel = uint8_t(code & highest_colour);
+    Stack[depth++] = c.first_pixel;
     while (depth > 0) out.Pixel(Stack[--depth]);
-    if (NextFree < kMaxCodes) {
-      Suffix[NextFree] = FirstPixel;
-      Prefix[NextFree] = OldCode;
-      ++NextFree;
-    }
-    OldCode = incoming;
-    if (NextFree >= CodeLimit && CodeSize < kMaxCodeSize) {
-      ++CodeSize;
-      CodeLimit = uint16_t(CodeLimit << 1);
-      CodeMask = uint16_t((1 << CodeSize) - 1);
-    }
+    c.AddString();
+    c.old_code = incoming;
   }
 }
 
@@ -261,11 +317,7 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
   Pending = 0;
   Overrun = 0;
   CompactedLeft = 0;
-  BitWindow = 0;
-  BitPos = 24;
   WindowPosition = 0;
-  OldCode = 0;
-  FirstPixel = 0;
 
   ReadChunk();
   if (ReadErrorFlag) return GifReadError;
@@ -301,7 +353,6 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
   EndCode = uint16_t(ClearCode + 1);
   FirstFree = uint16_t(ClearCode + 2);
   InitialCodeSize = uint8_t(min_code_size + 1);
-  ResetTable();
 
   uint8_t result = SelectPictureMode(width, height);
   if (result != GifOk) return result;
@@ -313,10 +364,14 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
   CompactChunk();
   if (GifPlanarOutput) {
     PlanarOutput out;
-    DecodeImage(out);
+    DecodeImage<false>(out);
+  } else if (HighestColour + 1 == ClearCode) {
+    for (uint16_t c = 0; c <= HighestColour; ++c) Length[c] = 1;
+    LinearOutput out;
+    DecodeImage<true>(out);
   } else {
     LinearOutput out;
-    DecodeImage(out);
+    DecodeImage<false>(out);
   }
   if (palette_option == GifPaletteAtEnd) SetPalette(GifPalette);
   return ReadErrorFlag ? GifReadError : GifOk;

@@ -1,5 +1,7 @@
 #include "program/sound/blaster.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "pc/core/interrupts.h"
@@ -197,6 +199,18 @@ uint32_t DmaBufferLinear(uint32_t block_linear) {
 
 void ConvertMixBuffer(uint8_t* out) {
   int32_t filter = FilterState;
+  // A silent block: the filter halves its way to rest (0, or -1 from below, where the shift stays) and
+  // every byte after that is the same.
+  if (std::all_of(MixBuffer.begin(), MixBuffer.end(), [](int16_t v) { return v == 0; })) {
+    int i = 0;
+    for (; i < kBlockSamples && filter != 0 && filter != -1; ++i) {
+      filter >>= 1;
+      out[i] = ClipTable[size_t(std::clamp(filter, -1024, 1024) + 1024)];
+    }
+    std::memset(out + i, ClipTable[size_t(filter + 1024)], size_t(kBlockSamples - i));
+    FilterState = int16_t(filter);
+    return;
+  }
   for (int i = 0; i < kBlockSamples; ++i) {
     filter = (filter + MixBuffer[size_t(i)]) >> 1;
     // Eight voices at full volume stay inside the table; the bound only keeps a stray volume harmless.

@@ -73,26 +73,24 @@ void MixVoice(Voice& v) {
   int slot = 0;
   for (; slot < v.owed && slot < kBlockSamples; ++slot) MixBuffer[size_t(slot)] += v.held;
   slot = v.owed;
-  uint16_t owed = 0;
-  uint32_t fraction = v.fraction;
-  int32_t index = 0, remaining = int32_t(need), advance = 0;
-  do {
-    int32_t value = (staging[index] * factor) >> 6;
-    if (slot < kBlockSamples) {
-      MixBuffer[size_t(slot)] = int16_t(MixBuffer[size_t(slot)] + value);
-    } else {
-      ++owed;
-    }
-    ++slot;
-    fraction += step;
-    advance = int32_t(fraction >> 24);
-    fraction &= 0xFFFFFF;
-    index += advance;
-    remaining -= advance;
-  } while (remaining > 0);
-  v.fraction = fraction;
-  v.owed = owed;
-  v.held = int16_t((staging[index - advance] * factor) >> 6);
+  // Output sample k of the block reads source byte (fraction + k * step) >> 24. The voice goes on while
+  // it has not passed the bytes it needs, and always makes at least one sample; the samples beyond the
+  // block are owed to the next one. Each position follows from k alone, so the loop carries nothing
+  // from one sample to the next.
+  const uint64_t start = v.fraction;
+  const uint64_t goal = uint64_t(need) << 24;
+  uint32_t count = 1;
+  if (step != 0 && goal > start) count = std::max<uint32_t>(1, uint32_t((goal - start + step - 1) / step));
+  uint32_t in_block = slot < kBlockSamples ? std::min<uint32_t>(count, uint32_t(kBlockSamples - slot)) : 0;
+  int16_t* mix = MixBuffer.data() + slot;
+  for (uint32_t k = 0; k < in_block; ++k) {
+    int32_t value = (staging[(start + uint64_t(k) * step) >> 24] * factor) >> 6;
+    mix[k] = int16_t(mix[k] + value);
+  }
+  const uint64_t end = start + uint64_t(count) * step;
+  v.fraction = uint32_t(end & 0xFFFFFF);
+  v.owed = uint16_t(count - in_block);
+  v.held = int16_t((staging[(start + uint64_t(count - 1) * step) >> 24] * factor) >> 6);
 }
 
 }  // namespace

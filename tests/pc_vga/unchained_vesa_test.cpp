@@ -1,6 +1,9 @@
 // The unchained 320x240 mode as a program sets it up through the registers, and the VESA BIOS with
 // mode 101h and its 64 KiB window.
+#include <cstdio>
 #include <vector>
+
+#include "pc/runtime/files.h"
 
 #include "vga_fixture.h"
 
@@ -74,6 +77,69 @@ TEST_F(UnchainedTest, AllPlaneWriteFillsEveryPlaneAndReadsFollowThePlane) {
   EXPECT_EQ(Pixel(f, 0, 0), Rgb6(1, 2, 3));
   EXPECT_EQ(Pixel(f, 42, 0), Rgb6(4, 5, 6));
   EXPECT_EQ(Pixel(f, 43, 0), Rgb6(1, 2, 3));
+}
+
+// The card's write path and plain writes into the window, mixed as a program may mix them: each lands
+// in the planes the map mask selects at the time, the later write winning, and reads follow the plane.
+TEST_F(UnchainedTest, WritesThroughTheCardAndIntoTheWindowLandAlike) {
+  Unchain();
+  auto plane_byte = [](int plane, uint16_t off) {
+    Seq(2, uint8_t(1 << plane));
+    return pc::Peek8(0xA000, off);
+  };
+  for (int x = 0; x < 8; ++x) {  // a plane at a time, as the picture decoder writes
+    Seq(2, uint8_t(1 << (x & 3)));
+    pc::PokeVideo8(uint16_t(x / 4), uint8_t(10 + x));
+  }
+  Seq(2, 0x02);
+  pc::Poke8(0xA000, 30, 4);  // into the window, then through the card under the same mask
+  pc::PokeVideo8(30, 6);
+  pc::Out8(0x3CE, 4);
+  pc::Out8(0x3CF, 2);  // the read map names a plane the mask leaves out
+  Seq(2, 0x03);
+  pc::Poke8(0xA000, 40, 4);
+  pc::PokeVideo8(40, 6);
+  pc::PokeVideo8(50, 0);  // the same byte the window shows: a write all the same
+  Seq(2, 0x08);
+  pc::PokeVideo8(51, 9);
+  Seq(2, 0x0C);
+  pc::PokeVideo8(51, 0);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(plane_byte(x & 3, uint16_t(x / 4)), 10 + x) << "pixel " << x;
+  EXPECT_EQ(plane_byte(1, 30), 6);
+  EXPECT_EQ(plane_byte(0, 40), 6);
+  EXPECT_EQ(plane_byte(1, 40), 6);
+  EXPECT_EQ(plane_byte(2, 40), 0);
+  EXPECT_EQ(plane_byte(3, 51), 0) << "every plane the mask selects takes the byte";
+  SetDac(11, 1, 2, 3);
+  pc::vga::Frame f = Shown();
+  EXPECT_EQ(Pixel(f, 1, 0), Rgb6(1, 2, 3));
+}
+
+// A file read straight into the window and one written straight from it, while the window waits unfilled
+// after writes through the card: the host's own calls see the planes as a program's reads would.
+TEST_F(UnchainedTest, FilesReadIntoAndWrittenFromTheWindowWhileItWaits) {
+  Unchain();
+  Seq(2, 0x01);
+  pc::PokeVideo8(5, 0x42);
+  Seq(2, 0x02);  // a register change after a write through the card: the window is left unfilled
+  const char* name = "WINDOW.BIN";
+  pc::rt::File file;
+  uint16_t done = 0;
+  ASSERT_TRUE(pc::rt::Rewrite(file, name));
+  Seq(2, 0x01);
+  ASSERT_TRUE(pc::rt::BlockWrite(file, pc::FarPtr{0, 0xA000}, 16, &done));
+  EXPECT_EQ(done, 16);
+  pc::rt::Close(file);
+  Seq(2, 0x04);
+  ASSERT_TRUE(pc::rt::Reset(file, name, pc::rt::FileMode::kReadOnly));
+  ASSERT_TRUE(pc::rt::BlockRead(file, pc::FarPtr{0, 0xA000}, 16, &done));
+  EXPECT_EQ(done, 16);
+  pc::rt::Close(file);
+  std::remove(name);
+  Seq(2, 0x01);
+  EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42);
+  Seq(2, 0x04);
+  EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42) << "plane 0's bytes, written out and read into plane 2";
 }
 
 TEST_F(UnchainedTest, ChainedBytesMoveToTheirPlanesWhenTheChainBreaks) {

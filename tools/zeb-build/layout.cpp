@@ -3,9 +3,11 @@
 #include "tools/zeb-build/module_import.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "tools/zeb-build/sound_import.h"
 #include "tools/zeb-build/stored_forms.h"
@@ -31,10 +33,39 @@ class BankWriter {
       if (form == StoredForm::Scrambled) Scramble(stored);
       if (form == StoredForm::Keyed) EncipherKeyed(stored, key);
     }
-    bank::BankItem item{Here(), uint32_t(stored.size())};
-    Append(stored);
+    bank::BankItem item{PutOnce(stored), uint32_t(stored.size())};
     if (!identity.empty()) shared_[identity] = item;
     return item;
+  }
+  // Where bytes the same as these already lie (at or past `from`), else appended: an item is only ever
+  // read, so two items alike in their stored bytes share them, whatever files they came from. The
+  // settings, the fonts and the menu records, which are written or read as runs, go in by Append.
+  uint32_t PutOnce(const std::vector<uint8_t>& stored, uint32_t from = 0) {
+    uint64_t hash = Fnv1a(stored.data(), stored.size());
+    auto [first, last] = by_content_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      uint32_t at = it->second;
+      if (at >= from && at + stored.size() <= bytes_.size() &&
+          std::equal(stored.begin(), stored.end(), bytes_.begin() + at)) {
+        return at;
+      }
+    }
+    // Bytes that lie inside something stored before (a picture inside a longer one, a text inside a
+    // screen) are found there too; below a few dozen bytes the search costs more than it could save.
+    constexpr size_t kWorthSearching = 64;
+    if (stored.size() >= kWorthSearching && bytes_.size() > from) {
+      auto found = std::search(bytes_.begin() + from, bytes_.end(),
+                               std::boyer_moore_horspool_searcher(stored.begin(), stored.end()));
+      if (found != bytes_.end()) {
+        uint32_t at = uint32_t(found - bytes_.begin());
+        by_content_.emplace(hash, at);
+        return at;
+      }
+    }
+    uint32_t at = Here();
+    Append(stored);
+    by_content_.emplace(hash, at);
+    return at;
   }
   bank::BankItem PutScrambled(std::vector<uint8_t> bytes) {
     Scramble(bytes);
@@ -57,8 +88,15 @@ class BankWriter {
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
  private:
+  static uint64_t Fnv1a(const uint8_t* p, size_t n) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h ^ n;
+  }
+
   std::vector<uint8_t> bytes_;
   std::map<std::string, bank::BankItem> shared_;
+  std::unordered_multimap<uint64_t, uint32_t> by_content_;  // offsets of what Put stored, by its bytes' hash
 };
 
 class Layout {
@@ -130,9 +168,9 @@ class Layout {
       const TuneModel& tune = issue_.tunes[k];
       t.Tunes[k].Display = tune.display;
       t.Tunes[k].Kind = tune.kind;
-      t.Tunes[k].Offset = w_.Here() - t.TuneDataOffset;
+      // Tunes are found from the start of their area, so only an earlier tune can lend its bytes.
+      t.Tunes[k].Offset = w_.PutOnce(tune.data.bytes, t.TuneDataOffset) - t.TuneDataOffset;
       t.Tunes[k].Size = uint32_t(tune.data.bytes.size());
-      w_.Append(tune.data.bytes);
     }
     t.TuneNumbers = issue_.tune_numbers;
 

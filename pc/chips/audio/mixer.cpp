@@ -147,29 +147,6 @@ void Skip(StreamId stream, size_t count) {
 
 namespace {
 
-// Walks a stream's Q16 position from one host sample to the next by whole steps and a carried remainder,
-// so the mix divides once a chunk rather than once a sample; the positions are those SourcePositionQ16 gives.
-class SourceCursor {
- public:
-  SourceCursor(uint64_t output_index, uint32_t rate_hz)
-      : q_(SourcePositionQ16(output_index, rate_hz)),
-        remainder_(uint64_t((unsigned __int128)output_index * rate_hz * 65536 % kOutputHz)),
-        step_(uint64_t(rate_hz) * 65536 / kOutputHz),
-        step_remainder_(uint64_t(rate_hz) * 65536 % kOutputHz) {}
-  uint64_t Q16() const { return q_; }
-  void Next() {
-    q_ += step_;
-    remainder_ += step_remainder_;
-    if (remainder_ >= kOutputHz) {
-      remainder_ -= kOutputHz;
-      ++q_;
-    }
-  }
-
- private:
-  uint64_t q_, remainder_, step_, step_remainder_;
-};
-
 // How many host samples from output_index on the stream can serve: a host sample needs the two source
 // samples around its moment, so the first one whose left source sample is at or past `last` (the last
 // sample held, or the first index when none is) is not there yet.
@@ -182,22 +159,54 @@ size_t Servable(const Stream& s, uint64_t output_index, size_t limit) {
   return size_t(std::min<uint64_t>(limit, blocked - output_index));
 }
 
+// A stream's position for host sample i is floor(i * rate * 65536 / kOutputHz) in Q16. Within a chunk it
+// is kept relative to the stream's first held sample, in 32 bits, and walked by whole steps with the
+// remainder carried without a branch (a chunk moves at most 1024 steps, well inside 32 bits); the
+// positions are exactly those SourcePositionQ16 gives.
 void AddStream(const Stream& s, uint64_t output_index, int32_t* sum, size_t n) {
+  const int16_t* held = s.samples.data();
   if (s.rate_hz == kOutputHz) {  // sample for sample: the interpolation's weight is always 0
-    for (size_t i = 0; i < n; ++i) {
-      uint64_t pos = output_index + i;
-      if (pos >= s.first_index) sum[i] += s.samples[size_t(pos - s.first_index)];
-    }
+    size_t skip = output_index >= s.first_index ? 0 : size_t(std::min<uint64_t>(n, s.first_index - output_index));
+    const int16_t* from = held + (output_index + skip - s.first_index);
+    for (size_t i = skip; i < n; ++i) sum[i] += from[i - skip];
     return;
   }
-  SourceCursor cursor(output_index, s.rate_hz);
-  for (size_t i = 0; i < n; ++i, cursor.Next()) {
-    uint64_t q = cursor.Q16();
-    uint64_t pos = q >> 16;
-    if (pos < s.first_index) continue;
-    int32_t a = s.samples[size_t(pos - s.first_index)];
-    int32_t b = s.samples[size_t(pos - s.first_index + 1)];
-    sum[i] += a + int32_t(((b - a) * int64_t(q & 0xFFFF)) >> 16);
+  uint64_t q = SourcePositionQ16(output_index, s.rate_hz);
+  uint32_t remainder = uint32_t((unsigned __int128)output_index * s.rate_hz * 65536 % kOutputHz);
+  const uint32_t step = uint32_t(uint64_t(s.rate_hz) * 65536 / kOutputHz);
+  const uint32_t step_remainder = uint32_t(uint64_t(s.rate_hz) * 65536 % kOutputHz);
+  size_t i = 0;
+  // Host samples before the stream's first held sample hear nothing of it.
+  for (; i < n && (q >> 16) < s.first_index; ++i) {
+    q += step;
+    remainder += step_remainder;
+    if (remainder >= kOutputHz) {
+      remainder -= kOutputHz;
+      ++q;
+    }
+  }
+  if (i == n) return;
+  const int16_t* base = held + ((q >> 16) - s.first_index);
+  uint32_t rel = uint32_t(q & 0xFFFF);
+  constexpr size_t kBatch = 64;
+  uint32_t at[kBatch];
+  while (i < n) {
+    size_t batch = std::min(kBatch, n - i);
+    for (size_t k = 0; k < batch; ++k) {
+      at[k] = rel;
+      rel += step;
+      remainder += step_remainder;
+      uint32_t carry = remainder >= kOutputHz;
+      remainder -= carry * kOutputHz;
+      rel += carry;
+    }
+    int32_t* out = sum + i;
+    for (size_t k = 0; k < batch; ++k) {
+      int32_t a = base[at[k] >> 16];
+      int32_t b = base[(at[k] >> 16) + 1];
+      out[k] += a + int32_t(((b - a) * int64_t(at[k] & 0xFFFF)) >> 16);
+    }
+    i += batch;
   }
 }
 

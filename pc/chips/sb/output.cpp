@@ -12,6 +12,7 @@
 #include "pc/core/clock.h"
 #include "pc/chips/dma/dma.h"
 #include "pc/core/pic.h"
+#include "pc/chips/sb/sb_state.h"
 
 namespace pc::sb::output {
 namespace {
@@ -20,103 +21,77 @@ constexpr uint32_t kStreamHz = audio::kOutputHz;
 // An 8-bit sample at full swing takes a quarter of the 16-bit range, so the FM chip has room beside it.
 constexpr int kLevelShift = 6;
 
-struct Output {
-  int dma_channel = 1;
-  int irq = 5;
-  uint32_t period_us = 256;
-  bool active = false;     // a transfer has been started and has not ended
-  bool auto_init = false;
-  bool paused = false;
-  bool stalled = false;    // the DMA channel stopped delivering
-  bool end_after_block = false;
-  uint32_t auto_block = 0;
-  uint64_t block_left = 0;  // samples of the running block still to fetch
-  Ticks anchor = 0;
-  uint64_t fetched = 0;     // samples fetched since the anchor
-  EventId block_end = 0;
-  bool interrupt_up = false;
-  bool speaker = false;
-  uint8_t dac = 0x80;
-  audio::StreamId stream = 0;
-  uint64_t rendered = 0;                             // the next stream index owed
-  // The DAC's changes still to be heard: (stream index it starts at, byte), read from `heard` on. A byte
-  // equal to the one before it changes nothing and is not kept (a card playing silence keeps none).
-  std::vector<std::pair<uint64_t, uint8_t>> fetched_bytes;
-  size_t heard = 0;
-  uint8_t last_fetched = 0x80;
-  std::vector<int16_t> scratch;
-} o;
 
 Ticks TimeOf(uint64_t k) {
-  uint64_t scaled = k * o.period_us * kPitHz;
-  return o.anchor + (scaled + 999999) / 1000000;
+  uint64_t scaled = k * S().output.period_us * kPitHz;
+  return S().output.anchor + (scaled + 999999) / 1000000;
 }
 uint64_t SamplesStartedBy(Ticks t) {
-  if (t < o.anchor) return 0;
-  return (t - o.anchor) * 1000000 / (uint64_t(o.period_us) * kPitHz) + 1;
+  if (t < S().output.anchor) return 0;
+  return (t - S().output.anchor) * 1000000 / (uint64_t(S().output.period_us) * kPitHz) + 1;
 }
-bool Running() { return o.active && !o.paused && !o.stalled; }
+bool Running() { return S().output.active && !S().output.paused && !S().output.stalled; }
 
 void Fetch(Ticks t) {
   if (!Running()) return;
-  uint64_t due = std::min(o.fetched + o.block_left, SamplesStartedBy(t));
+  uint64_t due = std::min(S().output.fetched + S().output.block_left, SamplesStartedBy(t));
   uint8_t bytes[256];
-  while (o.fetched < due) {
-    size_t want = size_t(std::min<uint64_t>(due - o.fetched, sizeof bytes));
-    size_t got = dma::ReadFromMemory(o.dma_channel, bytes, want);
+  while (S().output.fetched < due) {
+    size_t want = size_t(std::min<uint64_t>(due - S().output.fetched, sizeof bytes));
+    size_t got = dma::ReadFromMemory(S().output.dma_channel, bytes, want);
     // Nobody listening: the channel still moves and counts, but only the level the DAC is left at matters.
     if (!audio::Listening()) {
-      if (got > 0) o.dac = o.last_fetched = bytes[got - 1];
+      if (got > 0) S().output.dac = S().output.last_fetched = bytes[got - 1];
     } else {
       for (size_t i = 0; i < got; ++i) {
-        if (bytes[i] == o.last_fetched) continue;
-        o.last_fetched = bytes[i];
-        o.fetched_bytes.emplace_back(audio::StreamIndexAt(kStreamHz, TimeOf(o.fetched + i)), bytes[i]);
+        if (bytes[i] == S().output.last_fetched) continue;
+        S().output.last_fetched = bytes[i];
+        S().output.fetched_bytes.emplace_back(audio::StreamIndexAt(kStreamHz, TimeOf(S().output.fetched + i)), bytes[i]);
       }
     }
-    o.fetched += got;
-    o.block_left -= got;
+    S().output.fetched += got;
+    S().output.block_left -= got;
     if (got < want) {
-      o.stalled = true;
-      Cancel(o.block_end);
-      o.block_end = 0;
+      S().output.stalled = true;
+      Cancel(S().output.block_end);
+      S().output.block_end = 0;
       return;
     }
   }
 }
 
-bool ChangesWaiting() { return o.heard < o.fetched_bytes.size(); }
-const std::pair<uint64_t, uint8_t>& NextChange() { return o.fetched_bytes[o.heard]; }
+bool ChangesWaiting() { return S().output.heard < S().output.fetched_bytes.size(); }
+const std::pair<uint64_t, uint8_t>& NextChange() { return S().output.fetched_bytes[S().output.heard]; }
 void TakeChange() {
-  o.dac = NextChange().second;
-  if (++o.heard == o.fetched_bytes.size()) {  // all heard: the store starts over, its room kept
-    o.fetched_bytes.clear();
-    o.heard = 0;
+  S().output.dac = NextChange().second;
+  if (++S().output.heard == S().output.fetched_bytes.size()) {  // all heard: the store starts over, its room kept
+    S().output.fetched_bytes.clear();
+    S().output.heard = 0;
   }
 }
 
 // The one place the card's sound is made: the DAC's level, held from sample to sample, up to time t.
 void Render(Ticks t) {
   uint64_t end = audio::StreamIndexAt(kStreamHz, t);
-  if (end <= o.rendered) return;
+  if (end <= S().output.rendered) return;
   if (!audio::Listening()) {
     while (ChangesWaiting() && NextChange().first < end) TakeChange();
-    audio::Skip(o.stream, size_t(end - o.rendered));
-    o.rendered = end;
+    audio::Skip(S().output.stream, size_t(end - S().output.rendered));
+    S().output.rendered = end;
     return;
   }
-  o.scratch.resize(size_t(end - o.rendered));
+  S().output.scratch.resize(size_t(end - S().output.rendered));
   size_t at = 0;
-  while (o.rendered + at < end) {
-    uint64_t index = o.rendered + at;
+  while (S().output.rendered + at < end) {
+    uint64_t index = S().output.rendered + at;
     while (ChangesWaiting() && NextChange().first <= index) TakeChange();
     uint64_t limit = ChangesWaiting() ? std::min(end, NextChange().first) : end;
-    int16_t level = o.speaker ? int16_t((int(o.dac) - 0x80) * (1 << kLevelShift)) : 0;
-    std::fill(o.scratch.begin() + ptrdiff_t(at), o.scratch.begin() + ptrdiff_t(limit - o.rendered), level);
-    at = size_t(limit - o.rendered);
+    int16_t level = S().output.speaker ? int16_t((int(S().output.dac) - 0x80) * (1 << kLevelShift)) : 0;
+    std::fill(S().output.scratch.begin() + ptrdiff_t(at), S().output.scratch.begin() + ptrdiff_t(limit - S().output.rendered), level);
+    at = size_t(limit - S().output.rendered);
   }
-  audio::Push(o.stream, o.scratch.data(), o.scratch.size());
-  o.rendered = end;
+  audio::Push(S().output.stream, S().output.scratch.data(), S().output.scratch.size());
+  S().output.rendered = end;
 }
 
 void Update(Ticks t) {
@@ -126,121 +101,121 @@ void Update(Ticks t) {
 
 void BlockEnd();
 void ScheduleBlockEnd() {
-  Cancel(o.block_end);
-  o.block_end = Schedule(TimeOf(o.fetched + o.block_left), BlockEnd);
+  Cancel(S().output.block_end);
+  S().output.block_end = Schedule(TimeOf(S().output.fetched + S().output.block_left), BlockEnd);
 }
 
 // The next sample starts now, at the current period.
 void Rebase() {
-  o.anchor = Now();
-  o.fetched = 0;
+  S().output.anchor = Now();
+  S().output.fetched = 0;
   Fetch(Now());
   if (Running()) ScheduleBlockEnd();
 }
 
 void BlockEnd() {
-  o.block_end = 0;
+  S().output.block_end = 0;
   Update(Now());
   if (!Running()) return;
-  if (o.auto_init && !o.end_after_block) {
-    o.block_left = o.auto_block;
+  if (S().output.auto_init && !S().output.end_after_block) {
+    S().output.block_left = S().output.auto_block;
     ScheduleBlockEnd();
   } else {
-    o.active = false;
+    S().output.active = false;
   }
   RaiseInterrupt();
 }
 
 void Start(bool auto_init, uint32_t length) {
   Update(Now());
-  o.active = true;
-  o.auto_init = auto_init;
-  o.paused = o.stalled = o.end_after_block = false;
-  o.block_left = length;
+  S().output.active = true;
+  S().output.auto_init = auto_init;
+  S().output.paused = S().output.stalled = S().output.end_after_block = false;
+  S().output.block_left = length;
   Rebase();
 }
 
 void OnUnmask() {
-  if (!o.stalled) return;
+  if (!S().output.stalled) return;
   Update(Now());
-  o.stalled = false;
+  S().output.stalled = false;
   Rebase();
 }
 
 }  // namespace
 
 void Open(int dma_channel, int irq) {
-  o = Output{};
-  o.dma_channel = dma_channel;
-  o.irq = irq;
-  o.anchor = Now();
-  o.rendered = audio::StreamIndexAt(kStreamHz, Now());
-  o.stream = audio::OpenStream(kStreamHz, Update);
+  S().output = Output{};
+  S().output.dma_channel = dma_channel;
+  S().output.irq = irq;
+  S().output.anchor = Now();
+  S().output.rendered = audio::StreamIndexAt(kStreamHz, Now());
+  S().output.stream = audio::OpenStream(kStreamHz, Update);
   dma::SetUnmaskListener(dma_channel, OnUnmask);
 }
 
 void Close() {
-  Cancel(o.block_end);
-  o.block_end = 0;
-  dma::SetUnmaskListener(o.dma_channel, nullptr);
-  audio::CloseStream(o.stream);
-  o.stream = 0;
+  Cancel(S().output.block_end);
+  S().output.block_end = 0;
+  dma::SetUnmaskListener(S().output.dma_channel, nullptr);
+  audio::CloseStream(S().output.stream);
+  S().output.stream = 0;
 }
 
 void Reset() {
   Update(Now());
-  Cancel(o.block_end);
-  o.block_end = 0;
-  o.active = o.paused = o.stalled = o.end_after_block = false;
-  o.interrupt_up = false;
-  o.speaker = false;
-  o.dac = 0x80;
-  o.fetched_bytes.clear();
-  o.heard = 0;
-  o.last_fetched = o.dac;
+  Cancel(S().output.block_end);
+  S().output.block_end = 0;
+  S().output.active = S().output.paused = S().output.stalled = S().output.end_after_block = false;
+  S().output.interrupt_up = false;
+  S().output.speaker = false;
+  S().output.dac = 0x80;
+  S().output.fetched_bytes.clear();
+  S().output.heard = 0;
+  S().output.last_fetched = S().output.dac;
 }
 
 void SetTimeConstant(uint8_t tc) {
   Update(Now());
-  o.period_us = 256u - tc;
+  S().output.period_us = 256u - tc;
   if (Running()) Rebase();
 }
 
 void SetSpeaker(bool on) {
   Update(Now());
-  o.speaker = on;
+  S().output.speaker = on;
 }
-bool Speaker() { return o.speaker; }
+bool Speaker() { return S().output.speaker; }
 
 void StartSingleCycle(uint32_t length) { Start(false, length); }
 void StartAutoInit(uint32_t block_length) {
-  o.auto_block = block_length;
+  S().output.auto_block = block_length;
   Start(true, block_length);
 }
 void EndAutoInitAfterBlock() {
-  if (o.active && o.auto_init) o.end_after_block = true;
+  if (S().output.active && S().output.auto_init) S().output.end_after_block = true;
 }
 
 void Halt() {
   Update(Now());
-  if (!o.active || o.paused) return;
-  o.paused = true;
-  Cancel(o.block_end);
-  o.block_end = 0;
+  if (!S().output.active || S().output.paused) return;
+  S().output.paused = true;
+  Cancel(S().output.block_end);
+  S().output.block_end = 0;
 }
 
 void Continue() {
-  if (!o.active || !o.paused) return;
+  if (!S().output.active || !S().output.paused) return;
   Update(Now());
-  o.paused = false;
+  S().output.paused = false;
   Rebase();
 }
 
 void RaiseInterrupt() {
-  if (o.interrupt_up) return;  // the line is still up: the controllers see no new edge
-  o.interrupt_up = true;
-  pic::Raise(o.irq);
+  if (S().output.interrupt_up) return;  // the line is still up: the controllers see no new edge
+  S().output.interrupt_up = true;
+  pic::Raise(S().output.irq);
 }
-void AcknowledgeInterrupt() { o.interrupt_up = false; }
+void AcknowledgeInterrupt() { S().output.interrupt_up = false; }
 
 }  // namespace pc::sb::output

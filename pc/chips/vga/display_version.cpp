@@ -18,35 +18,6 @@ namespace {
 
 constexpr uint32_t kTextWindowBytes = 0x8000;
 
-struct Inputs {
-  uint8_t misc = 0, attr_shown = 0, pixel_mask = 0;
-  std::array<uint8_t, kSeqCount> seq{};
-  std::array<uint8_t, kCrtcCount> crtc{};
-  std::array<uint8_t, kGcCount> gc{};
-  std::array<uint8_t, kAttrCount> attr{};
-  std::array<uint8_t, 768> dac{};  // in text mode only the 16 text colours' entries and the border's
-  Layout layout = Layout::kText;
-  friend bool operator==(const Inputs&, const Inputs&) = default;
-};
-
-// The blink phases, where they show: -1 when no cursor is on screen or nothing on screen blinks.
-struct Phases {
-  int cursor = -1;
-  int chars = -1;
-  friend bool operator==(const Phases&, const Phases&) = default;
-};
-
-struct Seen {
-  bool valid = false;
-  Inputs inputs;
-  Phases phases;
-  bool blinks = false;  // a blinking cell is on screen, as of the last look at the cells
-  std::vector<uint8_t> memory;
-  std::vector<uint8_t> font;
-  uint64_t version = 0;
-  std::vector<FrameRows> changed{{0, INT_MAX}};
-};
-Seen seen;
 
 Inputs CurrentInputs() {
   const State& s = S();
@@ -160,45 +131,45 @@ uint64_t DisplayVersion() {
   FoldWindow();
   Inputs inputs = CurrentInputs();
   bool text = !GraphicsMode();
-  bool same_inputs = seen.valid && inputs == seen.inputs;
+  bool same_inputs = S().seen.valid && inputs == S().seen.inputs;
   Block blocks[4];
   int count = ScannedBlocks(blocks);
-  bool memory_matches = same_inputs && Matches(seen.memory, blocks, count);
+  bool memory_matches = same_inputs && Matches(S().seen.memory, blocks, count);
   bool same_memory = memory_matches;
   // The two character maps the sequencer selects: 256 glyphs of 32 bytes each, in plane 2.
   uint8_t seq3 = S().seq[3];
   auto map_at = [](int map) { return uint32_t((map & 3) * 0x4000 + ((map & 4) ? 0x2000 : 0)); };
   Block font[2] = {{S().planes[2].data() + map_at((seq3 & 3) | ((seq3 >> 3) & 4)), 0x2000},
                    {S().planes[2].data() + map_at(((seq3 >> 2) & 3) | ((seq3 >> 2) & 4)), 0x2000}};
-  bool same_font = !text || (seen.valid && Matches(seen.font, font, 2));
+  bool same_font = !text || (S().seen.valid && Matches(S().seen.font, font, 2));
 
   std::vector<FrameRows> bands{{0, INT_MAX}};
   if (same_inputs && same_font && !same_memory && inputs.layout == Layout::kText) {
-    bands = ChangedTextLines(seen.memory);
+    bands = ChangedTextLines(S().seen.memory);
     // Text memory beyond the screen (the pages a program prepares out of sight) changes nothing shown.
     same_memory = bands.empty();
   }
-  if (!memory_matches) Keep(seen.memory, blocks, count);
-  if (text && !same_font) Keep(seen.font, font, 2);
+  if (!memory_matches) Keep(S().seen.memory, blocks, count);
+  if (text && !same_font) Keep(S().seen.font, font, 2);
 
-  if (!(same_inputs && same_memory)) seen.blinks = text && SomethingBlinks();
+  if (!(same_inputs && same_memory)) S().seen.blinks = text && SomethingBlinks();
   Phases phases;
   if (text) {
     if (DisplayedCursor().visible) phases.cursor = int((Frames() / 8) & 1);
-    if (seen.blinks) phases.chars = int((Frames() / 16) & 1);
+    if (S().seen.blinks) phases.chars = int((Frames() / 16) & 1);
   }
-  bool same = same_inputs && same_memory && same_font && phases == seen.phases;
+  bool same = same_inputs && same_memory && same_font && phases == S().seen.phases;
   if (!same) {
-    ++seen.version;
-    bool cells_only = same_inputs && same_font && phases == seen.phases;
-    seen.changed = cells_only ? std::move(bands) : std::vector<FrameRows>{{0, INT_MAX}};
+    ++S().seen.version;
+    bool cells_only = same_inputs && same_font && phases == S().seen.phases;
+    S().seen.changed = cells_only ? std::move(bands) : std::vector<FrameRows>{{0, INT_MAX}};
   }
-  seen.inputs = inputs;
-  seen.phases = phases;
-  seen.valid = true;
-  return seen.version;
+  S().seen.inputs = inputs;
+  S().seen.phases = phases;
+  S().seen.valid = true;
+  return S().seen.version;
 }
 
-const std::vector<FrameRows>& ChangedRows() { return detail::seen.changed; }
+const std::vector<FrameRows>& ChangedRows() { return detail::S().seen.changed; }
 
 }  // namespace pc::vga

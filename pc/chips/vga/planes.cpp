@@ -11,26 +11,21 @@
 // Chained (mode 13h): the window is the memory the display reads; when the chain is broken, byte a
 // goes to plane a mod 4 at offset a with its low two bits cleared, as the card addresses it, and back.
 // Banked (VESA): the window is a copy of one 64 KiB bank of the frame buffer.
+//
+// Once a program writes through the card's write path (pc::PokeVideo8), and where the host can guard
+// memory, the unchained window is left unfilled after a register change and filled in from the planes at
+// the program's first touch of it: a program writing a plane at a time pays nothing at each map-mask
+// change.
 #include <cstring>
 
 #include "pc/core/memory.h"
+#include "pc/host/guarded_memory.h"
 #include "pc/chips/vga/vga_state.h"
 
 namespace pc::vga::detail {
 namespace {
 
 uint8_t* Window() { return Ptr(kGraphicsVideoSeg, 0); }
-
-int WindowPlane() {
-  const State& s = S();
-  switch (s.seq[2] & 0x0F) {
-    case 0x1: return 0;
-    case 0x2: return 1;
-    case 0x4: return 2;
-    case 0x8: return 3;
-    default: return s.gc[4] & 3;
-  }
-}
 
 void FoldPlanar() {
   State& s = S();
@@ -61,16 +56,43 @@ uint8_t* Bank(uint16_t bank) {
   return S().vesa_memory.data() + uint32_t(bank % (kVesaMemoryBytes / kWindowBytes)) * kWindowBytes;
 }
 
+// Called from the host's fault handler at the first touch of the unfilled window: nothing but memory.
+void FillWindow() {
+  State& s = S();
+  std::memcpy(Window(), s.planes[s.window_plane].data(), kWindowBytes);
+  s.window_away = false;
+}
+
+void LeaveWindowAway() {
+  if (host::CanGuardMemory()) {
+    S().window_away = true;
+    host::GuardMemory(Window(), kWindowBytes, FillWindow);
+  } else {
+    FillWindow();
+  }
+}
+
+void BringWindowBack() {
+  if (!S().window_away) return;
+  host::UnguardMemory();
+  FillWindow();
+}
+
+// A group of four window bytes at a goes to the four planes at a, one byte each.
 void ChainedToPlanes() {
   State& s = S();
   const uint8_t* window = Window();
-  for (uint32_t a = 0; a < kWindowBytes; ++a) s.planes[a & 3][a & ~3u] = window[a];
+  for (uint32_t a = 0; a < kWindowBytes; a += 4) {
+    for (int p = 0; p < 4; ++p) s.planes[p][a] = window[a + p];
+  }
 }
 
 void PlanesToChained() {
   State& s = S();
   uint8_t* window = Window();
-  for (uint32_t a = 0; a < kWindowBytes; ++a) window[a] = s.planes[a & 3][a & ~3u];
+  for (uint32_t a = 0; a < kWindowBytes; a += 4) {
+    for (int p = 0; p < 4; ++p) window[a + p] = s.planes[p][a];
+  }
 }
 }  // namespace
 
@@ -82,7 +104,7 @@ Layout WindowLayout() {
 
 void FoldWindow() {
   State& s = S();
-  if (s.laid == Layout::kPlanar) {
+  if (s.laid == Layout::kPlanar && !s.window_away) {
     FoldPlanar();
   } else if (s.laid == Layout::kBanked) {
     std::memcpy(Bank(s.window_bank), Window(), kWindowBytes);
@@ -93,14 +115,24 @@ void LayWindow() {
   State& s = S();
   Layout now = WindowLayout();
   Layout was = s.laid;
+  if (now != Layout::kPlanar) {
+    BringWindowBack();
+    s.card_writes = false;
+  }
   s.laid = now;
   if (was == Layout::kPlanar && now == Layout::kChained) PlanesToChained();
   if (now == Layout::kPlanar) {
     if (was == Layout::kChained) ChainedToPlanes();
     int plane = WindowPlane();
     if (was != Layout::kPlanar || plane != s.window_plane) {
-      std::memcpy(Window(), s.planes[plane].data(), kWindowBytes);
       s.window_plane = plane;
+      // Left unfilled only for a program that writes through the card: one that writes the window
+      // itself would only fill it again at once.
+      if (s.card_writes) {
+        if (!s.window_away) LeaveWindowAway();
+      } else {
+        std::memcpy(Window(), s.planes[plane].data(), kWindowBytes);
+      }
     }
   } else if (now == Layout::kBanked) {
     if (was != Layout::kBanked || s.window_bank != s.vesa_window) {
@@ -108,6 +140,32 @@ void LayWindow() {
       std::memcpy(Window(), Bank(s.window_bank), kWindowBytes);
     }
   }
+}
+
+void ForgetWindow() {
+  if (S().window_away) host::UnguardMemory();
+}
+
+// Exact whatever the map mask: every plane it selects takes the byte, as on the card. In a filled window
+// the byte then reads back as its plane has it, which also drops a CPU write there not folded yet: this
+// later write wins over it in every plane the mask selects.
+void WriteThroughCard(uint16_t off, uint8_t value) {
+  State& s = S();
+  if (s.laid != Layout::kPlanar) {
+    Poke8(kGraphicsVideoSeg, off, value);
+    return;
+  }
+  s.card_writes = true;
+  uint8_t mask = s.seq[2] & 0x0F;
+  if (mask == (1u << s.window_plane)) {  // a plane at a time, the usual case: the plane the window holds
+    s.planes[s.window_plane][off] = value;
+    if (!s.window_away) Window()[off] = value;
+    return;
+  }
+  for (int p = 0; p < 4; ++p) {
+    if (mask & (1 << p)) s.planes[p][off] = value;
+  }
+  if (!s.window_away) Window()[off] = s.planes[s.window_plane][off];
 }
 
 }  // namespace pc::vga::detail

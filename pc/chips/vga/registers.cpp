@@ -135,6 +135,13 @@ void WriteRouting(uint8_t& reg, uint8_t value, bool routes_window) {
     reg = value;
     return;
   }
+  State& s = S();
+  if (s.window_away && (&reg == &s.seq[2] || &reg == &s.gc[4])) {
+    // Nothing is in the unfilled window to fold, and the layout stays: only the plane it stands for moves.
+    reg = value;
+    s.window_plane = WindowPlane();
+    return;
+  }
   FoldWindow();
   reg = value;
   LayWindow();
@@ -179,14 +186,6 @@ void OutGeneral(uint16_t port, uint8_t value) {
     case kMiscWritePort:
       s.misc = value;
       break;
-    case kSeqIndexPort:
-      s.seq_index = value & 0x07;
-      break;
-    case kSeqDataPort:
-      if (s.seq_index < kSeqCount) {
-        WriteRouting(s.seq[s.seq_index], value & kSeqMask[s.seq_index], s.seq_index == 2 || s.seq_index == 4);
-      }
-      break;
     case kDacMaskPort:
       s.dac.pixel_mask = value;
       break;
@@ -215,6 +214,14 @@ void OutGeneral(uint16_t port, uint8_t value) {
       break;
   }
 }
+// The sequencer's two ports on their own: a program drawing a plane at a time writes them at every pixel.
+void OutSeqIndex(uint16_t, uint8_t value) { S().seq_index = value & 0x07; }
+void OutSeqData(uint16_t, uint8_t value) {
+  State& s = S();
+  if (s.seq_index < kSeqCount) {
+    WriteRouting(s.seq[s.seq_index], value & kSeqMask[s.seq_index], s.seq_index == 2 || s.seq_index == 4);
+  }
+}
 }  // namespace
 
 void WriteCrtc(uint8_t index, uint8_t value) {
@@ -235,6 +242,8 @@ void WriteCrtc(uint8_t index, uint8_t value) {
 
 void RegisterAdapterPorts() {
   RegisterPorts(0x3C0, 0x3CF, InGeneral, OutGeneral);
+  RegisterPorts(kSeqIndexPort, kSeqIndexPort, InGeneral, OutSeqIndex);
+  RegisterPorts(kSeqDataPort, kSeqDataPort, InGeneral, OutSeqData);
   RegisterPorts(kMonoCrtcIndex, kMonoCrtcIndex + 1, InCrtcStatus, OutCrtcStatus);
   RegisterPorts(kMonoStatus, kMonoStatus, InCrtcStatus, OutCrtcStatus);
   RegisterPorts(kColourCrtcIndex, kColourCrtcIndex + 1, InCrtcStatus, OutCrtcStatus);

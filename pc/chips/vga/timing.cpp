@@ -21,14 +21,6 @@ constexpr uint64_t kDotHz = 25175000;
 constexpr uint32_t kDotsPerLine = 800;
 constexpr uint32_t kShownDots = 640;
 
-struct Timing {
-  uint32_t lines;
-  uint32_t shown_lines;
-  uint32_t retrace_line;
-  uint32_t retrace_lines;
-  friend bool operator==(const Timing&, const Timing&) = default;
-};
-constexpr Timing kTiming70Hz = {449, 400, 412, 2};
 
 // The vertical timing the CRTC describes: total (register 06h, plus 2), display end, retrace start and
 // the retrace end's low four bits. A half-programmed set of values (as while a program rewrites them
@@ -45,40 +37,17 @@ Timing TimingFromRegisters(const Timing& was) {
   return {total, shown, retrace, retrace_lines};
 }
 
-struct Beam {
-  Timing timing = kTiming70Hz;
-  Ticks origin = 0;
-  uint64_t frames = 0;
-  uint64_t next_frame = 0;  // the frame whose retrace the event waits for
-  EventId retrace_event = 0;
-  EventId display_event = 0;
-  bool running = false;
-} beam;
 
-// A stretch of time in which the status bits stand still, worked out once at its first read: a poll loop
-// reads the status many thousands of times a second, mostly inside the same stretch.
-struct Stretch {
-  Ticks from = 1, to = 0;  // [from, to); empty until worked out
-  uint8_t status = 0;
-  bool change_within_line = false;  // the change comes before the beam has moved on by a whole line
-  uint64_t frame_start = 0;         // the dot at which the frame began
-  uint32_t next_line = 0, next_dot = 0;  // where the change lies in it (next_line may be the next frame's 0)
-} stretch;
 
 constexpr Ticks kBusReadTicks = 1;  // 0.84 us
 
-// Where and what the last read looked: a read at the very time the last one ended is a polling loop's.
-struct LastRead {
-  Ticks at = ~Ticks(0);
-  uint8_t status = 0;
-} last_read;
 
-uint64_t FrameDots() { return uint64_t(kDotsPerLine) * beam.timing.lines; }
+uint64_t FrameDots() { return uint64_t(kDotsPerLine) * S().beam.timing.lines; }
 
 // Every status read goes through these two, so the common case (days of virtual time within one beam)
 // stays in 64-bit arithmetic; the wide form keeps any longer run exact.
-uint64_t DotsAt(Ticks t) {
-  uint64_t elapsed = t - beam.origin;
+[[gnu::always_inline]] inline uint64_t DotsAt(Ticks t) {
+  uint64_t elapsed = t - S().beam.origin;
   if (elapsed < UINT64_MAX / kDotHz) return elapsed * kDotHz / kPitHz;
   return uint64_t((unsigned __int128)elapsed * kDotHz / kPitHz);
 }
@@ -97,67 +66,67 @@ static_assert(DivideByDotHz(UINT64_MAX) == UINT64_MAX / kDotHz &&
               DivideByDotHz(UINT64_MAX / kDotHz * kDotHz - 1) == UINT64_MAX / kDotHz - 1);
 
 // The first tick at which the dot count has reached `dot`.
-Ticks TickOfDot(uint64_t dot) {
+[[gnu::always_inline]] inline Ticks TickOfDot(uint64_t dot) {
   constexpr uint64_t hz = kDotHz;
-  if (dot < (UINT64_MAX - hz) / kPitHz) return beam.origin + DivideByDotHz(dot * kPitHz + hz - 1);
+  if (dot < (UINT64_MAX - hz) / kPitHz) return S().beam.origin + DivideByDotHz(dot * kPitHz + hz - 1);
   unsigned __int128 scaled = (unsigned __int128)dot * kPitHz;
-  return beam.origin + Ticks((scaled + hz - 1) / hz);
+  return S().beam.origin + Ticks((scaled + hz - 1) / hz);
 }
 
 uint64_t RetraceDot(uint64_t frame) {
-  return frame * FrameDots() + uint64_t(beam.timing.retrace_line) * kDotsPerLine;
+  return frame * FrameDots() + uint64_t(S().beam.timing.retrace_line) * kDotsPerLine;
 }
 
 void ArmRetrace();
 
 // A palette written during the blanking shows in the whole next frame, as on the monitor.
 void OnDisplayStart() {
-  beam.display_event = 0;
+  S().beam.display_event = 0;
   State& s = S();
   s.shown_dac = s.dac.rgb;
 }
 
 void OnRetrace() {
-  beam.retrace_event = 0;
-  ++beam.frames;
-  ++beam.next_frame;
+  S().beam.retrace_event = 0;
+  ++S().beam.frames;
+  ++S().beam.next_frame;
   ArmRetrace();
-  beam.display_event = Schedule(TickOfDot(beam.next_frame * FrameDots()), OnDisplayStart);
+  S().beam.display_event = Schedule(TickOfDot(S().beam.next_frame * FrameDots()), OnDisplayStart);
   host::NotifyRetrace();
 }
 
-void ArmRetrace() { beam.retrace_event = Schedule(TickOfDot(RetraceDot(beam.next_frame)), OnRetrace); }
+void ArmRetrace() { S().beam.retrace_event = Schedule(TickOfDot(RetraceDot(S().beam.next_frame)), OnRetrace); }
 }  // namespace
 
 void StartTiming() {
-  beam = Beam{};
-  stretch = Stretch{};
-  last_read = {};
-  beam.timing = TimingFromRegisters(kTiming70Hz);
-  beam.origin = Now();
-  beam.running = true;
+  S().beam = Beam{};
+  S().stretch = Stretch{};
+  S().last_read = {};
+  S().beam.timing = TimingFromRegisters(kTiming70Hz);
+  S().beam.origin = Now();
+  S().beam.running = true;
   S().shown_dac = S().dac.rgb;
   ArmRetrace();
 }
 
 void StopTiming() {
-  Cancel(beam.retrace_event);
-  Cancel(beam.display_event);
-  beam.retrace_event = beam.display_event = 0;
-  beam.running = false;
+  Cancel(S().beam.retrace_event);
+  Cancel(S().beam.display_event);
+  S().beam.retrace_event = S().beam.display_event = 0;
+  S().beam.running = false;
 }
 
 void RetimeBeam() {
-  if (!beam.running) return;
-  Timing timing = TimingFromRegisters(beam.timing);
-  if (timing == beam.timing) return;
-  Cancel(beam.retrace_event);
-  Cancel(beam.display_event);
-  beam.display_event = 0;
-  beam.timing = timing;
-  beam.origin = Now();
-  stretch = Stretch{};
-  beam.next_frame = 0;
+  if (!S().beam.running) return;
+  Timing timing = TimingFromRegisters(S().beam.timing);
+  if (timing == S().beam.timing) return;
+  Cancel(S().beam.retrace_event);
+  Cancel(S().beam.display_event);
+  S().beam.display_event = 0;
+  S().beam.timing = timing;
+  S().beam.origin = Now();
+  S().stretch = Stretch{};
+  S().beam.next_frame = 0;
   ArmRetrace();
 }
 
@@ -165,7 +134,7 @@ namespace {
 // The stretch that begins at `from`, where the beam is at (line, dot) of the frame that began at dot
 // frame_start: what the status shows there, and when bit 0 or bit 3 next changes.
 [[gnu::always_inline]] inline void Fill(Ticks from, uint64_t frame_start, uint32_t line, uint32_t dot) {
-  const Timing& t = beam.timing;
+  const Timing& t = S().beam.timing;
   uint8_t status = 0;
   if (line >= t.shown_lines || dot >= kShownDots) status |= 0x01;
   if (line >= t.retrace_line && line < t.retrace_line + t.retrace_lines) status |= 0x08;
@@ -184,18 +153,18 @@ namespace {
   }
   uint32_t pos = line * kDotsPerLine + dot;
   uint32_t next = next_line * kDotsPerLine + next_dot;
-  stretch.from = from;
-  stretch.to = TickOfDot(frame_start + next);
-  stretch.status = status;
-  stretch.change_within_line = next - pos <= kDotsPerLine;
-  stretch.frame_start = frame_start;
-  stretch.next_line = next_line;
-  stretch.next_dot = next_dot;
+  S().stretch.from = from;
+  S().stretch.to = TickOfDot(frame_start + next);
+  S().stretch.status = status;
+  S().stretch.change_within_line = next - pos <= kDotsPerLine;
+  S().stretch.frame_start = frame_start;
+  S().stretch.next_line = next_line;
+  S().stretch.next_dot = next_dot;
 }
 
 [[gnu::noinline]] void Locate(Ticks now) {
   uint64_t dots = DotsAt(now);
-  uint64_t frame_start = stretch.frame_start;
+  uint64_t frame_start = S().stretch.frame_start;
   if (dots < frame_start || dots - frame_start >= FrameDots()) frame_start = dots - dots % FrameDots();
   uint32_t pos = uint32_t(dots - frame_start);
   Fill(now, frame_start, pos / kDotsPerLine, pos % kDotsPerLine);
@@ -207,24 +176,24 @@ void StepOutOfShownLines();
 [[gnu::always_inline]] inline void Step() {
   // Most changes a poll runs into are a shown line's own two: its blanking begins, or the next shown
   // line's display does. Above the retrace neither carries the retrace bit.
-  const Timing& t = beam.timing;
-  uint32_t line = stretch.next_line;
+  const Timing& t = S().beam.timing;
+  uint32_t line = S().stretch.next_line;
   if (line < t.shown_lines) {
-    if (stretch.next_dot == 0) {
-      stretch.from = stretch.to;
-      stretch.to = TickOfDot(stretch.frame_start + line * kDotsPerLine + kShownDots);
-      stretch.status = 0;
-      stretch.change_within_line = true;
-      stretch.next_dot = kShownDots;
+    if (S().stretch.next_dot == 0) {
+      S().stretch.from = S().stretch.to;
+      S().stretch.to = TickOfDot(S().stretch.frame_start + line * kDotsPerLine + kShownDots);
+      S().stretch.status = 0;
+      S().stretch.change_within_line = true;
+      S().stretch.next_dot = kShownDots;
       return;
     }
     if (line + 1 < t.shown_lines) {
-      stretch.from = stretch.to;
-      stretch.to = TickOfDot(stretch.frame_start + (line + 1) * kDotsPerLine);
-      stretch.status = 0x01;
-      stretch.change_within_line = true;
-      stretch.next_line = line + 1;
-      stretch.next_dot = 0;
+      S().stretch.from = S().stretch.to;
+      S().stretch.to = TickOfDot(S().stretch.frame_start + (line + 1) * kDotsPerLine);
+      S().stretch.status = 0x01;
+      S().stretch.change_within_line = true;
+      S().stretch.next_line = line + 1;
+      S().stretch.next_dot = 0;
       return;
     }
   }
@@ -232,17 +201,17 @@ void StepOutOfShownLines();
 }
 
 [[gnu::noinline]] void StepOutOfShownLines() {
-  if (stretch.next_line < beam.timing.lines) {
-    Fill(stretch.to, stretch.frame_start, stretch.next_line, stretch.next_dot);
+  if (S().stretch.next_line < S().beam.timing.lines) {
+    Fill(S().stretch.to, S().stretch.frame_start, S().stretch.next_line, S().stretch.next_dot);
   } else {
-    Fill(stretch.to, stretch.frame_start + FrameDots(), 0, 0);
+    Fill(S().stretch.to, S().stretch.frame_start + FrameDots(), 0, 0);
   }
 }
 
 const Stretch& StretchAt(Ticks now) {
-  if (now == stretch.to && stretch.from < stretch.to) Step();
-  else if (now < stretch.from || now >= stretch.to) Locate(now);
-  return stretch;
+  if (now == S().stretch.to && S().stretch.from < S().stretch.to) Step();
+  else if (now < S().stretch.from || now >= S().stretch.to) Locate(now);
+  return S().stretch;
 }
 }  // namespace
 
@@ -256,8 +225,8 @@ namespace {
 [[gnu::always_inline]] inline bool ReadOnInLine() {
   pc::detail::HotClock& clock = pc::detail::hot_clock;
   Ticks now = clock.now;
-  const Stretch& s = stretch;
-  if (now != last_read.at || now < s.from || now >= s.to || s.status != last_read.status ||
+  const Stretch& s = S().stretch;
+  if (now != S().last_read.at || now < s.from || now >= s.to || s.status != S().last_read.status ||
       !s.change_within_line || s.to + kBusReadTicks >= clock.free_until || clock.quitting ||
       pic::detail::any_request || InterruptDepth() != 0) {
     return false;
@@ -265,7 +234,7 @@ namespace {
   clock.now = s.to;
   Step();
   clock.now += kBusReadTicks;
-  last_read = {clock.now, stretch.status};
+  S().last_read = {clock.now, S().stretch.status};
   return true;
 }
 }  // namespace
@@ -277,11 +246,11 @@ uint8_t ReadInputStatus() {
   // the last read's own bus cycle is seen where it stands. The first look after time has moved on by other
   // means sees the beam where it is now. Each read takes one ISA bus cycle, as on the machine modelled,
   // except inside an interrupt handler, which must not move the clock under the program it interrupted.
-  if (ReadOnInLine()) return last_read.status;
-  bool polling = Now() == last_read.at;
+  if (ReadOnInLine()) return S().last_read.status;
+  bool polling = Now() == S().last_read.at;
   bool may_pass_time = InterruptDepth() == 0;
   const Stretch* now = &StretchAt(Now());
-  if (polling && may_pass_time && now->status == last_read.status) {
+  if (polling && may_pass_time && now->status == S().last_read.status) {
     Ticks target = now->to;
     if (!now->change_within_line) {
       Ticks line_later = TickOfDot(DotsAt(Now()) + kDotsPerLine);
@@ -292,7 +261,7 @@ uint8_t ReadInputStatus() {
   }
   uint8_t status = now->status;
   if (may_pass_time) AdvanceTo(Now() + kBusReadTicks);
-  last_read = {Now(), status};
+  S().last_read = {Now(), status};
   return status;
 }
 
@@ -301,10 +270,10 @@ namespace {
 // the bit there can end the loop, the reads up to the last such edge before `last_tick` (or the last shown
 // line's) are passed over at once; that read's look is taken, and true returned.
 bool SkipShownLines(uint8_t mask, uint8_t want, Ticks last_tick) {
-  const Timing& t = beam.timing;
+  const Timing& t = S().beam.timing;
   if ((0x00 & mask) == want || (0x01 & mask) == want) return false;
   const Stretch& s = StretchAt(Now());
-  if (s.status != last_read.status || !s.change_within_line || s.next_line >= t.shown_lines ||
+  if (s.status != S().last_read.status || !s.change_within_line || s.next_line >= t.shown_lines ||
       last_tick < s.to) {
     return false;
   }
@@ -317,7 +286,7 @@ bool SkipShownLines(uint8_t mask, uint8_t want, Ticks last_tick) {
   Ticks at = TickOfDot(s.frame_start + uint64_t(line) * kDotsPerLine + dot);
   Fill(at, s.frame_start, line, dot);
   AdvanceTo(at + kBusReadTicks);
-  last_read = {Now(), stretch.status};
+  S().last_read = {Now(), S().stretch.status};
   return true;
 }
 
@@ -333,7 +302,7 @@ bool RunOnByLines(const Stretch& s) {
   }
   if (t == clock.now) return false;
   AdvanceTo(t);
-  last_read = {t, s.status};
+  S().last_read = {t, s.status};
   return true;
 }
 }  // namespace
@@ -343,14 +312,14 @@ void SkipStatusReads(uint8_t mask, uint8_t want) {
   // event falls due, no interrupt waits, no quit. The clock moves as those reads' own time-passing calls
   // would have moved it, and on the same inline path.
   const pc::detail::HotClock& clock = pc::detail::hot_clock;
-  if (InterruptDepth() != 0 || Now() != last_read.at) return;
+  if (InterruptDepth() != 0 || Now() != S().last_read.at) return;
   for (;;) {
     if (clock.quitting || pic::detail::any_request || clock.free_until < Now() + 2) return;
     if (SkipShownLines(mask, want, clock.free_until - 2)) continue;
     const Stretch* now = &StretchAt(Now());
-    if (now->status == last_read.status && !now->change_within_line && RunOnByLines(*now)) continue;
+    if (now->status == S().last_read.status && !now->change_within_line && RunOnByLines(*now)) continue;
     Ticks at = Now();
-    if (now->status == last_read.status) {
+    if (now->status == S().last_read.status) {
       at = now->to;
       if (!now->change_within_line) {
         Ticks line_later = TickOfDot(DotsAt(Now()) + kDotsPerLine);
@@ -361,7 +330,7 @@ void SkipStatusReads(uint8_t mask, uint8_t want) {
     if ((now->status & mask) == want || at + kBusReadTicks >= clock.free_until) return;
     uint8_t status = now->status;
     AdvanceTo(at + kBusReadTicks);
-    last_read = {Now(), status};
+    S().last_read = {Now(), status};
   }
 }
 
@@ -371,13 +340,13 @@ namespace {
 bool TakeBlankingStartFromDisplay() {
   const pc::detail::HotClock& clock = pc::detail::hot_clock;
   Ticks now = clock.now;
-  if (now == last_read.at && last_read.status == 0x00) return false;
+  if (now == S().last_read.at && S().last_read.status == 0x00) return false;
   const Stretch& s = StretchAt(now);
   if (s.status != 0x00 || s.to + kBusReadTicks >= clock.free_until) return false;
   Ticks at = s.to;
   Step();
   AdvanceTo(at + kBusReadTicks);
-  last_read = {Now(), stretch.status};
+  S().last_read = {Now(), S().stretch.status};
   return true;
 }
 
@@ -386,10 +355,10 @@ bool TakeBlankingStartFromDisplay() {
 // read just past one blanking start, the state after the k-th next follows from the line alone.
 uint32_t SkipAlongShownLines(uint32_t count) {
   const pc::detail::HotClock& clock = pc::detail::hot_clock;
-  const Timing& t = beam.timing;
-  const Stretch& s = stretch;
+  const Timing& t = S().beam.timing;
+  const Stretch& s = S().stretch;
   Ticks now = clock.now;
-  if (count == 0 || now != last_read.at || last_read.status != 0x01 || clock.free_until < now + 2 || now < s.from ||
+  if (count == 0 || now != S().last_read.at || S().last_read.status != 0x01 || clock.free_until < now + 2 || now < s.from ||
       now >= s.to || s.status != 0x01 || s.next_dot != 0 || s.next_line >= t.shown_lines) {
     return 0;
   }
@@ -406,7 +375,7 @@ uint32_t SkipAlongShownLines(uint32_t count) {
   Ticks at = TickOfDot(s.frame_start + uint64_t(to_line) * kDotsPerLine + kShownDots);
   Fill(at, s.frame_start, to_line, kShownDots);
   AdvanceTo(at + kBusReadTicks);
-  last_read = {Now(), stretch.status};
+  S().last_read = {Now(), S().stretch.status};
   return passed;
 }
 }  // namespace
@@ -418,6 +387,6 @@ uint32_t SkipBlankingStarts(uint32_t count) {
   return passed + SkipAlongShownLines(count - passed);
 }
 
-uint64_t Frames() { return beam.frames; }
+uint64_t Frames() { return S().beam.frames; }
 
 }  // namespace pc::vga::detail

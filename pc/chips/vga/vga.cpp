@@ -6,23 +6,26 @@
 
 #include "pc/core/interrupts.h"
 #include "pc/core/machine.h"
+#include "pc/core/memory.h"
 #include "pc/chips/vga/vga_state.h"
 
 namespace pc::vga {
 namespace detail {
-namespace {
-std::unique_ptr<State> state = std::make_unique<State>();
-}  // namespace
-
-State* current_state = state.get();
+State state_record;
 
 bool MonoAdapter() { return Config().video == Adapter::kVgaMono; }
 }  // namespace detail
 
 void Init() {
   using namespace detail;
-  state = std::make_unique<State>();
-  current_state = state.get();
+  ForgetWindow();
+  // The display version only moves on, across reboots too: a front end that kept one from before must
+  // not take the new machine's first picture for the one it drew.
+  uint64_t version = state_record.seen.version;
+  std::destroy_at(&state_record);
+  std::construct_at(&state_record);
+  state_record.seen.version = version;
+  SetVideoWriter(WriteThroughCard);
   RegisterAdapterPorts();
   CopyRomFonts();
   InstallVideoBios();
@@ -34,6 +37,8 @@ void Init() {
 void Shutdown() {
   using namespace detail;
   StopTiming();
+  ForgetWindow();
+  SetVideoWriter(nullptr);
   UnregisterAdapterPorts();
   SetVector(0x10, nullptr);
 }

@@ -1,10 +1,13 @@
 // The adapter's internal state, shared by the register, timing, rendering and video BIOS files.
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "pc/core/clock.h"
 #include "pc/core/interrupts.h"
+#include "pc/chips/vga/vga.h"
 
 namespace pc::vga::detail {
 
@@ -53,6 +56,74 @@ constexpr uint32_t kWindowBytes = 0x10000;
 constexpr uint32_t kVesaMemoryBytes = 8 * kWindowBytes;  // 512 KiB, enough for 640x480 at a byte a pixel
 constexpr uint16_t kVesaMode640x480 = 0x101;
 
+// The beam (timing.cpp): the vertical timing the CRTC describes, and where the frames stand.
+struct Timing {
+  uint32_t lines;
+  uint32_t shown_lines;
+  uint32_t retrace_line;
+  uint32_t retrace_lines;
+  friend bool operator==(const Timing&, const Timing&) = default;
+};
+constexpr Timing kTiming70Hz = {449, 400, 412, 2};
+
+struct Beam {
+  Timing timing = kTiming70Hz;
+  Ticks origin = 0;
+  uint64_t frames = 0;
+  uint64_t next_frame = 0;  // the frame whose retrace the event waits for
+  EventId retrace_event = 0;
+  EventId display_event = 0;
+  bool running = false;
+};
+
+// A stretch of time in which the status bits stand still, worked out once at its first read: a poll loop
+// reads the status many thousands of times a second, mostly inside the same stretch.
+struct Stretch {
+  Ticks from = 1, to = 0;  // [from, to); empty until worked out
+  uint8_t status = 0;
+  bool change_within_line = false;  // the change comes before the beam has moved on by a whole line
+  uint64_t frame_start = 0;         // the dot at which the frame began
+  uint32_t next_line = 0, next_dot = 0;  // where the change lies in it (next_line may be the next frame's 0)
+};
+
+// Where and what the last read looked: a read at the very time the last one ended is a polling loop's.
+struct LastRead {
+  Ticks at = ~Ticks(0);
+  uint8_t status = 0;
+};
+
+// What the front ends were last told of the picture (display_version.cpp).
+struct Inputs {
+  uint8_t misc = 0, attr_shown = 0, pixel_mask = 0;
+  std::array<uint8_t, kSeqCount> seq{};
+  std::array<uint8_t, kCrtcCount> crtc{};
+  std::array<uint8_t, kGcCount> gc{};
+  std::array<uint8_t, kAttrCount> attr{};
+  std::array<uint8_t, 768> dac{};  // in text mode only the 16 text colours' entries and the border's
+  Layout layout = Layout::kText;
+  friend bool operator==(const Inputs&, const Inputs&) = default;
+};
+
+// The blink phases, where they show: -1 when no cursor is on screen or nothing on screen blinks.
+struct Phases {
+  int cursor = -1;
+  int chars = -1;
+  friend bool operator==(const Phases&, const Phases&) = default;
+};
+
+struct Seen {
+  bool valid = false;
+  Inputs inputs;
+  Phases phases;
+  bool blinks = false;  // a blinking cell is on screen, as of the last look at the cells
+  std::vector<uint8_t> memory;
+  std::vector<uint8_t> font;
+  uint64_t version = 0;
+  std::vector<FrameRows> changed{{0, INT_MAX}};
+};
+
+// Everything the adapter holds, in one record: its registers, memory and DAC, the beam, and what the
+// front ends were last told; a reboot starts it afresh.
 struct State {
   uint8_t misc = 0x67;
   uint8_t seq_index = 0;
@@ -73,14 +144,21 @@ struct State {
   // The window as last laid out (planes.cpp), and the VESA side of the card.
   Layout laid = Layout::kText;
   int window_plane = 0;
+  bool window_away = false;   // the unchained window is not filled in: the host fills it at the first touch
+  bool card_writes = false;   // the program wrote through the card since the unchained mode began
   uint16_t window_bank = 0;
   bool vesa_mode = false;     // mode 101h set through the VESA BIOS; any standard mode set ends it
   uint16_t vesa_window = 0;   // window A's position in 64 KiB units
   std::array<uint8_t, kVesaMemoryBytes> vesa_memory{};
+  Beam beam;
+  Stretch stretch;
+  LastRead last_read;
+  Seen seen;
 };
 
-extern State* current_state;  // every register access goes through here, so it stays inline
-inline State& S() { return *current_state; }
+// At a fixed address, so that every register access and status read reaches it without a load.
+extern State state_record;
+inline State& S() { return state_record; }
 
 // The video BIOS ROM: its signature and the ROM fonts, where font information calls point.
 constexpr uint16_t kRomSeg = 0xC000;
@@ -130,8 +208,17 @@ uint64_t Frames();
 // The CPU window (planes.cpp): fold what the CPU wrote into video memory before a register that decides
 // where writes go changes, then lay the window out again for the new register values.
 Layout WindowLayout();  // as the registers say now
+// The plane the unchained window stands for, as the registers say now: the one the map mask selects
+// when it selects one, else the one the read map names. Asked at every map-mask change.
+inline int WindowPlane() {
+  static constexpr int8_t kOnly[16] = {-1, 0, 1, -1, 2, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, -1};
+  int only = kOnly[S().seq[2] & 0x0F];
+  return only >= 0 ? only : S().gc[4] & 3;
+}
 void FoldWindow();
 void LayWindow();
+void WriteThroughCard(uint16_t off, uint8_t value);  // the write path behind pc::PokeVideo8
+void ForgetWindow();  // before the state goes: the host stops guarding the window
 
 // The beam follows the vertical timing the CRTC registers describe (timing.cpp).
 void RetimeBeam();

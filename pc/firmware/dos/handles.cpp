@@ -14,6 +14,7 @@
 #include "pc/firmware/dos/dos_state.h"
 #include "pc/firmware/dos/names.h"
 #include "pc/firmware/dos/services.h"
+#include "pc/host/guarded_memory.h"
 #include "pc/host/host.h"
 #include "pc/core/machine.h"
 #include "pc/core/memory.h"
@@ -375,6 +376,7 @@ void Read(Regs& r) {
   size_t done = 0;
   if (h->kind == Kind::kFile) {
     uint8_t* buffer = Ptr(r.ds, r.dx);
+    host::TouchGuardedMemory(buffer, r.cx);
     while (done < r.cx) {
       ssize_t n = read(h->fd, buffer + done, r.cx - done);
       if (n < 0 && errno == EINTR) continue;
@@ -494,6 +496,7 @@ void WriteToHandle(uint16_t handle, const uint8_t* bytes, uint16_t count, Regs& 
         if (position < 0 || ftruncate(h->fd, position) != 0) return Fail(r, Error::kAccessDenied);
         break;
       }
+      host::TouchGuardedMemory(bytes, count);
       while (done < count) {
         ssize_t n = write(h->fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
