@@ -20,6 +20,7 @@
 #include "program/sound/music.h"
 #include "program/sound/sound_system.h"
 #include "program/browser/browser.h"
+#include "program/common/place.h"
 #include "program/services/fade.h"
 #include "program/services/mouse.h"
 #include "program/services/text_display.h"
@@ -40,6 +41,7 @@ void StartUp() {
   pc::con::Init();
   DisplayInit();
   ReadCommandLine();
+  PlaceInit();
   ResetSoundSettings();
   PrinterInit();
   OptionsInit();
@@ -102,12 +104,14 @@ void ZebMain() {
   SoundInit();
   WriteMemoryAvailable();
   ScreenRestored = false;
-  FadeOutTextScreen();
+  // A restart that brings the reader back to their place goes straight there: no fade, no start-up scenes.
+  bool resuming = Resuming();
+  if (!resuming) FadeOutTextScreen();
   LoadSettings();
   if (SwitchDefault) RestoreDefaults();
-  PlayOpeningTune();
+  if (!resuming) PlayOpeningTune();
   MouseInit();
-  if (!SwitchNoIntro) {
+  if (!SwitchNoIntro && !resuming) {
     PlaySoundEffect(1);
     if (!SwitchNoGif) {
       IntroRotozoom();
@@ -120,7 +124,7 @@ void ZebMain() {
 
   SetTextMode();
   PrepareTextDisplay();
-  ShowIssueText(IssueTable.OpeningText);
+  if (!resuming) ShowIssueText(IssueTable.OpeningText);
   PlayCurrentTune();
   BrowseMenu(IssueTable.RootMenu, NewVisitTable());
   PlayClosingTune();

@@ -6,6 +6,7 @@
 
 #include "tools/zeb-build/builder.h"
 #include "tools/zeb-build/search_folders.h"
+#include "tools/zeb-build/watch.h"
 #include "tools/zeb-build/web_folder.h"
 
 namespace {
@@ -19,16 +20,20 @@ constexpr const char* kUsage =
     "  --check          check the manifest and every file it names, write nothing\n"
     "  --search DIR     look there for files not found beside the manifest (may be repeated)\n"
     "  --strict         count every warning as an error\n"
-    "  --allow-outside  read files the manifest names outside its folder and the --search folders\n";
+    "  --allow-outside  read files the manifest names outside its folder and the --search folders\n"
+    "  --watch          build, open the issue in ENGINE and show every save in it at the reader's place\n"
+    "                   (with --preview-at=MENU/ITEM, --video=, --scale=, --machine=, -- SWITCHES)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   zebbuild::BuildOptions options;
+  zebbuild::WatchOptions watch;
   std::string web_folder, web_engine = zebbuild::DefaultWebEngineFolder();
   bool strict = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (watch.Take(arg)) continue;
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) {
         std::cerr << "zeb-build: " << arg << " needs a value\n" << kUsage;
@@ -64,6 +69,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (watch.on || watch.Given()) return zebbuild::RunWatch(options, watch);
   bool web = !web_folder.empty();
   if (web && (!options.output.empty() || !options.engine.empty())) {
     std::cerr << "zeb-build: --web writes its own issue data; build the executable in a second run\n";

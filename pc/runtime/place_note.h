@@ -1,0 +1,22 @@
+// A note of the reader's place, for a host that restarts the program on new data (an editor's live
+// preview): the program leaves the note as the reader moves, the host hands it back at the next start,
+// and the program walks back to where the note says. The platform never looks inside it.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace pc::rt {
+
+// The note given at this start (BootInfo::resume_note); empty on an ordinary start.
+std::string_view ResumeNote();
+// The program: where the reader is now.
+void LeavePlaceNote(std::string_view note);
+// The program: it stands where the resume note said (or as near as the new data allows).
+void ArrivedAtResumeNote();
+
+// The host's side.
+const std::string& LeftPlaceNote();
+bool HasArrived();
+void ClearPlaceNotes();
+
+}  // namespace pc::rt
