@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "frontends/issue_file.h"
 #include "frontends/preview/link_protocol.h"
 #include "pc/core/clock.h"
 #include "pc/runtime/place_note.h"
@@ -148,14 +149,23 @@ bool Reboot(const pc::MachineConfig& config, pc::BootInfo& info) {
     return false;
   }
   link.reload = false;
-  info.program_path = link.reload_path;
-  info.resume_note = link.reload_note;
+  // The engine reads the issue as data: the new build's table replaces the one taken at the start.
+  std::string error;
+  if (TakeIssueTableFrom(link.reload_path, &error)) {
+    info.program_path = link.reload_path;
+    info.resume_note = link.reload_note;
+    SetError({});
+  } else {
+    std::string ignored;
+    TakeIssueTableFrom(info.program_path, &ignored);
+    info.resume_note = pc::rt::LeftPlaceNote();
+    SetError("the new build cannot be opened: " + error + "\n");
+  }
   pc::rt::ClearPlaceNotes();
   link.told_note.clear();
   pc::Shutdown();
   pc::Boot(config, info);
   pc::SetSpeed(pc::Speed::kFast);
-  SetError({});
   return true;
 }
 
