@@ -1,5 +1,6 @@
 // The lines the builder and the engine of a live preview exchange, one message a line, fields apart by
-// tabs. Builder to engine: "reload NOTE PATH" (a new build, and the place to bring the reader back to),
+// tabs. Builder to engine: "reload NOTE PATH TUNES" (a new build, the place to bring the reader back to,
+// and the numbers of the tunes it changed, apart by commas, or * when the list of tunes itself changed),
 // "error TEXT" (a build failed; the last good one stays). Engine to builder: "place NOTE" (the reader
 // moved), "arrived NOTE" (the new build is on screen). Newlines and backslashes inside a field are
 // written \n and \\.
@@ -14,6 +15,14 @@ namespace frontends::preview {
 struct Message {
   enum Kind { kReload, kError, kPlace, kArrived } kind = kPlace;
   std::string note, path, text;
+  std::string changed_tunes;
+
+  // Whether tune number n is among the changed ones.
+  bool TuneChanged(int n) const {
+    if (changed_tunes == "*") return true;
+    std::string list = "," + changed_tunes + ",";
+    return list.find("," + std::to_string(n) + ",") != std::string::npos;
+  }
 };
 
 inline std::string EscapeField(std::string_view s) {
@@ -40,8 +49,8 @@ inline std::string UnescapeField(std::string_view s) {
   return out;
 }
 
-inline std::string FormatReload(std::string_view note, std::string_view path) {
-  return "reload\t" + EscapeField(note) + "\t" + EscapeField(path) + "\n";
+inline std::string FormatReload(std::string_view note, std::string_view path, std::string_view changed_tunes) {
+  return "reload\t" + EscapeField(note) + "\t" + EscapeField(path) + "\t" + EscapeField(changed_tunes) + "\n";
 }
 inline std::string FormatError(std::string_view text) { return "error\t" + EscapeField(text) + "\n"; }
 inline std::string FormatPlace(std::string_view note) { return "place\t" + EscapeField(note) + "\n"; }
@@ -58,10 +67,11 @@ inline std::optional<Message> ParseMessage(std::string_view line) {
     at = tab + 1;
   }
   Message m;
-  if (fields[0] == "reload" && fields.size() == 3) {
+  if (fields[0] == "reload" && fields.size() == 4) {
     m.kind = Message::kReload;
     m.note = fields[1];
     m.path = fields[2];
+    m.changed_tunes = fields[3];
   } else if (fields[0] == "error" && fields.size() == 2) {
     m.kind = Message::kError;
     m.text = fields[1];

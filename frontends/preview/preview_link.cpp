@@ -22,7 +22,7 @@ struct Link {
   std::string received;  // a message not yet complete
   std::string told_note;
   bool reload = false;
-  std::string reload_path, reload_note;
+  std::string reload_path, reload_note, changed_tunes;
   bool holding = false;
   pc::Speed speed_before = pc::Speed::kReal;
   std::string error;
@@ -62,6 +62,7 @@ void Handle(const Message& m) {
     link.reload = true;
     link.reload_path = m.path;
     link.reload_note = m.note;
+    link.changed_tunes = m.changed_tunes;
     if (!link.holding) {
       link.holding = true;
       link.speed_before = pc::GetSpeed();
@@ -154,11 +155,19 @@ bool Reboot(const pc::MachineConfig& config, pc::BootInfo& info) {
   if (TakeIssueTableFrom(link.reload_path, &error)) {
     info.program_path = link.reload_path;
     info.resume_note = link.reload_note;
+    Message reload;
+    reload.changed_tunes = link.changed_tunes;
+    pc::rt::MusicNote music = pc::rt::LeftMusicNote();
+    bool goes_on = music.tune >= 0 && !reload.TuneChanged(music.tune);
+    info.resume_tune = goes_on ? music.tune : -1;
+    info.resume_tune_ticks = goes_on ? music.ticks : 0;
     SetError({});
   } else {
     std::string ignored;
     TakeIssueTableFrom(info.program_path, &ignored);
     info.resume_note = pc::rt::LeftPlaceNote();
+    info.resume_tune = pc::rt::LeftMusicNote().tune;
+    info.resume_tune_ticks = pc::rt::LeftMusicNote().ticks;
     SetError("the new build cannot be opened: " + error + "\n");
   }
   pc::rt::ClearPlaceNotes();

@@ -6,7 +6,12 @@ namespace pc::rt {
 namespace {
 std::string left_note;
 bool arrived = false;
+MusicNote music;
 }  // namespace
+
+void LeaveMusicNote(MusicNote note) { music = note; }
+MusicNote ResumeMusic() { return {Info().resume_tune, Info().resume_tune_ticks}; }
+MusicNote LeftMusicNote() { return music; }
 
 std::string_view ResumeNote() { return Info().resume_note; }
 void LeavePlaceNote(std::string_view note) { left_note.assign(note); }
@@ -17,6 +22,7 @@ bool HasArrived() { return arrived; }
 void ClearPlaceNotes() {
   left_note.clear();
   arrived = false;
+  music = {};
 }
 
 }  // namespace pc::rt

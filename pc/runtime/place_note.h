@@ -14,7 +14,17 @@ void LeavePlaceNote(std::string_view note);
 // The program: it stands where the resume note said (or as near as the new data allows).
 void ArrivedAtResumeNote();
 
+// The music when the program ended: the tune playing and how far in, in its player's ticks. A host
+// restarting the program on new data in which that tune is unchanged hands it back, so the music goes on.
+struct MusicNote {
+  int tune = -1;  // none
+  uint32_t ticks = 0;
+};
+void LeaveMusicNote(MusicNote note);
+MusicNote ResumeMusic();  // BootInfo::resume_tune and resume_tune_ticks
+
 // The host's side.
+MusicNote LeftMusicNote();
 const std::string& LeftPlaceNote();
 bool HasArrived();
 void ClearPlaceNotes();

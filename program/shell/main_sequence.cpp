@@ -8,6 +8,7 @@
 #include "program/export/text_version.h"
 #include "pc/runtime/console.h"
 #include "pc/core/cpu.h"
+#include "pc/runtime/place_note.h"
 #include "pc/runtime/runtime.h"
 #include "program/shell/command_line.h"
 #include "program/shell/end_screens.h"
@@ -126,6 +127,9 @@ void ZebMain() {
   PrepareTextDisplay();
   if (!resuming) ShowIssueText(IssueTable.OpeningText);
   PlayCurrentTune();
+  // The reader's tune goes on where it was, when the new data left it as it was.
+  pc::rt::MusicNote music = pc::rt::ResumeMusic();
+  if (resuming && music.tune >= 0 && music.tune == PlayingTuneEntry) SkipTuneTicks(music.ticks);
   BrowseMenu(IssueTable.RootMenu, NewVisitTable());
   PlayClosingTune();
   if (LoadPicture(IssueTable.ClosingPicture.offset, IssueTable.ClosingPicture.size)) {

@@ -75,6 +75,14 @@ bool WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes, 
 
 }  // namespace
 
+std::string ChangedTunes(const PreviewBuild& before, const PreviewBuild& after) {
+  if (before.tunes.size() != after.tunes.size()) return "*";
+  std::string changed;
+  for (size_t i = 0; i < after.tunes.size(); ++i)
+    if (before.tunes[i] != after.tunes[i]) changed += (changed.empty() ? "" : ",") + std::to_string(i);
+  return changed;
+}
+
 PreviewBuild BuildPreview(const std::string& manifest, const std::string& path, const PreviewBuild* before,
                           const std::string& engine, const std::string& output) {
   PreviewBuild build;
@@ -85,6 +93,8 @@ PreviewBuild BuildPreview(const std::string& manifest, const std::string& path, 
   for (const auto& source : SourcesLookedAt()) build.sources.push_back(source);
   if (issue && !problems.Failed()) {
     build.map = PlaceMapOf(*issue);
+    for (const TuneModel& tune : issue->tunes)
+      build.tunes.push_back(std::to_string(tune.kind) + "|" + std::string(tune.data.bytes.begin(), tune.data.bytes.end()));
     LaidOut laid = LayOut(*issue, problems);
     std::vector<uint8_t> table(bank::IssueTableSize());
     if (table.size() <= bank::kIssueTableCapacity) bank::EncodeIssueTable(laid.table, table.data());

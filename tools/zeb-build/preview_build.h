@@ -18,7 +18,12 @@ struct PreviewBuild {
   std::vector<PlaceNode> map;
   std::string text;                               // the builder's messages, as it prints them
   std::vector<uint8_t> built_settings;            // the settings record as this build wrote it
+  std::vector<std::string> tunes;                 // each tune's kind and bytes, to tell which changed
 };
+
+// The tunes of after that differ from before's, for the engine: "0,3", "" (none) or "*" when tunes
+// were added, taken away or moved, which changes every number after them.
+std::string ChangedTunes(const PreviewBuild& before, const PreviewBuild& after);
 
 // Builds manifest into path. before: the last good build, whose settings record is carried over.
 // output, when not empty: the issue executable is written there too, on engine.

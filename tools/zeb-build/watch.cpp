@@ -118,7 +118,7 @@ class Preview {
       status = 1;
       return false;
     }
-    if (!note.empty()) Send(engine_, frontends::preview::FormatReload(note, good_.path));
+    if (!note.empty()) Send(engine_, frontends::preview::FormatReload(note, good_.path, ""));
     note_ = note;
     note_map_ = good_.map;
     return true;
@@ -136,11 +136,12 @@ class Preview {
     }
     if (!build.text.empty() && print_errors_) std::cerr << build.text;  // warnings
     std::string note = engine_.pid >= 0 ? TranslatePlace(note_, note_map_, build.map) : std::string();
+    std::string changed_tunes = ChangedTunes(good_, build);
     std::string old_path = good_.path;
     good_ = std::move(build);
     long built_ms = MsSince(started);
     if (engine_.pid >= 0) {
-      Send(engine_, frontends::preview::FormatReload(note, good_.path));
+      Send(engine_, frontends::preview::FormatReload(note, good_.path, changed_tunes));
       note_ = note;
       note_map_ = good_.map;
       waiting_since_ = saved;
