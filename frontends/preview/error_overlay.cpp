@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "frontends/preview/preview_link.h"
 #include "pc/chips/vga/fonts/fonts.h"
 #include "pc/host/cp437/cp437.h"
 
@@ -62,8 +61,7 @@ std::vector<std::string> OverlayLines(const std::string& text, size_t columns, s
   return lines;
 }
 
-void DrawErrorOverlay(pc::vga::Frame& frame) {
-  const std::string& error = ErrorText();
+void DrawErrorOverlay(pc::vga::Frame& frame, const std::string& error) {
   if (error.empty() || frame.width < 8 || frame.height < 16 ||
       frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
     return;
@@ -86,8 +84,7 @@ void DrawErrorOverlay(pc::vga::Frame& frame) {
   }
 }
 
-void DrawErrorOverlay(terminal::Screen& screen) {
-  const std::string& error = ErrorText();
+void DrawErrorOverlay(terminal::Screen& screen, const std::string& error) {
   if (error.empty() || screen.columns < 2 || screen.rows < 2) return;
   std::vector<std::string> lines = OverlayLines(error, size_t(screen.columns), size_t(screen.rows - 1));
   for (size_t n = 0; n < lines.size(); ++n) {

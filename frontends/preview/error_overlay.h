@@ -13,9 +13,9 @@ namespace frontends::preview {
 // more there were.
 std::vector<std::string> OverlayLines(const std::string& text, size_t columns, size_t max_lines);
 
-// Over a rendered frame (window), in the ROM's 8x16 glyphs; nothing without an error.
-void DrawErrorOverlay(pc::vga::Frame& frame);
+// Over a rendered frame (window), in the ROM's 8x16 glyphs; nothing when error is empty.
+void DrawErrorOverlay(pc::vga::Frame& frame, const std::string& error);
 // Over the terminal's cells.
-void DrawErrorOverlay(terminal::Screen& screen);
+void DrawErrorOverlay(terminal::Screen& screen, const std::string& error);
 
 }  // namespace frontends::preview

@@ -244,7 +244,7 @@ void TerminalFrontend::Repaint() {
   painted_columns_ = columns;
   painted_rows_ = rows;
   terminal::Screen next = Snapshot(columns, rows);
-  preview::DrawErrorOverlay(next);
+  preview::DrawErrorOverlay(next, preview::ErrorText());
   std::string bytes = terminal::Paint(shown_, next);
   if (!bytes.empty()) terminal::WriteAll(STDOUT_FILENO, bytes);
   shown_ = std::move(next);

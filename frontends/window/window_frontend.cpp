@@ -490,7 +490,7 @@ WindowFrontend::Bands WindowFrontend::RenderFrame(Bands bands, bool draw_cursor)
   }
   pc::mouse::CursorState cursor = pc::mouse::Cursor();
   if (draw_cursor) window::DrawMouseCursor(frame_, pc::vga::CurrentMode(), cursor);
-  preview::DrawErrorOverlay(frame_);
+  preview::DrawErrorOverlay(frame_, preview::ErrorText());
   // The host's pointer would only hide the program's own over the window.
   if (cursor.visible == host_cursor_shown_) {
     host_cursor_shown_ = !cursor.visible;

@@ -47,3 +47,38 @@ TEST(ErrorOverlay, CutsLongLinesAndSaysHowManyMoreThereWere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ErrorOverlay, DrawsTheErrorInABoxOverTheTopOfTheFrameAndLeavesTheRest) {
+  pc::vga::Frame frame;
+  frame.width = 720;
+  frame.height = 400;
+  frame.pixels.assign(size_t(frame.width * frame.height), 0x123456);
+  frontends::preview::DrawErrorOverlay(frame, "issue.toml:3: bad\nsecond\n");
+  auto at = [&](int x, int y) { return frame.pixels[size_t(y * frame.width + x)]; };
+  // Two lines of 16 rows and a margin: the box, with white glyph dots in it; below it the picture.
+  int lit = 0, box = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      lit += at(x, y) == 0xFFFFFF;
+      box += at(x, y) == 0xAA0000;
+    }
+  EXPECT_GT(lit, 100);
+  EXPECT_EQ(lit + box, 40 * frame.width) << "the box covers whole rows";
+  for (int x = 0; x < frame.width; ++x) EXPECT_EQ(at(x, 41), 0x123456u);
+  std::vector<uint32_t> before = frame.pixels;
+  frontends::preview::DrawErrorOverlay(frame, "");
+  EXPECT_EQ(frame.pixels, before) << "no error, nothing drawn";
+}
+
+TEST(ErrorOverlay, OverTheTerminalTheTopRowsCarryTheText) {
+  frontends::terminal::Screen screen = frontends::terminal::BlankScreen(20, 5);
+  frontends::preview::DrawErrorOverlay(screen, "a.txt:1: no\n");
+  std::u32string row;
+  for (int c = 0; c < 11; ++c) row += screen.At(c, 0).ch;
+  EXPECT_EQ(row, U"a.txt:1: no");
+  EXPECT_NE(screen.At(0, 0).bg, screen.At(0, 1).bg);
+}
+
+}  // namespace

@@ -5,7 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <iostream>
 
 #include "frontends/preview/link_protocol.h"
+#include "program/bank/issue_layout.h"
 #include "tools/zeb-build/engine_child.h"
 #include "tools/zeb-build/file_watch.h"
 #include "tools/zeb-build/preview_build.h"
@@ -281,6 +285,21 @@ int RunWatch(const BuildOptions& options, const WatchOptions& watch) {
   }
   if (options.check_only) {
     std::cerr << "zeb-build: --watch and --check do not go together: --watch builds and shows the issue\n";
+    return 2;
+  }
+  // An issue executable runs the issue built into it, whatever file it is handed: the preview needs the
+  // bare engine, which reads the file it is given as data.
+  std::ifstream in(options.engine, std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t slot = bank::FindIssueTableSlot(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+  if (!in.eof() && !in) {
+    std::cerr << "zeb-build: cannot read the engine " << options.engine << ": " << std::strerror(errno) << "\n";
+    return 2;
+  }
+  if (slot >= image.size() || std::any_of(image.begin() + long(slot), image.begin() + long(slot + bank::kIssueTableCapacity),
+                                          [](char b) { return b != 0; })) {
+    std::cerr << "zeb-build: " << options.engine << " is not the bare zebrolux-engine (it carries an issue, or none"
+              << " can go in it): the preview opens the issue in the engine this repository builds\n";
     return 2;
   }
   return Preview(options, watch).Run();
