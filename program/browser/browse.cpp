@@ -233,8 +233,13 @@ void MoveHighlight(MenuCall& m) {
   Highlight(m, m.current);
 }
 
-void ShowPictureOf(uint32_t offset, uint32_t size) {
-  ShowPicture(offset, size);
+void ShowPictureOf(uint32_t offset, uint32_t size, char which) {
+  PlacePicture(which);
+  if (LoadPicture(offset, size)) {
+    ResumeArrived();  // a restart that came back to this picture stands here
+    ViewPicture();
+  }
+  PlacePicture(0);
   SetTextMode();
   PrepareTextDisplay();
   BlackOut();
@@ -267,13 +272,13 @@ void RunFormItem(Kind kind, uint32_t size) {
 void BeforeActions(const MenuRecord& menu, int n) {
   size_t i = size_t(n - 1);
   if (menu.SoundBefore[i] != 0) PlaySoundEffect(LoadSoundEffect(menu.SoundBefore[i]));
-  if (menu.PictureBeforeOffset[i] != 0) ShowPictureOf(menu.PictureBeforeOffset[i], menu.PictureBeforeSize[i]);
+  if (menu.PictureBeforeOffset[i] != 0) ShowPictureOf(menu.PictureBeforeOffset[i], menu.PictureBeforeSize[i], 'b');
 }
 
 void AfterActions(const MenuRecord& menu, int n) {
   size_t i = size_t(n - 1);
   if (menu.SoundAfter[i] != 0) PlaySoundEffect(LoadSoundEffect(menu.SoundAfter[i]));
-  if (menu.PictureAfterOffset[i] != 0) ShowPictureOf(menu.PictureAfterOffset[i], menu.PictureAfterSize[i]);
+  if (menu.PictureAfterOffset[i] != 0) ShowPictureOf(menu.PictureAfterOffset[i], menu.PictureAfterSize[i], 'a');
 }
 
 bool NeedsSeek(Kind kind) {
@@ -433,8 +438,11 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
       BlackOut();
       return;
     }
+    // Back to the picture the reader looked at: before the item it runs on from there, after it the item
+    // is over.
+    char picture = resumed ? ResumePictureHere() : 0;
     PlaceItemOpened();
-    bool leave = RunItem(m, m.current, resumed);
+    bool leave = picture == 'a' ? false : RunItem(m, m.current, resumed && picture != 'b');
     PlaceItemClosed();
     MarkVisited(m.visits, m.current);
     if (m.KindOf(m.current) != Kind::kLockedMenu) AfterActions(menu, m.current);

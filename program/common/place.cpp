@@ -25,6 +25,7 @@ std::string PlaceNote(const ReaderPlace& p) {
   std::string note;
   for (size_t i = 0; i < p.items.size(); ++i) note += (i ? "/" : "") + std::to_string(p.items[i]);
   if (p.open) note += "+";
+  if (p.open && p.picture) note += p.picture;
   if (p.open && (p.row != 0 || p.scan != 0)) note += "@" + std::to_string(p.row) + "." + std::to_string(p.scan);
   return note;
 }
@@ -42,8 +43,12 @@ std::optional<ReaderPlace> ParsePlaceNote(std::string_view note) {
   if (!note.empty() && note[0] == '+') {
     p.open = true;
     note.remove_prefix(1);
+    if (!note.empty() && (note[0] == 'b' || note[0] == 'a')) {
+      p.picture = note[0];
+      note.remove_prefix(1);
+    }
   }
-  if (p.open && !note.empty() && note[0] == '@') {
+  if (p.open && !p.picture && !note.empty() && note[0] == '@') {
     note.remove_prefix(1);
     if (!ReadNumber(note, n) || n > 100000) return std::nullopt;
     p.row = int32_t(n);
@@ -85,6 +90,7 @@ void PlaceHighlighted(int item) {
 
 void PlaceItemOpened() {
   place.open = true;
+  place.picture = 0;
   place.row = 0;
   place.scan = 0;
   Publish();
@@ -92,8 +98,18 @@ void PlaceItemOpened() {
 
 void PlaceItemClosed() {
   place.open = false;
+  place.picture = 0;
   place.row = 0;
   place.scan = 0;
+  Publish();
+}
+
+void PlacePicture(char which) {
+  static bool open_before = false;  // a picture after its item is shown once the item has closed
+  if (place.items.empty()) return;
+  if (which) open_before = place.open;
+  place.open = which ? true : open_before;
+  place.picture = which;
   Publish();
 }
 
@@ -116,6 +132,11 @@ bool ResumeOpensHere() {
   if (!Resuming() || place.items.empty()) return false;
   size_t depth = place.items.size() - 1;
   return depth + 1 < resume.items.size() || (depth + 1 == resume.items.size() && resume.open);
+}
+
+char ResumePictureHere() {
+  if (!ResumeOpensHere() || place.items.size() != resume.items.size()) return 0;
+  return resume.picture;
 }
 
 bool ResumeArticleAt(int32_t& row, uint16_t& scan) {

@@ -12,12 +12,14 @@
 struct ReaderPlace {
   std::vector<int> items;  // item numbers, root first; every one but the last is an open sub-menu
   bool open = false;       // the last item is running (an article, a form)
+  char picture = 0;        // ...or shows its picture before ('b') or after ('a') it
   int32_t row = 0;         // an open article's top row
   uint16_t scan = 0;       // and its scan line
 };
 
 // "2/5" (item 5 highlighted in the sub-menu that item 2 of the root opens), "2/5+" (item 5 open),
-// "2/5+@120.3" (at row 120, scan line 3). Nothing when the text is no note.
+// "2/5+@120.3" (at row 120, scan line 3), "2/5+b" (its picture before shown). Nothing when the text is no
+// note.
 std::string PlaceNote(const ReaderPlace& place);
 std::optional<ReaderPlace> ParsePlaceNote(std::string_view note);
 
@@ -31,6 +33,7 @@ void PlaceHighlighted(int item);
 void PlaceItemOpened();
 void PlaceItemClosed();
 void PlaceViewedAt(int32_t row, uint16_t scan);
+void PlacePicture(char which);  // 'b', 'a', or 0 when the picture is left
 
 // Walking back to the place the start was given. Resuming() is true until the walk ends.
 bool Resuming();
@@ -38,6 +41,8 @@ bool Resuming();
 int ResumeItemHere();
 // Whether that item is to be opened: it leads deeper, or the reader had it open.
 bool ResumeOpensHere();
+// The picture of that item the reader was looking at ('b' before it, 'a' after it), or 0.
+char ResumePictureHere();
 // An article opening during the walk starts at the row the reader had reached.
 bool ResumeArticleAt(int32_t& row, uint16_t& scan);
 // The walk ends here: the reader stands where the note said, or as near as the data allows.

@@ -166,6 +166,25 @@ TEST_F(LivePreview, TheItemShownBeingTakenAwayLandsTheReaderOnItsMenu) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+TEST_F(LivePreview, APictureBeingLookedAtIsShownAgainAndTheItemGoesOnFromIt) {
+  Start("until text \"CONTENTS\" within 20s\n"
+        "wait 1s\n"
+        "key 4 Enter\n"
+        "until mode 13h within 10s\n"
+        "wait 2s\n"
+        "screenshot at-picture.png\n"
+        // Long enough for the rebuild to be on screen: still the picture, not its article or the menu.
+        "wait 3s\n"
+        "expect mode 13h\n"
+        "key Space\n"
+        "until text \"The caption, edited.\" within 10s\n");
+  ASSERT_TRUE(Reached("at-picture.png")) << child_->Err();
+  Edit("caption.txt", "The caption of the picture.", "The caption, edited.");
+  ASSERT_TRUE(ErrSays("caption.txt changed: rebuilt")) << child_->Err();
+  testsupport::ChildRun run = Finish();
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 TEST_F(LivePreview, TheReadersSettingsSurviveARebuild) {
   Start("until text \"CONTENTS\" within 20s\n"
         "wait 1s\n"

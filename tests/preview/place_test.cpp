@@ -15,10 +15,12 @@ TEST(PlaceNote, ReadsBackWhatItWrites) {
     ReaderPlace place;
     const char* note;
   } cases[] = {
-      {{{1}, false, 0, 0}, "1"},
-      {{{2, 5}, false, 0, 0}, "2/5"},
-      {{{2, 5}, true, 0, 0}, "2/5+"},
-      {{{2, 5}, true, 120, 3}, "2/5+@120.3"},
+      {{{1}, false, 0, 0, 0}, "1"},
+      {{{2, 5}, false, 0, 0, 0}, "2/5"},
+      {{{2, 5}, true, 0, 0, 0}, "2/5+"},
+      {{{2, 5}, true, 0, 120, 3}, "2/5+@120.3"},
+      {{{3}, true, 'b', 0, 0}, "3+b"},
+      {{{3}, true, 'a', 0, 0}, "3+a"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlaceNote(c.place), c.note);
@@ -28,11 +30,12 @@ TEST(PlaceNote, ReadsBackWhatItWrites) {
     EXPECT_EQ(back->open, c.place.open) << c.note;
     EXPECT_EQ(back->row, c.place.row) << c.note;
     EXPECT_EQ(back->scan, c.place.scan) << c.note;
+    EXPECT_EQ(back->picture, c.place.picture) << c.note;
   }
 }
 
 TEST(PlaceNote, RefusesWhatIsNoNote) {
-  for (const char* note : {"", "0", "256", "2/", "/2", "2+@", "2+@5", "2+@5.16", "2@5.1", "2+x", "-1", "2//3"})
+  for (const char* note : {"", "0", "256", "2/", "/2", "2+@", "2+@5", "2+@5.16", "2@5.1", "2+x", "-1", "2//3", "2b", "2+b@1.0"})
     EXPECT_FALSE(ParsePlaceNote(note)) << note;
 }
 
@@ -55,6 +58,7 @@ TEST(TranslatePlace, FindsEachItemAgainByItsKeyOrLeavesTheReaderOnItsMenu) {
       {"2/2+@40.5", "3/1+@40.5"},  // open, at its row, in the moved sub-menu
       {"2/1+@12.0", "3/1"},        // taken away: its menu, not opened, at the item now in its place
       {"2/3", "3/2"},
+      {"1+b", "2+b"},              // the picture before the editorial
       {"3", "4"},
       {"7", "4"},                  // a number the old build never had: the nearest item there is
       {"rubbish", ""},

@@ -70,6 +70,7 @@ std::string TranslatePlace(const std::string& note, const std::vector<PlaceNode>
     }
   }
   place.open = old_place->open;
+  place.picture = old_place->picture;
   place.row = old_place->row;
   place.scan = old_place->scan;
   return PlaceNote(place);
