@@ -19,6 +19,7 @@
 #include "program/bank/issue_layout.h"
 #include "tools/zeb-build/engine_child.h"
 #include "tools/zeb-build/file_watch.h"
+#include "tools/zeb-build/import_cache.h"
 #include "tools/zeb-build/preview_build.h"
 
 namespace zebbuild {
@@ -302,6 +303,7 @@ int RunWatch(const BuildOptions& options, const WatchOptions& watch) {
               << " can go in it): the preview opens the issue in the engine this repository builds\n";
     return 2;
   }
+  KeepImports() = true;
   return Preview(options, watch).Run();
 }
 
