@@ -8,6 +8,7 @@
 
 #include "frontends/engine.h"
 #include "frontends/issue_file.h"
+#include "frontends/preview/preview_link.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error.empty() ? argv[at] : error.c_str());
     return frontends::kUsageStatus;
   }
+  frontends::preview::SetIssueLoader(frontends::TakeIssueTableFrom);  // a live preview's new builds
   std::vector<char*> rest(argv, argv + argc);
   rest.erase(rest.begin() + at);
   return frontends::RunEngine(int(rest.size()), rest.data(), ZebMain, path);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "frontends/issue_file.h"
 #include "frontends/preview/link_protocol.h"
 #include "pc/core/clock.h"
 #include "pc/runtime/place_note.h"
@@ -22,11 +21,13 @@ struct Link {
   std::string received;  // a message not yet complete
   std::string told_note;
   bool reload = false;
+  bool quit_asked = false;  // the program has been told to end for the reload
   std::string reload_path, reload_note, changed_tunes;
   bool holding = false;
   pc::Speed speed_before = pc::Speed::kReal;
   std::string error;
   uint64_t error_version = 0;
+  IssueLoader load_issue = nullptr;
 };
 Link link;
 
@@ -63,11 +64,6 @@ void Handle(const Message& m) {
     link.reload_path = m.path;
     link.reload_note = m.note;
     link.changed_tunes = m.changed_tunes;
-    if (!link.holding) {
-      link.holding = true;
-      link.speed_before = pc::GetSpeed();
-    }
-    pc::RequestQuit(0);
   } else if (m.kind == Message::kError) {
     SetError(m.text);
   }
@@ -134,15 +130,28 @@ void OnRetrace() {
     Send(FormatPlace(link.told_note));
   }
   Hear();
+  if (link.reload && !link.quit_asked) {
+    if (pc::rt::RestartsHeld()) {
+      SetError("zeb-build: the new build is shown when the form is left (a restart now would lose its answers)\n");
+    } else {
+      link.quit_asked = true;
+      if (!link.holding) {
+        link.holding = true;
+        link.speed_before = pc::GetSpeed();
+      }
+      pc::RequestQuit(0);
+    }
+  }
   // The walk back runs as fast as the host can: the reader is waiting for it.
   if (link.holding && pc::GetSpeed() != pc::Speed::kFast) pc::SetSpeed(pc::Speed::kFast);
 }
 
 bool HoldsFrames() { return link.holding; }
-bool Reloading() { return link.reload; }
+void SetIssueLoader(IssueLoader loader) { link.load_issue = loader; }
+bool Reloading() { return link.quit_asked; }
 
 bool Reboot(const pc::MachineConfig& config, pc::BootInfo& info) {
-  if (!link.reload) {
+  if (!link.quit_asked) {
     if (link.holding) {  // the program ended before it got back to the place
       link.holding = false;
       pc::SetSpeed(link.speed_before);
@@ -150,9 +159,10 @@ bool Reboot(const pc::MachineConfig& config, pc::BootInfo& info) {
     return false;
   }
   link.reload = false;
+  link.quit_asked = false;
   // The engine reads the issue as data: the new build's table replaces the one taken at the start.
   std::string error;
-  if (TakeIssueTableFrom(link.reload_path, &error)) {
+  if (!link.load_issue || link.load_issue(link.reload_path, &error)) {
     info.program_path = link.reload_path;
     info.resume_note = link.reload_note;
     Message reload;
@@ -164,7 +174,7 @@ bool Reboot(const pc::MachineConfig& config, pc::BootInfo& info) {
     SetError({});
   } else {
     std::string ignored;
-    TakeIssueTableFrom(info.program_path, &ignored);
+    link.load_issue(info.program_path, &ignored);
     info.resume_note = pc::rt::LeftPlaceNote();
     info.resume_tune = pc::rt::LeftMusicNote().tune;
     info.resume_tune_ticks = pc::rt::LeftMusicNote().ticks;

@@ -26,6 +26,11 @@ bool HoldsFrames();
 // A new build has come and the program is being ended for it: its end is not the reader's.
 bool Reloading();
 
+// How the engine that reads an issue as data takes a new file's issue table (frontends/issue_file.h);
+// without one the table stays the one the engine started with.
+using IssueLoader = bool (*)(const std::string& path, std::string* error);
+void SetIssueLoader(IssueLoader loader);
+
 // After the program has ended: true when it ended for a new build, with the machine booted again on it.
 bool Reboot(const pc::MachineConfig& config, pc::BootInfo& info);
 

@@ -7,7 +7,11 @@ namespace {
 std::string left_note;
 bool arrived = false;
 MusicNote music;
+bool held = false;
 }  // namespace
+
+void HoldRestarts(bool hold) { held = hold; }
+bool RestartsHeld() { return held; }
 
 void LeaveMusicNote(MusicNote note) { music = note; }
 MusicNote ResumeMusic() { return {Info().resume_tune, Info().resume_tune_ticks}; }
@@ -23,6 +27,7 @@ void ClearPlaceNotes() {
   left_note.clear();
   arrived = false;
   music = {};
+  held = false;
 }
 
 }  // namespace pc::rt

@@ -23,7 +23,11 @@ struct MusicNote {
 void LeaveMusicNote(MusicNote note);
 MusicNote ResumeMusic();  // BootInfo::resume_tune and resume_tune_ticks
 
+// The program: the reader is typing what a restart now would lose (a form's answers); the host waits.
+void HoldRestarts(bool held);
+
 // The host's side.
+bool RestartsHeld();
 MusicNote LeftMusicNote();
 const std::string& LeftPlaceNote();
 bool HasArrived();

@@ -18,6 +18,7 @@
 #include "program/forms/forms.h"
 #include "program/game/game.h"
 #include "pc/runtime/console.h"
+#include "pc/runtime/place_note.h"
 #include "program/pictures/pictures.h"
 #include "program/quiz/quiz.h"
 #include "program/common/place.h"
@@ -252,6 +253,8 @@ void RunFormItem(Kind kind, uint32_t size) {
   Unscramble(WorkBuffer, bytes);
   ShowCursor();
   uint16_t rows = uint16_t(size / 160);
+  // A restart on new data while the reader fills a form would lose the answers typed so far.
+  pc::rt::HoldRestarts(true);
   switch (kind) {
     case Kind::kVotingForm: VotingForm(WorkBuffer); break;
     case Kind::kQuiz: RunQuiz(WorkBuffer); break;
@@ -259,6 +262,7 @@ void RunFormItem(Kind kind, uint32_t size) {
     case Kind::kReaderForm: ReaderForm(WorkBuffer, rows); break;
     default: break;
   }
+  pc::rt::HoldRestarts(false);
   HideCursor();
   FadeLevel = 64;
   FadeAndWait(-4);

@@ -221,6 +221,47 @@ TEST_F(LivePreview, OpensStraightAtTheItemAskedForWithoutTheStartUpScenes) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// The sample issue's application form, filled in while the editor saves an article: the answers typed
+// must not be lost to the new build, which waits until the form is left.
+TEST(LivePreviewOfTheSample, AFormBeingFilledInHoldsTheNewBuildUntilItIsLeft) {
+  testsupport::TempFolder folder("zeb-preview-sample");
+  fs::copy(fs::path(ZEB_SOURCE_DIR) / "content/ZEB-29", folder.Path(), fs::copy_options::recursive);
+  testsupport::WriteWholeFile(folder / "scenario.scn",
+                              "until text \"A P P L Y\" within 30s\n"
+                              "type \"Mira\"\n"
+                              "wait 1s\n"
+                              "dump typed.txt\n"
+                              "wait 3s\n"
+                              "expect text \"Mira\"\n"
+                              "key Esc\n"
+                              "until text \"F8-Save  F10-Abort  Esc-Resume\" within 5s\n"
+                              "key F8\n"
+                              "until text \"Please enter your alias\" within 5s\n"
+                              "type \"mira\"\n"
+                              "key Enter\n"
+                              "until text \"R E A D E R S '   C O R N E R\" within 10s\n"
+                              "wait 2s\n");
+  testsupport::ChildOptions options;
+  options.directory = folder.Path();
+  testsupport::Child child(fs::path(ZEB_BINARY_DIR) / "tools/zeb-build",
+                           {"--watch", "--engine", std::string(ZEB_BINARY_DIR) + "/zebrolux-engine", "--video=none",
+                            "--speed=real", "--script=scenario.scn",
+                            "--preview-at=The readers' corner/The application form", "issue.toml"},
+                           options);
+  ASSERT_TRUE(child.Started());
+  auto until = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(folder / "typed.txt") && child.Running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(folder / "typed.txt")) << child.Err();
+  std::string article = testsupport::ReadWholeFile(folder / "articles/editorial.txt");
+  testsupport::WriteWholeFile(folder / "articles/editorial.txt", article + "A line more.\n");
+  testsupport::ChildRun run = child.Wait(90s);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the new build is shown when the form is left"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("editorial.txt changed: rebuilt"), std::string::npos) << run.err;
+  EXPECT_NE(testsupport::ReadWholeFile(folder / "MIRA.APP").find("Mira"), std::string::npos);
+}
+
 TEST(LivePreviewCommandLine, APlaceThatNamesNoItemSaysWhichThereAre) {
   testsupport::TempFolder folder("zeb-preview-at");
   for (const auto& entry : fs::directory_iterator(fs::path(ZEB_SOURCE_DIR) / "tests/preview/issue"))

@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "  --strict         count every warning as an error\n"
     "  --allow-outside  read files the manifest names outside its folder and the --search folders\n"
     "  --watch          build, open the issue in ENGINE and show every save in it at the reader's place\n"
-    "                   (with --preview-at=MENU/ITEM, --video=, --scale=, --machine=, -- SWITCHES)\n";
+    "  --preview-at=MENU/ITEM  with --watch: open at that item (labels or numbers)\n"
+    "  --video=V, --scale=N, --machine=...  with --watch: the engine's options (-- SWITCHES: the magazine's)\n";
 
 }  // namespace
 
