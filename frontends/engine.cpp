@@ -370,6 +370,7 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
     status = pc::rt::RunProgram(RunMainThenStopScript);
     while (!(runner && runner->Failed()) && preview::Reboot(o.machine, info)) {
       if (runner) runner->Resume();
+      else if (got == Video::kNone) ArmHeadlessTimeLimit(name.c_str());
       status = pc::rt::RunProgram(RunMainThenStopScript);
     }
   } catch (const pc::HostQuit& quit) {  // RunProgram handles these; one that escapes still ends the run

@@ -411,7 +411,9 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
   for (;;) {
     DrawMenuScreen(m);
     int input = kInputNone;
-    bool resumed = Resuming() && ResumeOpensHere() && resume_item == m.current && OpensOnResume(m.KindOf(m.current));
+    // A locked menu opens by itself only when the reader had got into it; its password box comes again.
+    bool resumed = Resuming() && ResumeOpensHere() && resume_item == m.current && OpensOnResume(m.KindOf(m.current)) &&
+                   (m.KindOf(m.current) != Kind::kLockedMenu || ResumeGoesDeeperHere());
     if (resumed) input = kInputEnter;
     else ResumeArrived();
     while (!resumed) {

@@ -41,6 +41,8 @@ bool Resuming();
 int ResumeItemHere();
 // Whether that item is to be opened: it leads deeper, or the reader had it open.
 bool ResumeOpensHere();
+// Whether the reader had gone on into what that item opens (a sub-menu's own items).
+bool ResumeGoesDeeperHere();
 // The picture of that item the reader was looking at ('b' before it, 'a' after it), or 0.
 char ResumePictureHere();
 // An article opening during the walk starts at the row the reader had reached.
