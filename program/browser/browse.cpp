@@ -411,7 +411,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
   for (;;) {
     DrawMenuScreen(m);
     int input = kInputNone;
-    // A locked menu opens by itself only when the reader had got into it; its password box comes again.
+    // A locked menu opens by itself only when the reader had got into it, not at its password box.
     bool resumed = Resuming() && ResumeOpensHere() && resume_item == m.current && OpensOnResume(m.KindOf(m.current)) &&
                    (m.KindOf(m.current) != Kind::kLockedMenu || ResumeGoesDeeperHere());
     if (resumed) input = kInputEnter;

@@ -73,13 +73,12 @@ class Preview {
       std::cerr << "zeb-build: --watch: cannot follow files (inotify): " << std::strerror(errno) << "\n";
       return 1;
     }
-    char pattern[] = "/tmp/zeb-preview-XXXXXX";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder_pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/zeb-preview-XXXXXX";
-    std::vector<char> writable(folder_pattern.begin(), folder_pattern.end());
+    // The builds the engine reads, in a folder only this user can reach.
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "zeb-preview-XXXXXX").string();
+    std::vector<char> writable(pattern.begin(), pattern.end());
     writable.push_back('\0');
     char* made = mkdtemp(writable.data());
-    if (!made) made = mkdtemp(pattern);
     if (!made) {
       std::cerr << "zeb-build: --watch: cannot make a folder for the preview's builds: " << std::strerror(errno) << "\n";
       return 1;
@@ -88,7 +87,6 @@ class Preview {
     signal(SIGINT, OnInterrupt);
     signal(SIGTERM, OnInterrupt);
     int status = Loop();
-    std::error_code ec;
     fs::remove_all(folder_, ec);
     return status;
   }
