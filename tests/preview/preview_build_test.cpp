@@ -68,6 +68,7 @@ TEST_F(PreviewBuildTest, SettingsTheReaderLeftAloneFollowTheManifest) {
 
 TEST_F(PreviewBuildTest, WatchesTheManifestAndEveryFileItRead) {
   zebbuild::PreviewBuild build = Build("build-1", nullptr);
+  EXPECT_EQ(fs::path(build.path).filename(), "PREVIEW") << "named after the issue, as its window is";
   std::vector<std::string> names;
   for (const fs::path& source : build.sources) names.push_back(source.filename().string());
   for (const char* name : {"issue.toml", "menu.txt", "extras.txt", "story.txt", "note.txt"})
@@ -79,7 +80,7 @@ TEST_F(PreviewBuildTest, ABrokenBuildWritesNothingAndSaysWhereAsTheBuilderDoes) 
   zebbuild::PreviewBuild build =
       zebbuild::BuildPreview((folder_ / "issue.toml").string(), (folder_ / "build-1").string(), nullptr, "", "");
   EXPECT_FALSE(build.ok);
-  EXPECT_FALSE(fs::exists(folder_ / "build-1"));
+  EXPECT_FALSE(fs::exists(folder_ / "build-1" / "PREVIEW"));
   EXPECT_NE(build.text.find("issue.toml:21:"), std::string::npos) << build.text;
   EXPECT_NE(build.text.find("cannot read 'stroy.txt'"), std::string::npos) << build.text;
   // Still followed, so that the save that mends it is seen.

@@ -83,7 +83,7 @@ std::string ChangedTunes(const PreviewBuild& before, const PreviewBuild& after) 
   return changed;
 }
 
-PreviewBuild BuildPreview(const std::string& manifest, const std::string& path, const PreviewBuild* before,
+PreviewBuild BuildPreview(const std::string& manifest, const std::string& folder, const PreviewBuild* before,
                           const std::string& engine, const std::string& output) {
   PreviewBuild build;
   Problems problems;
@@ -112,8 +112,10 @@ PreviewBuild BuildPreview(const std::string& manifest, const std::string& path, 
       if (std::optional<size_t> at = SettingsAt(file, laid.table))
         build.built_settings.assign(file.begin() + long(*at), file.begin() + long(*at + kSettingsBytes));
       if (before && before->ok) CarrySettings(*before, file, laid.table);
-      build.ok = WriteReplacing(path, file, problems);
-      build.path = path;
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      build.path = (std::filesystem::path(folder) / (issue->name.empty() ? std::string("issue") : issue->name)).string();
+      build.ok = WriteReplacing(build.path, file, problems);
     }
   }
   if (build.ok && !output.empty()) {

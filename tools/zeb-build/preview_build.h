@@ -25,9 +25,10 @@ struct PreviewBuild {
 // were added, taken away or moved, which changes every number after them.
 std::string ChangedTunes(const PreviewBuild& before, const PreviewBuild& after);
 
-// Builds manifest into path. before: the last good build, whose settings record is carried over.
+// Builds manifest into folder, as a file named after the issue (the window's title, the name the engine
+// gives its own file). before: the last good build, whose settings record is carried over.
 // output, when not empty: the issue executable is written there too, on engine.
-PreviewBuild BuildPreview(const std::string& manifest, const std::string& path, const PreviewBuild* before,
+PreviewBuild BuildPreview(const std::string& manifest, const std::string& folder, const PreviewBuild* before,
                           const std::string& engine, const std::string& output);
 
 }  // namespace zebbuild

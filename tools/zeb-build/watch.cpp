@@ -155,7 +155,7 @@ class Preview {
     // Two back: the engine has let go of it by the time the next build is there.
     if (!older_path_.empty()) {
       std::error_code ec;
-      fs::remove(older_path_, ec);
+      fs::remove_all(fs::path(older_path_).parent_path(), ec);
     }
     older_path_ = old_path;
   }
