@@ -2,7 +2,8 @@
 // tabs. Builder to engine: "reload NOTE PATH TUNES" (a new build, the place to bring the reader back to,
 // and the numbers of the tunes it changed, apart by commas, or * when the list of tunes itself changed),
 // "error TEXT" (a build failed; the last good one stays). Engine to builder: "place NOTE" (the reader
-// moved), "arrived NOTE" (the new build is on screen). Newlines and backslashes inside a field are
+// moved), "arrived NOTE" (the new build is on screen), "held 1|0" (a form or the options are open, so a
+// restart now would lose what the reader is filling in). Newlines and backslashes inside a field are
 // written \n and \\.
 #pragma once
 #include <optional>
@@ -13,7 +14,7 @@
 namespace frontends::preview {
 
 struct Message {
-  enum Kind { kReload, kError, kPlace, kArrived } kind = kPlace;
+  enum Kind { kReload, kError, kPlace, kArrived, kHeld } kind = kPlace;
   std::string note, path, text;
   std::string changed_tunes;
 
@@ -55,6 +56,8 @@ inline std::string FormatReload(std::string_view note, std::string_view path, st
 inline std::string FormatError(std::string_view text) { return "error\t" + EscapeField(text) + "\n"; }
 inline std::string FormatPlace(std::string_view note) { return "place\t" + EscapeField(note) + "\n"; }
 inline std::string FormatArrived(std::string_view note) { return "arrived\t" + EscapeField(note) + "\n"; }
+// The reader is filling in what a restart would lose ("1"), or no longer ("0").
+inline std::string FormatHeld(bool held) { return std::string("held\t") + (held ? "1" : "0") + "\n"; }
 
 // One line without its newline; nothing when it is no message.
 inline std::optional<Message> ParseMessage(std::string_view line) {
@@ -75,8 +78,8 @@ inline std::optional<Message> ParseMessage(std::string_view line) {
   } else if (fields[0] == "error" && fields.size() == 2) {
     m.kind = Message::kError;
     m.text = fields[1];
-  } else if ((fields[0] == "place" || fields[0] == "arrived") && fields.size() == 2) {
-    m.kind = fields[0] == "place" ? Message::kPlace : Message::kArrived;
+  } else if ((fields[0] == "place" || fields[0] == "arrived" || fields[0] == "held") && fields.size() == 2) {
+    m.kind = fields[0] == "place" ? Message::kPlace : fields[0] == "arrived" ? Message::kArrived : Message::kHeld;
     m.note = fields[1];
   } else {
     return std::nullopt;

@@ -20,6 +20,7 @@ struct Link {
   bool shows_errors = false;
   std::string received;  // a message not yet complete
   std::string told_note;
+  bool told_held = false;
   bool reload = false;
   bool quit_asked = false;  // the program has been told to end for the reload
   std::string reload_path, reload_note, changed_tunes;
@@ -124,6 +125,10 @@ void OnRetrace() {
     link.told_note = pc::rt::LeftPlaceNote();
     Send(FormatArrived(link.told_note));
   }
+  if (pc::rt::RestartsHeld() != link.told_held) {
+    link.told_held = pc::rt::RestartsHeld();
+    Send(FormatHeld(link.told_held));
+  }
   // The places passed on the walk back are not the reader's.
   if (!link.holding && pc::rt::LeftPlaceNote() != link.told_note) {
     link.told_note = pc::rt::LeftPlaceNote();
@@ -132,7 +137,9 @@ void OnRetrace() {
   Hear();
   if (link.reload && !link.quit_asked) {
     if (pc::rt::RestartsHeld()) {
-      SetError("zeb-build: the new build is shown when the form is left (a restart now would lose its answers)\n");
+      // A form or the options are open: the builder, told so, sends the build again once they are left,
+      // with what the reader chose carried into it.
+      link.reload = false;
     } else {
       link.quit_asked = true;
       if (!link.holding) {

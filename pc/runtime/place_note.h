@@ -23,7 +23,8 @@ struct MusicNote {
 void LeaveMusicNote(MusicNote note);
 MusicNote ResumeMusic();  // BootInfo::resume_tune and resume_tune_ticks
 
-// The program: the reader is typing what a restart now would lose (a form's answers); the host waits.
+// The program: the reader is making what a restart now would lose (a form's answers, options not yet
+// written); the host waits.
 void HoldRestarts(bool held);
 
 // The host's side.

@@ -435,7 +435,10 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
       }
     }
     if (input == kInputF1) {
+      // The options are written into the issue file as the menu is left: a restart before would lose them.
+      pc::rt::HoldRestarts(true);
       OptionsMenu(menu, SearchCurrentMenu);
+      pc::rt::HoldRestarts(false);
       continue;
     }
     if (input == kInputEsc) {

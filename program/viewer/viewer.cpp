@@ -3,6 +3,7 @@
 #include "program/services/mouse.h"
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
+#include "pc/runtime/place_note.h"
 #include "program/common/place.h"
 #include "program/common/state.h"
 #include "program/viewer/motion.h"
@@ -65,8 +66,10 @@ void OptionsCall() {
   ResetScroll();
   MouseCentre();
   ArticleActions actions{PrintArticle, SaveArticle};
+  pc::rt::HoldRestarts(true);  // what the reader chooses is written as the options menu is left
   if (view.size == 0) OptionsMenu(pc::FarPtr{}, 0, actions);
   else OptionsMenu(view.buffer, view.size, actions);
+  pc::rt::HoldRestarts(false);
   SplitOn();
   LastPercent = -1;
   Redisplay();

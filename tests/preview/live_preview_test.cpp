@@ -186,6 +186,7 @@ TEST_F(LivePreview, APictureBeingLookedAtIsShownAgainAndTheItemGoesOnFromIt) {
 }
 
 TEST_F(LivePreview, TheReadersSettingsSurviveARebuild) {
+  // Saved while the options menu is open: the new build waits until it is left and what was chosen written.
   Start("until text \"CONTENTS\" within 20s\n"
         "wait 1s\n"
         "key F1\n"
@@ -194,10 +195,10 @@ TEST_F(LivePreview, TheReadersSettingsSurviveARebuild) {
         "key Down Down Down Right\n"
         "wait 1s\n"
         "expect text \"Rotate Music [off/ON]\"\n"
-        "key Esc\n"
-        "until text \"Press F1 for Options\" within 10s\n"
-        "wait 1s\n"
         "dump chosen.txt\n"
+        "wait 2s\n"
+        "expect text \"Rotate Music [off/ON]\"\n"
+        "key Esc\n"
         "until text \"CONTENTS, AGAIN\" within 30s\n"
         "wait 1s\n"
         "key F1\n"
@@ -257,7 +258,7 @@ TEST(LivePreviewOfTheSample, AFormBeingFilledInHoldsTheNewBuildUntilItIsLeft) {
   testsupport::WriteWholeFile(folder / "articles/editorial.txt", article + "A line more.\n");
   testsupport::ChildRun run = child.Wait(90s);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("the new build is shown when the form is left"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the new build is shown when the form or the options are left"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("editorial.txt changed: rebuilt"), std::string::npos) << run.err;
   EXPECT_NE(testsupport::ReadWholeFile(folder / "MIRA.APP").find("Mira"), std::string::npos);
 }

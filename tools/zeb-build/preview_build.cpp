@@ -75,6 +75,17 @@ bool WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes, 
 
 }  // namespace
 
+void CarrySettings(const PreviewBuild& from, const PreviewBuild& into) {
+  std::vector<uint8_t> file;
+  if (!from.ok || !into.ok || !ReadWhole(into.path, file)) return;
+  std::optional<bank::IssueTable> table = TableOf(file);
+  if (!table) return;
+  std::vector<uint8_t> before = file;
+  CarrySettings(from, file, *table);
+  Problems ignored;
+  if (file != before) WriteReplacing(into.path, file, ignored);
+}
+
 std::string ChangedTunes(const PreviewBuild& before, const PreviewBuild& after) {
   if (before.tunes.size() != after.tunes.size()) return "*";
   std::string changed;

@@ -21,6 +21,10 @@ struct PreviewBuild {
   std::vector<std::string> tunes;                 // each tune's kind and bytes, to tell which changed
 };
 
+// The settings the reader chose in from's file written into into's, as a build does; for a build made
+// while the reader was still choosing.
+void CarrySettings(const PreviewBuild& from, const PreviewBuild& into);
+
 // The tunes of after that differ from before's, for the engine: "0,3", "" (none) or "*" when tunes
 // were added, taken away or moved, which changes every number after them.
 std::string ChangedTunes(const PreviewBuild& before, const PreviewBuild& after);

@@ -124,13 +124,40 @@ class Preview {
     if (!note.empty()) Send(engine_, frontends::preview::FormatReload(note, good_.path, ""));
     note_ = note;
     note_map_ = good_.map;
+    shown_ = good_;
     return true;
+  }
+
+  // The latest good build to the engine, the reader's place translated into it.
+  void SendReload() {
+    std::string note = TranslatePlace(note_, note_map_, good_.map);
+    Send(engine_, frontends::preview::FormatReload(note, good_.path, ChangedTunes(shown_, good_)));
+    note_ = note;
+    note_map_ = good_.map;
+    waiting_ = true;
+    going_to_ = good_;
+    RemoveUnusedBuilds();
+  }
+
+  // Every build but the one on screen (the engine writes the reader's settings into it), the one it goes
+  // to and the latest.
+  void RemoveUnusedBuilds() {
+    std::vector<fs::path> kept;
+    for (const fs::path& folder : folders_) {
+      bool used = false;
+      for (const PreviewBuild* b : {&shown_, &going_to_, &good_})
+        used = used || (b->ok && fs::path(b->path).parent_path() == folder);
+      std::error_code ec;
+      if (used) kept.push_back(folder);
+      else fs::remove_all(folder, ec);
+    }
+    folders_ = kept;
   }
 
   void Rebuild(const std::string& changed, Clock::time_point saved) {
     auto started = Clock::now();
-    PreviewBuild build = BuildPreview(options_.manifest, NextPath(), good_.ok ? &good_ : nullptr, options_.engine,
-                                      options_.output);
+    const PreviewBuild* before = shown_.ok ? &shown_ : good_.ok ? &good_ : nullptr;
+    PreviewBuild build = BuildPreview(options_.manifest, NextPath(), before, options_.engine, options_.output);
     watch_files_.Follow(build.sources);
     if (!build.ok) {
       if (print_errors_ || engine_.pid < 0) std::cerr << build.text;
@@ -138,26 +165,24 @@ class Preview {
       return;
     }
     if (!build.text.empty() && print_errors_) std::cerr << build.text;  // warnings
-    std::string note = engine_.pid >= 0 ? TranslatePlace(note_, note_map_, build.map) : std::string();
-    std::string changed_tunes = ChangedTunes(good_, build);
-    std::string old_path = good_.path;
+    folders_.push_back(fs::path(build.path).parent_path());
     good_ = std::move(build);
-    long built_ms = MsSince(started);
-    if (engine_.pid >= 0) {
-      Send(engine_, frontends::preview::FormatReload(note, good_.path, changed_tunes));
-      note_ = note;
-      note_map_ = good_.map;
-      waiting_since_ = saved;
-      waiting_ = true;
-      changed_ = changed.empty() ? std::string("the issue") : fs::path(changed).filename().string();
-      built_ms_ = built_ms;
-    }
-    // Two back: the engine has let go of it by the time the next build is there.
-    if (!older_path_.empty()) {
-      std::error_code ec;
-      fs::remove_all(fs::path(older_path_).parent_path(), ec);
-    }
-    older_path_ = old_path;
+    if (engine_.pid < 0) return;
+    waiting_since_ = saved;
+    changed_ = changed.empty() ? std::string("the issue") : fs::path(changed).filename().string();
+    built_ms_ = MsSince(started);
+    if (!engine_held_) return SendReload();
+    // The options the reader is choosing are written into the build on screen as the menu is left; the
+    // new build is sent then, with them carried into it.
+    WaitForRelease();
+  }
+
+  void WaitForRelease() {
+    reload_waiting_ = true;
+    const char* notice = "zeb-build: the new build is shown when the form or the options are left (a restart "
+                         "now would lose what is being filled in)\n";
+    if (print_errors_) std::cerr << notice;
+    Send(engine_, frontends::preview::FormatError(notice));
   }
 
   void Hear() {
@@ -178,6 +203,20 @@ class Preview {
       heard_.erase(0, end + 1);
       if (!m) continue;
       if (m->kind == Message::kPlace || m->kind == Message::kArrived) note_ = m->note;
+      if (m->kind == Message::kHeld) {
+        engine_held_ = m->note == "1";
+        // A build sent just as the reader opened a form: the engine let it pass, to have it again later.
+        if (engine_held_ && waiting_ && !reload_waiting_) WaitForRelease();
+        if (!engine_held_ && reload_waiting_) {
+          reload_waiting_ = false;
+          CarrySettings(shown_, good_);
+          SendReload();
+        }
+      }
+      if (m->kind == Message::kArrived && going_to_.ok) {
+        shown_ = std::move(going_to_);
+        going_to_ = PreviewBuild{};
+      }
       if (m->kind == Message::kArrived && waiting_) {
         waiting_ = false;
         Say(changed_ + " changed: rebuilt in " + std::to_string(built_ms_) + " ms, on screen " +
@@ -190,6 +229,7 @@ class Preview {
     int status = 0;
     good_ = BuildPreview(options_.manifest, NextPath(), nullptr, options_.engine, options_.output);
     watch_files_.Follow(good_.sources);
+    if (good_.ok) folders_.push_back(fs::path(good_.path).parent_path());
     if (!good_.ok) {
       std::cerr << good_.text;
       Say("waiting for a save that mends it");
@@ -235,8 +275,11 @@ class Preview {
   EngineChild engine_;
   std::string folder_;
   int builds_ = 0;
-  PreviewBuild good_;
-  std::string older_path_;
+  PreviewBuild good_;   // the latest good build
+  PreviewBuild shown_;     // the build the engine shows
+  PreviewBuild going_to_;  // the build it has been sent, until it is on screen
+  std::vector<fs::path> folders_;
+  bool engine_held_ = false, reload_waiting_ = false;
   std::string note_;                 // where the reader is, in the build note_map_ describes
   std::vector<PlaceNode> note_map_;
   std::string heard_;
