@@ -18,6 +18,7 @@
 #include "frontends/desktop_notice.h"
 #include "frontends/frontend.h"
 #include "frontends/headless/headless.h"
+#include "frontends/preview/preview_link.h"
 #include "frontends/scenario/runner.h"
 #include "frontends/scenario/script.h"
 #include "pc/host/host_files.h"
@@ -280,7 +281,7 @@ scenario::Runner* running_script = nullptr;
 void RunMainThenStopScript() {
   struct StopScript {
     ~StopScript() {
-      if (running_script) running_script->ProgramEnded();
+      if (running_script && !preview::Reloading()) running_script->ProgramEnded();
     }
   } stop_script;
   running_main();
@@ -388,9 +389,13 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   // Without a screen nobody could be asked.
   if (!o.programs && got == Video::kNone) pc::SetProgramPolicy(pc::ProgramPolicy::kNo);
   Frontend* fe = frontend.get();
+  preview::Attach(got != Video::kNone);
   pc::host::SetRetraceHook([fe, &runner] {
-    fe->OnRetrace();
-    if (runner) runner->OnRetrace();
+    preview::OnRetrace();
+    if (!preview::HoldsFrames()) {
+      fe->OnRetrace();
+      if (runner) runner->OnRetrace();
+    }
   });
   pc::host::SetIdleHook([fe] { fe->OnIdle(); });
   pc::host::SetOutputSink([fe](int handle, std::string_view bytes) { fe->OnOutput(handle, bytes); });
@@ -403,6 +408,11 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   int status = 0;
   try {
     status = pc::rt::RunProgram(RunMainThenStopScript);
+    while (!(runner && runner->Failed()) && preview::Reboot(o.machine, info)) {
+      if (runner) runner->Resume();
+      else if (got == Video::kNone) ArmHeadlessTimeLimit(name.c_str());
+      status = pc::rt::RunProgram(RunMainThenStopScript);
+    }
   } catch (const pc::HostQuit& quit) {  // RunProgram handles these; one that escapes still ends the run
     status = quit.exit_status;
   } catch (const pc::rt::HaltRequest& halt) {

@@ -12,6 +12,7 @@
 #include "frontends/issue_file.h"
 #include "frontends/issue_note.h"
 #include "pc/host/quoted_name.h"
+#include "frontends/preview/preview_link.h"
 #include "program/shell/shell.h"
 
 namespace {
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (path.empty() || !frontends::TakeIssueTableFrom(path, &error))
     return frontends::FileError(shown + ": " + (error.empty() ? std::string("cannot be read") : error));
+  frontends::preview::SetIssueLoader(frontends::TakeIssueTableFrom);  // a live preview's new builds
   std::vector<char*> rest(argv, argv + argc);
   rest.erase(rest.begin() + at);
   return frontends::RunEngine(int(rest.size()), rest.data(), ZebMain, path);

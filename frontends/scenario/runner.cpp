@@ -156,6 +156,16 @@ void Runner::ProgramEnded() {
   Stop();
 }
 
+void Runner::Resume() {
+  if (stopped_) return;
+  waiting_frames_ = waiting_until_ = false;
+  pending_.clear();
+  size_t at = current_;
+  pending_.push_back(pc::Schedule(pc::Now(), [this, at] {
+    if (!stopped_) RunFrom(at);
+  }));
+}
+
 void Runner::Fail(const Command& c, const std::string& what) {
   Tell(c, what);
   failed_ = true;

@@ -29,6 +29,9 @@ class Runner {
   // The program ended by itself. Commands it never reached are a failure naming the first of them: a
   // check that did not run has checked nothing. Key presses under way and waits count as run.
   void ProgramEnded();
+  // The machine was booted again under the script (a live preview's new build): the step under way
+  // starts again, since what it had scheduled went with the old machine.
+  void Resume();
   bool Failed() const { return failed_; }
 
  private:

@@ -12,6 +12,8 @@
 #include "frontends/frontend.h"
 #include "pc/host/quoted_name.h"
 #include "frontends/terminal/capabilities.h"
+#include "frontends/preview/error_overlay.h"
+#include "frontends/preview/preview_link.h"
 #include "frontends/terminal/host_text.h"
 #include "frontends/terminal/input_parser.h"
 #include "frontends/terminal/screen.h"
@@ -81,6 +83,7 @@ class TerminalFrontend final : public Frontend {
   // What the terminal shows was painted from this display version at this size.
   bool painted_ = false;
   uint64_t painted_version_ = 0;
+  uint64_t painted_error_version_ = 0;  // the live preview's build error painted over it
   int painted_columns_ = 0, painted_rows_ = 0;
   bool signal_seen_ = false;
   bool ascii_ = false, colour_ = true;
@@ -251,12 +254,16 @@ void TerminalFrontend::Repaint() {
   terminal::TerminalSize(columns, rows);
   // Nothing is looked at again while the card shows the same picture at the same size.
   uint64_t version = pc::vga::DisplayVersion();
-  if (painted_ && version == painted_version_ && columns == painted_columns_ && rows == painted_rows_) return;
+  if (painted_ && version == painted_version_ && columns == painted_columns_ && rows == painted_rows_ &&
+      preview::ErrorVersion() == painted_error_version_)
+    return;
+  painted_error_version_ = preview::ErrorVersion();
   painted_ = true;
   painted_version_ = version;
   painted_columns_ = columns;
   painted_rows_ = rows;
   terminal::Screen next = Snapshot(columns, rows);
+  preview::DrawErrorOverlay(next, preview::ErrorText());
   if (ascii_) next = terminal::AsciiScreen(next, colour_);
   // Cropped without a word, the reader would take the missing rows for the magazine's own.
   if (std::string notice = terminal::SmallTerminalNotice(columns, rows); !notice.empty() && rows > 0) {

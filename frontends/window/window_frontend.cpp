@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/preview/error_overlay.h"
+#include "frontends/preview/preview_link.h"
 #include "frontends/terminal/host_text.h"
 #include "frontends/window/audio_device.h"
 #include "frontends/window/captures.h"
@@ -163,6 +165,7 @@ class WindowFrontend final : public Frontend {
   pc::vga::Frame frame_;
   bool have_frame_ = false;
   uint64_t drawn_version_ = 0;  // pc::vga::DisplayVersion of the frame the texture holds
+  uint64_t drawn_error_version_ = 0;  // the live preview's build error drawn over it
   pc::mouse::CursorState drawn_cursor_;
   // A renderer that draws with the processor keeps what it drew between presents, so that a change is
   // drawn into the window over just the rows it touched; a graphics card redraws the whole picture.
@@ -259,6 +262,10 @@ void WindowFrontend::OnRetrace() {
   pc::mouse::CursorState cursor = pc::mouse::Cursor();
   bool cursor_moved = cursor.visible != drawn_cursor_.visible ||
                       (cursor.visible && (cursor.x != drawn_cursor_.x || cursor.y != drawn_cursor_.y));
+  if (preview::ErrorVersion() != drawn_error_version_) {
+    drawn_error_version_ = preview::ErrorVersion();
+    have_frame_ = false;
+  }
   if (have_frame_ && version == drawn_version_ && !cursor_moved) {
     if (stale_) PresentAll();
     return;
@@ -504,6 +511,7 @@ WindowFrontend::Bands WindowFrontend::RenderFrame(Bands bands, bool draw_cursor)
   }
   pc::mouse::CursorState cursor = pc::mouse::Cursor();
   if (draw_cursor) window::DrawMouseCursor(frame_, pc::vga::CurrentMode(), cursor);
+  preview::DrawErrorOverlay(frame_, preview::ErrorText());
   // The host's pointer would only hide the program's own over the window.
   if (cursor.visible == host_cursor_shown_) {
     host_cursor_shown_ = !cursor.visible;

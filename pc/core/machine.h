@@ -49,6 +49,10 @@ struct BootInfo {
   std::vector<std::string> args;          // the program's parameters, code page 437
   std::vector<std::string> environment;   // "NAME=VALUE"; BLASTER is added from the configuration
   DateTime start;                         // the local date and time at virtual tick 0
+  // Where a program restarted by a live preview stands again (pc/runtime/place_note.h); empty otherwise.
+  std::string resume_note;
+  int resume_tune = -1;             // and the tune that goes on playing there (-1: none), this far in:
+  uint32_t resume_tune_ticks = 0;   // in the player's ticks
 };
 
 // Resets memory, ports, vectors and the clock, then starts every device in order.

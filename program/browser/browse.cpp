@@ -18,8 +18,10 @@
 #include "program/forms/forms.h"
 #include "program/game/game.h"
 #include "pc/runtime/console.h"
+#include "pc/runtime/place_note.h"
 #include "program/pictures/pictures.h"
 #include "program/quiz/quiz.h"
+#include "program/common/place.h"
 #include "program/common/state.h"
 #include "program/sound/sound_system.h"
 #include "program/options/options.h"
@@ -122,9 +124,13 @@ void LoadTicker(MenuCall& m) {
 // The display cycle: the screen from the bank, the clock, the marks, the ticker, the fade.
 void DrawMenuScreen(MenuCall& m) {
   MouseClear();
+  // Walking back to the reader's place after a restart: the reader waits for the new data, not a fade.
+  bool quick = Resuming();
   if (m.fade) {
-    FadeAndWait(-4);
-    BlackOut();
+    if (!quick) {
+      FadeAndWait(-4);
+      BlackOut();
+    }
     uint8_t* video = pc::Ptr(pc::FarPtr{0, pc::kTextVideoSeg});
     for (int i = 0; i < 4000; ++i) video[i] = 0;
   }
@@ -142,7 +148,13 @@ void DrawMenuScreen(MenuCall& m) {
   DrawElapsedClock();
   ShowMarks(m);
   LoadTicker(m);
-  if (m.fade) {
+  if (m.fade && quick) {
+    BuildTextPalette();
+    FadeLevel = 64;
+    FadeStep = 0;
+    m.last_level = 64;
+    SetBrightness(64);
+  } else if (m.fade) {
     BuildTextPalette();
     FadeStep = 2;
     m.last_level = 2;
@@ -218,11 +230,17 @@ void MoveHighlight(MenuCall& m) {
   RestoreRow(m.Row(m.current));
   ShowMarks(m);
   m.current = m.selected;
+  PlaceHighlighted(m.current);
   Highlight(m, m.current);
 }
 
-void ShowPictureOf(uint32_t offset, uint32_t size) {
-  ShowPicture(offset, size);
+void ShowPictureOf(uint32_t offset, uint32_t size, char which) {
+  PlacePicture(which);
+  if (LoadPicture(offset, size)) {
+    ResumeArrived();  // a restart that came back to this picture stands here
+    ViewPicture();
+  }
+  PlacePicture(0);
   SetTextMode();
   PrepareTextDisplay();
   BlackOut();
@@ -235,6 +253,8 @@ void RunFormItem(Kind kind, uint32_t size) {
   Unscramble(WorkBuffer, bytes);
   ShowCursor();
   uint16_t rows = uint16_t(size / 160);
+  // A restart on new data while the reader fills a form would lose the answers typed so far.
+  pc::rt::HoldRestarts(true);
   switch (kind) {
     case Kind::kVotingForm: VotingForm(WorkBuffer); break;
     case Kind::kQuiz: RunQuiz(WorkBuffer); break;
@@ -242,6 +262,7 @@ void RunFormItem(Kind kind, uint32_t size) {
     case Kind::kReaderForm: ReaderForm(WorkBuffer, rows); break;
     default: break;
   }
+  pc::rt::HoldRestarts(false);
   HideCursor();
   FadeLevel = 64;
   FadeAndWait(-4);
@@ -255,13 +276,13 @@ void RunFormItem(Kind kind, uint32_t size) {
 void BeforeActions(const MenuRecord& menu, int n) {
   size_t i = size_t(n - 1);
   if (menu.SoundBefore[i] != 0) PlaySoundEffect(LoadSoundEffect(menu.SoundBefore[i]));
-  if (menu.PictureBeforeOffset[i] != 0) ShowPictureOf(menu.PictureBeforeOffset[i], menu.PictureBeforeSize[i]);
+  if (menu.PictureBeforeOffset[i] != 0) ShowPictureOf(menu.PictureBeforeOffset[i], menu.PictureBeforeSize[i], 'b');
 }
 
 void AfterActions(const MenuRecord& menu, int n) {
   size_t i = size_t(n - 1);
   if (menu.SoundAfter[i] != 0) PlaySoundEffect(LoadSoundEffect(menu.SoundAfter[i]));
-  if (menu.PictureAfterOffset[i] != 0) ShowPictureOf(menu.PictureAfterOffset[i], menu.PictureAfterSize[i]);
+  if (menu.PictureAfterOffset[i] != 0) ShowPictureOf(menu.PictureAfterOffset[i], menu.PictureAfterSize[i], 'a');
 }
 
 bool NeedsSeek(Kind kind) {
@@ -288,14 +309,25 @@ std::string ItemLabel(const MenuCall& m, int n) {
   return first == std::string::npos ? std::string() : label.substr(first);
 }
 
-// Runs item n; returns true when the item leaves the menu (an exit item).
-bool RunItem(MenuCall& m, int n) {
+// What a restart opens again by itself: nothing that asks the reader a question first or runs a program.
+bool OpensOnResume(Kind kind) {
+  switch (kind) {
+    case Kind::kMenu: case Kind::kLockedMenu: case Kind::kArticle: case Kind::kPlainArticle:
+    case Kind::kSectionArticle: case Kind::kVotingForm: case Kind::kQuiz: case Kind::kApplicationForm:
+    case Kind::kReaderForm: return true;
+    default: return false;
+  }
+}
+
+// Runs item n; returns true when the item leaves the menu (an exit item). resumed: opened again by a
+// restart, which skips what the reader already went through (the before-actions, the password).
+bool RunItem(MenuCall& m, int n, bool resumed) {
   const MenuRecord& menu = m.menu;
   Kind kind = m.KindOf(n);
   std::string label = kind == Kind::kProgram ? ItemLabel(m, n) : std::string();
   size_t i = size_t(n - 1);
   uint32_t o = menu.Offset[size_t(n)], z = menu.Size[size_t(n)];
-  if (kind != Kind::kLockedMenu) {
+  if (kind != Kind::kLockedMenu && !resumed) {
     BeforeActions(menu, n);
     TriggerEffect = menu.TriggerSound[i] != 0 ? LoadSoundEffect(menu.TriggerSound[i]) : 0;
   }
@@ -308,8 +340,8 @@ bool RunItem(MenuCall& m, int n) {
       break;
     }
     case Kind::kLockedMenu:
-      if (AskPassword(o, z)) {
-        BeforeActions(menu, n);
+      if (resumed || AskPassword(o, z)) {
+        if (!resumed) BeforeActions(menu, n);
         MenuRecord sub;
         ReadMenuRecord(o + z, sub);
         BrowseMenu(sub, SubMenuTable(m.visits, n));
@@ -338,7 +370,10 @@ bool RunItem(MenuCall& m, int n) {
     case Kind::kVotingForm:
     case Kind::kQuiz:
     case Kind::kApplicationForm:
-    case Kind::kReaderForm: RunFormItem(kind, z); break;
+    case Kind::kReaderForm:
+      ResumeArrived();
+      RunFormItem(kind, z);
+      break;
     case Kind::kProgram: RunProgram(z, label); break;
     case Kind::kGame:
       RunBlockGame("The password is", "\"" + ReadBankString(o, uint8_t(z & 0xFF)) + "\"");
@@ -363,10 +398,25 @@ bool RunItem(MenuCall& m, int n) {
 void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
   MenuCall m{menu, visits, 1, 1, true, false, 2, {}, {}};
   if (m.Count() == 0) return;
+  PlaceMenuEntered();
+  struct LeavePlace {
+    ~LeavePlace() { PlaceMenuLeft(); }
+  } leave_place;
+  int resume_item = ResumeItemHere();
+  if (resume_item != 0) {
+    // An item taken away since lands the reader on its menu, at the nearest item that is left.
+    m.current = m.selected = resume_item <= m.Count() ? resume_item : m.Count();
+    PlaceHighlighted(m.current);
+  }
   for (;;) {
     DrawMenuScreen(m);
-    int input;
-    for (;;) {
+    int input = kInputNone;
+    // A locked menu opens by itself only when the reader had got into it, not at its password box.
+    bool resumed = Resuming() && ResumeOpensHere() && resume_item == m.current && OpensOnResume(m.KindOf(m.current)) &&
+                   (m.KindOf(m.current) != Kind::kLockedMenu || ResumeGoesDeeperHere());
+    if (resumed) input = kInputEnter;
+    else ResumeArrived();
+    while (!resumed) {
       input = WaitForInput(m);
       if (input == kInputEsc && m.last_level < 32) input = kInputNone;  // not before it has half faded in
       if (input != kInputNone && input != kInputEnter) m.selected = MoveMenuSelection(input, m.selected, m.Left(), m.Right());
@@ -374,7 +424,7 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
       if (input == kInputEnter || input == kInputEsc || input == kInputF1) break;
     }
 
-    if (input == kInputEnter) {
+    if (input == kInputEnter && !resumed) {
       PlaySoundEffect(4);
       if (m.KindOf(m.current) == Kind::kSearch) {
         FadeAndWait(2);
@@ -385,7 +435,10 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
       }
     }
     if (input == kInputF1) {
+      // The options are written into the issue file as the menu is left: a restart before would lose them.
+      pc::rt::HoldRestarts(true);
       OptionsMenu(menu, SearchCurrentMenu);
+      pc::rt::HoldRestarts(false);
       continue;
     }
     if (input == kInputEsc) {
@@ -394,7 +447,12 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
       BlackOut();
       return;
     }
-    bool leave = RunItem(m, m.current);
+    // Back to the picture the reader looked at: before the item it runs on from there, after it the item
+    // is over.
+    char picture = resumed ? ResumePictureHere() : 0;
+    PlaceItemOpened();
+    bool leave = picture == 'a' ? false : RunItem(m, m.current, resumed && picture != 'b');
+    PlaceItemClosed();
     MarkVisited(m.visits, m.current);
     if (m.KindOf(m.current) != Kind::kLockedMenu) AfterActions(menu, m.current);
     if (leave) return;

@@ -8,6 +8,7 @@
 #include "program/export/text_version.h"
 #include "pc/runtime/console.h"
 #include "pc/core/cpu.h"
+#include "pc/runtime/place_note.h"
 #include "pc/runtime/runtime.h"
 #include "program/shell/command_line.h"
 #include "program/shell/end_screens.h"
@@ -20,6 +21,7 @@
 #include "program/sound/music.h"
 #include "program/sound/sound_system.h"
 #include "program/browser/browser.h"
+#include "program/common/place.h"
 #include "program/services/fade.h"
 #include "program/services/mouse.h"
 #include "program/services/text_display.h"
@@ -40,6 +42,7 @@ void StartUp() {
   pc::con::Init();
   DisplayInit();
   ReadCommandLine();
+  PlaceInit();
   ResetSoundSettings();
   PrinterInit();
   OptionsInit();
@@ -102,12 +105,14 @@ void ZebMain() {
   SoundInit();
   WriteMemoryAvailable();
   ScreenRestored = false;
-  FadeOutTextScreen();
+  // A restart that brings the reader back to their place goes straight there: no fade, no start-up scenes.
+  bool resuming = Resuming();
+  if (!resuming) FadeOutTextScreen();
   LoadSettings();
   if (SwitchDefault) RestoreDefaults();
-  PlayOpeningTune();
+  if (!resuming) PlayOpeningTune();
   MouseInit();
-  if (!SwitchNoIntro) {
+  if (!SwitchNoIntro && !resuming) {
     PlaySoundEffect(1);
     if (!SwitchNoGif) {
       IntroRotozoom();
@@ -120,8 +125,11 @@ void ZebMain() {
 
   SetTextMode();
   PrepareTextDisplay();
-  ShowIssueText(IssueTable.OpeningText);
+  if (!resuming) ShowIssueText(IssueTable.OpeningText);
   PlayCurrentTune();
+  // The reader's tune goes on where it was, when the new data left it as it was.
+  pc::rt::MusicNote music = pc::rt::ResumeMusic();
+  if (resuming && music.tune >= 0 && music.tune == PlayingTuneEntry) SkipTuneTicks(music.ticks);
   BrowseMenu(IssueTable.RootMenu, NewVisitTable());
   PlayClosingTune();
   if (LoadPicture(IssueTable.ClosingPicture.offset, IssueTable.ClosingPicture.size)) {

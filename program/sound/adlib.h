@@ -22,6 +22,13 @@ void FadeTune(uint8_t target, uint8_t speed_ticks);
 void DetectAdlib();
 void ResetAdlib();
 
+// The tune table entry playing (-1: none, or a module), set by music control, and how many ticks of it
+// have played: what a restart on new data needs to let the same tune go on where it was.
+extern int16_t PlayingTuneEntry;
+extern uint32_t TuneTicksPlayed;
+// Plays the tune on, at once and silently in time, until it has played that many ticks.
+void SkipTuneTicks(uint32_t ticks);
+
 // The pieces the timer drives, for callers that step the player without an interrupt.
 void TuneTick();
 void SetChannelLevel(int channel, uint8_t volume);

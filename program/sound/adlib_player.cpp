@@ -6,6 +6,7 @@
 #include "pc/core/interrupts.h"
 #include "pc/core/memory.h"
 #include "pc/core/ports.h"
+#include "pc/runtime/place_note.h"
 #include "pc/runtime/runtime.h"
 #include "program/common/state.h"
 #include "program/sound/adlib.h"
@@ -14,6 +15,8 @@
 
 uint8_t MasterVolume = 64;
 bool TunePaused = false;
+int16_t PlayingTuneEntry = -1;
+uint32_t TuneTicksPlayed = 0;
 
 namespace {
 
@@ -280,6 +283,7 @@ void SetTimerRate(uint16_t rate_hz) {
 
 void TunePlayerExit() {
   pc::rt::ExitProc = PreviousExitProc;
+  pc::rt::LeaveMusicNote({Playing ? PlayingTuneEntry : -1, TuneTicksPlayed});
   StopTune();
   pc::Cli();
   pc::SetVector(0x08, KeptTimerVector);
@@ -295,6 +299,7 @@ void TunePlayerExit() {
 void TuneTick() {
   if (!FadeTick()) return;
   if (!Playing) return;
+  ++TuneTicksPlayed;
   if (TickCountdown != 0) {
     --TickCountdown;
     RunEffects();
@@ -330,6 +335,11 @@ void TuneTick() {
     NextOrder();
   }
   RunEffects();
+}
+
+void SkipTuneTicks(uint32_t ticks) {
+  // A fade under way holds ticks back; the tune is played on however many calls that takes, within reason.
+  for (uint32_t calls = 0; Playing && TuneTicksPlayed < ticks && calls < 2 * ticks + 1000; ++calls) TuneTick();
 }
 
 void SetChannelLevel(int c, uint8_t volume) {
@@ -393,6 +403,7 @@ int PlayTune(pc::FarPtr tune) {
   TickCountdown = 0;
   Row = 0;
   Playing = OrderLength != 0;
+  TuneTicksPlayed = 0;
   return 0;
 }
 

@@ -94,10 +94,13 @@ void PlayTuneEntry(uint16_t index) {
     if (IsModule(index)) return;  // a table of modules only: no music
   }
   const bank::TuneEntry& entry = IssueTable.Tunes[index];
-  if (entry.Kind == kKindAdlib)
+  PlayingTuneEntry = -1;
+  if (entry.Kind == kKindAdlib) {
     PlayAdlibEntry(entry);
-  else
+    PlayingTuneEntry = int16_t(index);
+  } else {
     PlayModuleEntry(entry);
+  }
   ApplyMusicVolume();
 }
 

@@ -3,6 +3,8 @@
 #include "program/services/mouse.h"
 #include "program/display/display.h"
 #include "pc/runtime/console.h"
+#include "pc/runtime/place_note.h"
+#include "program/common/place.h"
 #include "program/common/state.h"
 #include "program/viewer/motion.h"
 #include "program/services/fade.h"
@@ -30,6 +32,7 @@ Viewing view;
 void Redisplay() {
   ScrollTo(view.buffer, view.motion.scan, view.motion.pos, view.size, view.window_row);
   DrawStatusLine(view.motion.scan, view.motion.pos, view.size);
+  PlaceViewedAt(view.motion.pos / 80, view.motion.scan);
   PollViewerKey();
 }
 
@@ -63,8 +66,10 @@ void OptionsCall() {
   ResetScroll();
   MouseCentre();
   ArticleActions actions{PrintArticle, SaveArticle};
+  pc::rt::HoldRestarts(true);  // what the reader chooses is written as the options menu is left
   if (view.size == 0) OptionsMenu(pc::FarPtr{}, 0, actions);
   else OptionsMenu(view.buffer, view.size, actions);
+  pc::rt::HoldRestarts(false);
   SplitOn();
   LastPercent = -1;
   Redisplay();
@@ -89,17 +94,33 @@ void ViewArticle(pc::FarPtr buffer, uint32_t size, const SectionTable* section, 
   view.motion.redisplay = Redisplay;
   TriggerRow = trigger_row;
   LastPercent = -1;
+  // A restart brings the reader back to the row they had reached, at once.
+  int32_t resume_row = 0;
+  uint16_t resume_scan = 0;
+  bool resumed = ResumeArticleAt(resume_row, resume_scan);
+  if (resumed) {
+    int32_t last = view.motion.last > 0 ? view.motion.last : 0;
+    view.motion.pos = resume_row * 80 < last ? resume_row * 80 : last;
+    view.motion.scan = view.motion.pos < last ? resume_scan : 0;
+  }
 
   SplitOn();
   Redisplay();
-  FadeLevel = 2;
-  FadeStep = 2;
-  int16_t v;
-  do {
-    v = FadeLevel;
-    SetBrightness(uint8_t(v));
-    if (v < 32) DropWaitingKeys();
-  } while (v < 64);
+  if (resumed) {
+    FadeLevel = 64;
+    FadeStep = 0;
+    SetBrightness(64);
+    ResumeArrived();
+  } else {
+    FadeLevel = 2;
+    FadeStep = 2;
+    int16_t v;
+    do {
+      v = FadeLevel;
+      SetBrightness(uint8_t(v));
+      if (v < 32) DropWaitingKeys();
+    } while (v < 64);
+  }
   KeyChar = 0;
   KeyScan = 0;
   MouseClear();

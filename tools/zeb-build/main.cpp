@@ -14,6 +14,7 @@
 #include "tools/zeb-build/builder.h"
 #include "tools/zeb-build/installed_files.h"
 #include "tools/zeb-build/search_folders.h"
+#include "tools/zeb-build/watch.h"
 #include "tools/zeb-build/web_folder.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr int kUsageStatus = 2;
 struct CommandLine {
   zebbuild::BuildOptions build;
   std::string web_folder, web_engine;
+  zebbuild::WatchOptions watch;
   bool strict = false, help = false, version = false;
 };
 
@@ -56,6 +58,10 @@ const std::vector<Option>& Options() {
        [](CommandLine& c, const std::string&) { c.strict = true; }},
       {"--allow-outside", nullptr, nullptr, "read files beyond its folder and the --search ones",
        [](CommandLine&, const std::string&) { zebbuild::AllowOutside() = true; }},
+      {"--watch", nullptr, nullptr, "open the issue and show every save in it at the reader's place",
+       [](CommandLine& c, const std::string&) { c.watch.on = true; }},
+      {"--preview-at", nullptr, "MENU/ITEM", "with --watch: open at that item (labels or numbers)",
+       [](CommandLine& c, const std::string& v) { c.watch.start_at = v; }},
       {"--help", "-h", nullptr, "show this help and exit",
        [](CommandLine& c, const std::string&) { c.help = true; }},
       {"--version", "-V", nullptr, "show the version and exit",
@@ -74,6 +80,8 @@ std::string HelpText() {
     left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
     text += left + o.help + "\n";
   }
+  text += "\nWith --watch, the engine's own options (--video=V, --scale=N, --machine=...) are handed to it,\n"
+          "and what follows -- goes to the magazine as its switches.\n";
   return text;
 }
 
@@ -87,6 +95,7 @@ std::optional<std::string> Parse(int argc, char** argv, CommandLine& c, std::str
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (!options_done && c.watch.Take(arg)) continue;  // the preview's, and the engine's for it
     if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
       if (!manifest.empty())
         return "one manifest at a time (" + QuotedName(manifest) + " and " + QuotedName(arg) + ")";
@@ -136,7 +145,8 @@ int main(int argc, char** argv) {
   if (manifest.empty()) return UsageError("no MANIFEST named (the issue's issue.toml, or its folder)");
   if (web && (!options.output.empty() || !options.engine.empty()))
     return UsageError("--web writes its own issue data; build the executable in a second run");
-  if (!web && options.output.empty() && !options.check_only)
+  const bool watching = c.watch.on || c.watch.Given();
+  if (!web && !watching && options.output.empty() && !options.check_only)
     return UsageError("--output: FILE is needed (or --check, or --web DIR)");
   struct stat st;
   if (stat(manifest.c_str(), &st) != 0) {
@@ -158,6 +168,7 @@ int main(int argc, char** argv) {
   }
   options.manifest = manifest;
   options.default_artwork = zebbuild::FindDefaultArtwork();
+  if (watching) return zebbuild::RunWatch(options, c.watch);
   if (c.web_engine.empty()) c.web_engine = zebbuild::DefaultWebEngineFolder();
 
   zebbuild::Problems problems;

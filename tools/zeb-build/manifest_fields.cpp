@@ -12,6 +12,7 @@
 
 #include "pc/host/cp437/cp437.h"
 #include "tools/zeb-build/content_checks.h"
+#include "tools/zeb-build/import_cache.h"
 #include "tools/zeb-build/picture_import.h"
 #include "tools/zeb-build/screen_import.h"
 #include "tools/zeb-build/search_folders.h"
@@ -188,9 +189,16 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
     again.where = blob.where;
     return again;
   }
+  if (std::optional<Blob> kept = KeptImport(identity, path)) {
+    kept->where = blob.where;
+    ctx.loaded[identity] = *kept;
+    return *kept;
+  }
+  size_t problems_before = ctx.problems.Lines().size();
   blob = LoadFile(ctx, given, content, path, format, text_format, what);
   blob.identity = identity;
   ctx.loaded[identity] = blob;
+  if (ctx.problems.Lines().size() == problems_before) KeepImport(identity, path, blob);
   return blob;
 }
 

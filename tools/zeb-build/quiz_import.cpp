@@ -32,6 +32,7 @@ Description Open(Fields& item) {
   const toml::node* file = item.Get("file");
   std::string name = file->value_or(std::string());
   d.path = (outer.folder / name).lexically_normal();
+  SourcesLookedAt().push_back(d.path);  // a live preview watches the description too
   std::string shown = d.path.generic_string();
   if (std::string refused = RefusedSource(outer.folder, d.path); !refused.empty()) {
     item.Error(file, "'" + name + "' " + refused);

@@ -19,15 +19,24 @@ std::vector<std::filesystem::path>& SearchFolders() {
   return folders;
 }
 
+std::vector<std::filesystem::path>& SourcesLookedAt() {
+  static std::vector<std::filesystem::path> looked_at;
+  return looked_at;
+}
+
 std::filesystem::path ResolveSource(const std::filesystem::path& manifest_folder, const std::string& name) {
   std::filesystem::path beside = (manifest_folder / name).lexically_normal();
+  SourcesLookedAt().push_back(beside);
   std::error_code ec;
   if (std::filesystem::exists(beside, ec) || std::filesystem::path(name).is_absolute()) return beside;
   std::vector<std::filesystem::path> folders = SearchFolders();
   for (const std::filesystem::path& folder : BuiltInFolders()) folders.push_back(folder);
   for (const std::filesystem::path& folder : folders) {
     std::filesystem::path there = (folder / std::filesystem::path(name).filename()).lexically_normal();
-    if (std::filesystem::is_regular_file(there, ec)) return there;
+    if (std::filesystem::is_regular_file(there, ec)) {
+      SourcesLookedAt().push_back(there);
+      return there;
+    }
   }
   // Not found anywhere: the messages name the place beside the manifest.
   return beside;

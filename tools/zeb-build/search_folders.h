@@ -9,6 +9,9 @@ namespace zebbuild {
 
 std::vector<std::filesystem::path>& SearchFolders();  // --search, in the order given
 std::filesystem::path ResolveSource(const std::filesystem::path& manifest_folder, const std::string& name);
+// Every place ResolveSource looked at since the list was last cleared (what a live preview watches: a
+// file that appears beside the manifest takes over from the one found in a search folder).
+std::vector<std::filesystem::path>& SourcesLookedAt();
 
 // An issue folder may come from anyone: a name that leads out of it (an absolute name, a .. too many,
 // a link to elsewhere) would store the editor's own files in the issue. --allow-outside permits it.
