@@ -58,10 +58,16 @@ const std::vector<Option>& Options() {
        [](CommandLine& c, const std::string&) { c.strict = true; }},
       {"--allow-outside", nullptr, nullptr, "read files beyond its folder and the --search ones",
        [](CommandLine&, const std::string&) { zebbuild::AllowOutside() = true; }},
-      {"--watch", nullptr, nullptr, "open the issue and show every save in it at the reader's place",
+      {"--watch", nullptr, nullptr, "show every save in the running issue",
        [](CommandLine& c, const std::string&) { c.watch.on = true; }},
-      {"--preview-at", nullptr, "MENU/ITEM", "with --watch: open at that item (labels or numbers)",
+      {"--preview-at", nullptr, "MENU/ITEM", "with --watch: open at that item",
        [](CommandLine& c, const std::string& v) { c.watch.start_at = v; }},
+      {"--video", nullptr, "V", "with --watch: window, terminal or none",
+       [](CommandLine& c, const std::string& v) { c.watch.engine_args.push_back("--video=" + v); }},
+      {"--scale", nullptr, "N", "with --watch: the window's scale",
+       [](CommandLine& c, const std::string& v) { c.watch.engine_args.push_back("--scale=" + v); }},
+      {"--machine", nullptr, "LIST", "with --watch: the machine the engine emulates",
+       [](CommandLine& c, const std::string& v) { c.watch.engine_args.push_back("--machine=" + v); }},
       {"--help", "-h", nullptr, "show this help and exit",
        [](CommandLine& c, const std::string&) { c.help = true; }},
       {"--version", "-V", nullptr, "show the version and exit",
@@ -80,7 +86,7 @@ std::string HelpText() {
     left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
     text += left + o.help + "\n";
   }
-  text += "\nWith --watch, the engine's own options (--video=V, --scale=N, --machine=...) are handed to it,\n"
+  text += "\nWith --watch, the engine's other options (--audio=, --speed=...) go to it too,\n"
           "and what follows -- goes to the magazine as its switches.\n";
   return text;
 }
@@ -141,6 +147,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   zebbuild::BuildOptions& options = c.build;
+  if (!c.watch.on && c.watch.Given()) return zebbuild::RunWatch(options, c.watch);  // says --watch is missing
   const bool web = !c.web_folder.empty();
   if (manifest.empty()) return UsageError("no MANIFEST named (the issue's issue.toml, or its folder)");
   if (web && (!options.output.empty() || !options.engine.empty()))
