@@ -322,53 +322,108 @@ std::string& UsageArgument() {
   return argument;
 }
 
-int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string& program_path) {
-  const std::string name = ProgramName();
-  if (int early = AnswerOptionsAlone(argc, argv); early >= 0) return early;
-  EngineOptions o;
-  ParseCommandLine(argc, argv, o);
+namespace {
 
-  struct HeldReport {
-    bool on = false;
-    std::string text;
-  } held_report;
-  std::unique_ptr<scenario::Runner> runner;
-  if (o.script_path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(*o.script_path, ignored)) {
-      return UsageError("--script: " + pc::host::QuotedName(*o.script_path) + ": is a folder, not a scenario script");
-    }
-    std::optional<std::string> script = pc::hostfile::Read(*o.script_path, kMostScriptBytes);
-    if (!script) {
-      return UsageError("--script: " + pc::host::QuotedName(*o.script_path) + ": " + std::strerror(errno));
-    }
-    std::string error;
-    auto commands = scenario::ParseScript(*script, error);
-    if (!commands) {
-      return FileError("--script: " + pc::host::QuotedName(*o.script_path) + ": " + error);
-    }
-    runner = std::make_unique<scenario::Runner>(std::move(*commands), [&held_report](const std::string& message) {
-      // A window or a terminal screen would hide the message; it follows once the front end has closed.
-      if (held_report.on) {
-        held_report.text += message;
-      } else {
-        std::fflush(stdout);
-        std::fputs(message.c_str(), stderr);
-      }
-    });
+// Failures the script's runner reports wait while a window or a terminal screen would hide them.
+struct HeldReport {
+  bool on = false;
+  std::string text;
+};
+
+// The scenario script named on the command line, parsed into a runner; a status when it cannot be.
+std::optional<int> LoadScript(const std::string& path, HeldReport& held_report,
+                              std::unique_ptr<scenario::Runner>& runner) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    return UsageError("--script: " + pc::host::QuotedName(path) + ": is a folder, not a scenario script");
   }
+  std::optional<std::string> script = pc::hostfile::Read(path, kMostScriptBytes);
+  if (!script) {
+    return UsageError("--script: " + pc::host::QuotedName(path) + ": " + std::strerror(errno));
+  }
+  std::string error;
+  auto commands = scenario::ParseScript(*script, error);
+  if (!commands) {
+    return FileError("--script: " + pc::host::QuotedName(path) + ": " + error);
+  }
+  runner = std::make_unique<scenario::Runner>(std::move(*commands), [&held_report](const std::string& message) {
+    // A window or a terminal screen would hide the message; it follows once the front end has closed.
+    if (held_report.on) {
+      held_report.text += message;
+    } else {
+      std::fflush(stdout);
+      std::fputs(message.c_str(), stderr);
+    }
+  });
+  return std::nullopt;
+}
 
-  Video video = o.video ? *o.video : HaveDisplay() ? Video::kWindow : OnTerminal() ? Video::kTerminal : Video::kNone;
-  pc::Speed speed = o.speed ? *o.speed : (video == Video::kNone || runner) ? pc::Speed::kFast : pc::Speed::kReal;
-  o.frontend.audio = o.audio ? *o.audio : (video != Video::kNone && o.wav_path.empty());
-
+pc::BootInfo BootInfoFor(const EngineOptions& o, Video video, pc::Speed speed, const std::string& program_path,
+                         int argc, char** argv) {
   pc::BootInfo info;
   info.programs = o.programs ? *o.programs : video == Video::kNone ? pc::ProgramPolicy::kNo : pc::ProgramPolicy::kAsk;
   info.program_path = program_path.empty() ? ExecutablePath(argc > 0 ? argv[0] : nullptr) : program_path;
   for (const auto& arg : o.program_args) info.args.push_back(Cp437FromHost(arg));
   info.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   info.start = o.clock ? *o.clock : speed == pc::Speed::kFast ? kFixedStart : HostNow();
+  return info;
+}
 
+// Frames, idle time and the program's output go to the front end (and the frames to the script).
+void HookFrontend(Frontend* fe, std::unique_ptr<scenario::Runner>& runner) {
+  pc::host::SetRetraceHook([fe, &runner] {
+    preview::OnRetrace();
+    if (!preview::HoldsFrames()) {
+      fe->OnRetrace();
+      if (runner) runner->OnRetrace();
+    }
+  });
+  pc::host::SetIdleHook([fe] { fe->OnIdle(); });
+  pc::host::SetOutputSink([fe](int handle, std::string_view bytes) { fe->OnOutput(handle, bytes); });
+}
+
+// The program until it ends, and again on each new build a live preview brings; its exit status.
+int RunProgramToItsEnd(const EngineOptions& o, pc::BootInfo& info, Video got, const std::string& name,
+                       std::unique_ptr<scenario::Runner>& runner) {
+  int status = 0;
+  try {
+    status = pc::rt::RunProgram(RunMainThenStopScript);
+    while (!(runner && runner->Failed()) && preview::Reboot(o.machine, info)) {
+      if (runner) runner->Resume();
+      else if (got == Video::kNone) ArmHeadlessTimeLimit(name.c_str());
+      status = pc::rt::RunProgram(RunMainThenStopScript);
+    }
+  } catch (const pc::HostQuit& quit) {  // RunProgram handles these; one that escapes still ends the run
+    status = quit.exit_status;
+  } catch (const pc::rt::HaltRequest& halt) {
+    status = halt.exit_code;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: internal error: %s\n", name.c_str(), e.what());
+    status = kInternalErrorStatus;
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string& program_path) {
+  const std::string name = ProgramName();
+  if (int early = AnswerOptionsAlone(argc, argv); early >= 0) return early;
+  EngineOptions o;
+  ParseCommandLine(argc, argv, o);
+
+  HeldReport held_report;
+  std::unique_ptr<scenario::Runner> runner;
+  if (o.script_path) {
+    if (std::optional<int> failed = LoadScript(*o.script_path, held_report, runner)) return *failed;
+  }
+
+  Video video = o.video ? *o.video : HaveDisplay() ? Video::kWindow : OnTerminal() ? Video::kTerminal : Video::kNone;
+  pc::Speed speed = o.speed ? *o.speed : (video == Video::kNone || runner) ? pc::Speed::kFast : pc::Speed::kReal;
+  o.frontend.audio = o.audio ? *o.audio : (video != Video::kNone && o.wav_path.empty());
+
+  pc::BootInfo info = BootInfoFor(o, video, speed, program_path, argc, argv);
   pc::Boot(o.machine, info);
   if (!o.wav_path.empty()) {
     std::string error;
@@ -388,40 +443,15 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
   held_report.on = got != Video::kNone;
   // Without a screen nobody could be asked.
   if (!o.programs && got == Video::kNone) pc::SetProgramPolicy(pc::ProgramPolicy::kNo);
-  Frontend* fe = frontend.get();
   preview::Attach(got != Video::kNone);
-  pc::host::SetRetraceHook([fe, &runner] {
-    preview::OnRetrace();
-    if (!preview::HoldsFrames()) {
-      fe->OnRetrace();
-      if (runner) runner->OnRetrace();
-    }
-  });
-  pc::host::SetIdleHook([fe] { fe->OnIdle(); });
-  pc::host::SetOutputSink([fe](int handle, std::string_view bytes) { fe->OnOutput(handle, bytes); });
+  HookFrontend(frontend.get(), runner);
   if (runner) runner->Start();
   else if (got == Video::kNone) ArmHeadlessTimeLimit(name.c_str());
 
   running_main = main_procedure;
   running_script = runner.get();
   pc::SetSpeed(speed);
-  int status = 0;
-  try {
-    status = pc::rt::RunProgram(RunMainThenStopScript);
-    while (!(runner && runner->Failed()) && preview::Reboot(o.machine, info)) {
-      if (runner) runner->Resume();
-      else if (got == Video::kNone) ArmHeadlessTimeLimit(name.c_str());
-      status = pc::rt::RunProgram(RunMainThenStopScript);
-    }
-  } catch (const pc::HostQuit& quit) {  // RunProgram handles these; one that escapes still ends the run
-    status = quit.exit_status;
-  } catch (const pc::rt::HaltRequest& halt) {
-    status = halt.exit_code;
-  } catch (const std::exception& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: internal error: %s\n", name.c_str(), e.what());
-    status = kInternalErrorStatus;
-  }
+  int status = RunProgramToItsEnd(o, info, got, name, runner);
   if (runner) {
     runner->Stop();
     if (runner->Failed()) status = scenario::kFailedStatus;
