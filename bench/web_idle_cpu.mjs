@@ -9,6 +9,42 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch, serve, treeCpuSeconds, untilScreen } from '../tests/web/harness.mjs';
 
+// Where the browser's time goes, by what its threads do: the page's own work (its main thread: the
+// engine and the page's script), the sound (the audio thread, the output device and the audio service)
+// and the picture (compositing and rasterising, in the renderer and the GPU process).
+const PARTS = [['page', /^chromium$/], ['sound', /Audio/], ['picture', /Compositor|VizCompositor|ThreadPoolForeg|CrGpuMain/]];
+function threadCpuSeconds(rootPid) {
+  const parts = { page: 0, sound: 0, picture: 0, other: 0 };
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = +stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(+entry);
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const tree = [rootPid];
+  for (let i = 0; i < tree.length; ++i) tree.push(...(children.get(tree[i]) || []));
+  for (const pid of tree) {
+    let renderer = false;
+    try { renderer = /--type=renderer/.test(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8')); } catch (e) { continue; }
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch (e) { continue; }
+    for (const task of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const found = PARTS.find(([part, pattern]) => pattern.test(name) && (part !== 'page' || renderer));
+        parts[found ? found[0] : 'other'] += (+fields[11] + +fields[12]) / 100;
+      } catch (e) { /* gone meanwhile */ }
+    }
+  }
+  return parts;
+}
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..');
 const site = process.argv[2] || path.join(root, 'build/web/ZEB-29');
@@ -31,13 +67,15 @@ try {
     await untilScreen(page, scene.ready);
     await new Promise((r) => setTimeout(r, scene.settle));
     const before = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
-    const cpuBefore = treeCpuSeconds(browserPid), wallBefore = Date.now();
+    const cpuBefore = treeCpuSeconds(browserPid), partsBefore = threadCpuSeconds(browserPid), wallBefore = Date.now();
     await new Promise((r) => setTimeout(r, measureMs));
     const cpu = treeCpuSeconds(browserPid) - cpuBefore, wall = (Date.now() - wallBefore) / 1000;
+    const partsAfter = threadCpuSeconds(browserPid);
+    const parts = Object.keys(partsAfter).map((k) => `${k} ${((partsAfter[k] - partsBefore[k]) / wall * 100).toFixed(1)}%`);
     const after = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
     results.push({ scene: scene.name, share: cpu / wall * 100, wakeups: (after.sleeps - before.sleeps) / wall,
                    draws: (after.draws - before.draws) / wall, rows: (after.rows - before.rows) / wall,
-                   dropouts: after.dropouts - before.dropouts });
+                   dropouts: after.dropouts - before.dropouts, parts: parts.join(', ') });
   }
 } finally {
   await chromium.close();
@@ -46,7 +84,7 @@ try {
 for (const r of results)
   console.log(`web    ${r.scene.padEnd(12)} ${r.share.toFixed(2).padStart(6)}% of one core ` +
               `(${r.wakeups.toFixed(1)} wake-ups/s, ${r.draws.toFixed(1)} draws/s, ${r.rows.toFixed(0)} rows/s, ` +
-              `${r.dropouts} sound dropouts)`);
+              `${r.dropouts} sound dropouts)\n       ${''.padEnd(12)} ${r.parts}`);
 if (fs.existsSync(issue)) {
   try {
     const window = execFileSync(path.join(here, 'window_idle_cpu.sh'), [issue, '--audio=on'], { encoding: 'utf8', timeout: 120000 });

@@ -22,7 +22,9 @@ window.zebSound = (function () {
     if (sound.context) return sound.context;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return null;
-    const context = sound.context = new AudioContextClass({ sampleRate: rate, latencyHint: 'interactive' });
+    // 'playback' asks for about 21 ms a callback, as the window's device does: every callback wakes the
+    // audio thread, the output device and the audio service, and half as many halve what sound costs.
+    const context = sound.context = new AudioContextClass({ sampleRate: rate, latencyHint: 'playback' });
     sound.gain = context.createGain();
     sound.gain.connect(context.destination);
     applyGain();

@@ -8,7 +8,9 @@ class ZebroluxSound extends AudioWorkletProcessor {
     this.offset = 0;
     this.queued = 0;
     this.playing = false;
-    this.startAt = Math.round(sampleRate * 0.08);
+    // Enough for the engine's longest sleep and one output callback, and no more: with the output's own
+    // delay the sound stays within about 125 ms of its picture, where a lag goes unnoticed.
+    this.startAt = Math.round(sampleRate * 0.06);
     this.cutAbove = Math.round(sampleRate * 0.25);
     this.port.onmessage = (event) => {
       this.chunks.push(event.data);
