@@ -208,33 +208,41 @@ struct LinearOutput {
   }
 };
 
-// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane.
+// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
+// and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
+// the same places, and the map mask left on the plane of the last pixel as before.
 struct PlanarOutput {
-  uint16_t offset = 0;
-  uint8_t plane = 0;
-  uint16_t column = kRowShownBytes;
+  uint16_t row_offset = 0;
+  uint16_t gathered = 0;  // pixels of the row so far; pixel k goes to plane k mod 4, byte k / 4
+  uint8_t row[4][kRowShownBytes];
   void Pixel(uint8_t pixel) {
     if (GifReduce) {
       GifColumnToggle ^= 1;
       if (GifColumnToggle != 0) return;
     }
     if (!GifRowSkip) {
-      pc::Out8(kSequencer, kMapMask);
-      pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      pc::PokeVideo8(offset, pixel);
-      plane = (plane + 1) & 3;
-      if (plane == 0) {
-        ++offset;
-        if (--column == 0) {
-          column = kRowShownBytes;
-          offset = uint16_t(offset + kRowPlaneBytes - kRowShownBytes);
-        }
+      row[gathered & 3][gathered >> 2] = pixel;
+      if (++gathered == 4 * kRowShownBytes) {
+        Flush();
+        row_offset = uint16_t(row_offset + kRowPlaneBytes);
       }
     }
     if (--GifRowCounter == 0) {
       GifRowSkip = GifRowSkip != GifReduce;
       GifRowCounter = kReducedRow;
     }
+  }
+  void Flush() {
+    if (gathered == 0) return;
+    for (int j = 0; j < 4; ++j) {
+      int plane = (gathered + j) & 3;  // the last pixel's plane comes last
+      uint16_t bytes = uint16_t((gathered - plane + 3) / 4);
+      if (bytes == 0) continue;
+      pc::Out8(kSequencer, kMapMask);
+      pc::Out8(kSequencer + 1, uint8_t(1 << plane));
+      pc::PokeVideoRun(row_offset, row[plane], bytes);
+    }
+    gathered = 0;
   }
   int String(uint16_t, uint16_t) { return -1; }
 };
@@ -365,6 +373,7 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
   if (GifPlanarOutput) {
     PlanarOutput out;
     DecodeImage<false>(out);
+    out.Flush();
   } else if (HighestColour + 1 == ClearCode) {
     for (uint16_t c = 0; c <= HighestColour; ++c) Length[c] = 1;
     LinearOutput out;

@@ -168,4 +168,17 @@ void WriteThroughCard(uint16_t off, uint8_t value) {
   if (!s.window_away) Window()[off] = s.planes[s.window_plane][off];
 }
 
+void WriteRunThroughCard(uint16_t off, const uint8_t* bytes, uint16_t count) {
+  State& s = S();
+  uint8_t mask = s.seq[2] & 0x0F;
+  bool one_plane = s.laid == Layout::kPlanar && mask == (1u << s.window_plane);
+  if (!one_plane || uint32_t(off) + count > kWindowBytes) {
+    for (uint16_t i = 0; i < count; ++i) WriteThroughCard(uint16_t(off + i), bytes[i]);
+    return;
+  }
+  s.card_writes = true;
+  std::memcpy(s.planes[s.window_plane].data() + off, bytes, count);
+  if (!s.window_away) std::memcpy(Window() + off, bytes, count);
+}
+
 }  // namespace pc::vga::detail
