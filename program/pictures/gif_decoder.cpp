@@ -211,40 +211,61 @@ struct LinearOutput {
 // The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
 // and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
 // the same places, and the map mask left on the plane of the last pixel as before.
+template <bool kReduce>
 struct PlanarOutput {
+  static constexpr uint16_t kRowPixels = 4 * kRowShownBytes;
   uint16_t row_offset = 0;
-  uint16_t gathered = 0;  // pixels of the row so far; pixel k goes to plane k mod 4, byte k / 4
-  uint8_t row[4][kRowShownBytes];
+  uint16_t gathered = 0;  // pixels of the row so far
+  uint8_t row[kRowPixels];
   void Pixel(uint8_t pixel) {
-    if (GifReduce) {
+    if (kReduce) {
       GifColumnToggle ^= 1;
       if (GifColumnToggle != 0) return;
-    }
-    if (!GifRowSkip) {
-      row[gathered & 3][gathered >> 2] = pixel;
-      if (++gathered == 4 * kRowShownBytes) {
-        Flush();
-        row_offset = uint16_t(row_offset + kRowPlaneBytes);
+      if (!GifRowSkip) Keep(pixel);
+      if (--GifRowCounter == 0) {
+        GifRowSkip = !GifRowSkip;
+        GifRowCounter = kReducedRow;
       }
-    }
-    if (--GifRowCounter == 0) {
-      GifRowSkip = GifRowSkip != GifReduce;
-      GifRowCounter = kReducedRow;
+    } else {
+      Keep(pixel);
     }
   }
+  void Keep(uint8_t pixel) {
+    row[gathered] = pixel;
+    if (++gathered == kRowPixels) NextRow();
+  }
+  // As LinearOutput's, within the row.
+  int String(uint16_t code, uint16_t length) {
+    if (kReduce || gathered + length > kRowPixels) return -1;
+    uint8_t* at = row + gathered + length - 1;
+    while (code > HighestColour) {
+      *at-- = Suffix[code];
+      code = Prefix[code];
+    }
+    *at = uint8_t(code);
+    gathered = uint16_t(gathered + length);
+    if (gathered == kRowPixels) NextRow();
+    return code;
+  }
+  void NextRow() {
+    Flush();
+    row_offset = uint16_t(row_offset + kRowPlaneBytes);
+  }
   void Flush() {
+    if (!kReduce) GifRowCounter = uint16_t(kReducedRow - gathered);  // what counting each pixel leaves
     if (gathered == 0) return;
+    uint8_t bytes[kRowShownBytes];
     for (int j = 0; j < 4; ++j) {
       int plane = (gathered + j) & 3;  // the last pixel's plane comes last
-      uint16_t bytes = uint16_t((gathered - plane + 3) / 4);
-      if (bytes == 0) continue;
+      uint16_t count = 0;
+      for (int k = plane; k < gathered; k += 4) bytes[count++] = row[k];
+      if (count == 0) continue;
       pc::Out8(kSequencer, kMapMask);
       pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      pc::PokeVideoRun(row_offset, row[plane], bytes);
+      pc::PokeVideoRun(row_offset, bytes, count);
     }
     gathered = 0;
   }
-  int String(uint16_t, uint16_t) { return -1; }
 };
 
 template <bool kWholeTable, class Output>
@@ -370,12 +391,20 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
     BlackOut();
   }
   CompactChunk();
-  if (GifPlanarOutput) {
-    PlanarOutput out;
+  bool whole_table = HighestColour + 1 == ClearCode;
+  if (whole_table) {
+    for (uint16_t c = 0; c <= HighestColour; ++c) Length[c] = 1;
+  }
+  if (GifPlanarOutput && GifReduce) {
+    PlanarOutput<true> out;
     DecodeImage<false>(out);
     out.Flush();
-  } else if (HighestColour + 1 == ClearCode) {
-    for (uint16_t c = 0; c <= HighestColour; ++c) Length[c] = 1;
+  } else if (GifPlanarOutput) {
+    PlanarOutput<false> out;
+    if (whole_table) DecodeImage<true>(out);
+    else DecodeImage<false>(out);
+    out.Flush();
+  } else if (whole_table) {
     LinearOutput out;
     DecodeImage<true>(out);
   } else {
