@@ -47,8 +47,10 @@ uint16_t HighestColour = 255;
 uint16_t Prefix[kMaxCodes];
 uint8_t Suffix[kMaxCodes];
 uint8_t Stack[kMaxCodes + 2];
-// A string's length, for the strings a table with a code for every colour defines.
+// A string's length, for the strings a table with a code for every colour defines, and its first eight
+// pixels in order (zeros past its end), so a short string goes out in one store.
 uint16_t Length[kMaxCodes];
+uint64_t Head[kMaxCodes];
 
 // Output.
 uint16_t WindowPosition = 0;
@@ -168,7 +170,10 @@ struct Codes {
     if (next_free < kMaxCodes) {
       Suffix[next_free] = first_pixel;
       Prefix[next_free] = old_code;
-      Length[next_free] = uint16_t(Length[old_code] + 1);
+      uint16_t old_length = Length[old_code];
+      Length[next_free] = uint16_t(old_length + 1);
+      uint64_t added = old_length < 8 ? uint64_t(first_pixel) << (8 * (old_length & 7)) : 0;
+      Head[next_free] = Head[old_code] | added;
       ++next_free;
     }
     if (next_free >= limit && size < kMaxCodeSize) {
@@ -188,15 +193,27 @@ void NextWindow() {
 struct LinearOutput {
   uint8_t* video = pc::Ptr(kScreenSegment, 0);
   uint16_t offset = 0;
+  // Pixels of the picture still to come. The mode set cleared the memory they go to, so a string's head
+  // may be stored whole there: the zeros past its end land on zeros the next pixels overwrite.
+  uint32_t fresh = 0;
+  explicit LinearOutput(uint32_t pixels) : fresh(pixels) {}
   void Pixel(uint8_t pixel) {
     video[offset] = pixel;
+    if (fresh > 0) --fresh;
     if (++offset == 0) NextWindow();
   }
   // A whole string that ends inside the window is laid in from its last pixel back, straight from the
   // table; one that reaches the window's end goes pixel by pixel, so the window moves where it did.
   // Returns the string's first pixel, or -1 where it left the string to the pixel path.
   int String(uint16_t code, uint16_t length) {
+    if (length <= 8 && fresh >= 8 && offset <= 0x10000 - 8) {
+      std::memcpy(video + offset, &Head[code], 8);
+      offset = uint16_t(offset + length);
+      fresh -= length;
+      return int(Head[code] & 0xFF);
+    }
     if (uint32_t(offset) + length >= 0x10000) return -1;
+    fresh -= std::min<uint32_t>(fresh, length);
     uint8_t* at = video + offset + length - 1;
     while (code > HighestColour) {
       *at-- = Suffix[code];
@@ -393,7 +410,10 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
   CompactChunk();
   bool whole_table = HighestColour + 1 == ClearCode;
   if (whole_table) {
-    for (uint16_t c = 0; c <= HighestColour; ++c) Length[c] = 1;
+    for (uint16_t c = 0; c <= HighestColour; ++c) {
+      Length[c] = 1;
+      Head[c] = c;
+    }
   }
   if (GifPlanarOutput && GifReduce) {
     PlanarOutput<true> out;
@@ -405,10 +425,10 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
     else DecodeImage<false>(out);
     out.Flush();
   } else if (whole_table) {
-    LinearOutput out;
+    LinearOutput out(uint32_t(width) * height);
     DecodeImage<true>(out);
   } else {
-    LinearOutput out;
+    LinearOutput out(uint32_t(width) * height);
     DecodeImage<false>(out);
   }
   if (palette_option == GifPaletteAtEnd) SetPalette(GifPalette);
