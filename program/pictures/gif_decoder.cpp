@@ -253,7 +253,14 @@ struct PlanarOutput {
   }
   // As LinearOutput's, within the row.
   int String(uint16_t code, uint16_t length) {
-    if (kReduce || gathered + length > kRowPixels) return -1;
+    if (kReduce) return -1;
+    if (length <= 8 && gathered + 8 <= kRowPixels) {  // what lands past the string, later pixels overwrite
+      std::memcpy(row + gathered, &Head[code], 8);
+      gathered = uint16_t(gathered + length);
+      if (gathered == kRowPixels) NextRow();
+      return int(Head[code] & 0xFF);
+    }
+    if (gathered + length > kRowPixels) return -1;
     uint8_t* at = row + gathered + length - 1;
     while (code > HighestColour) {
       *at-- = Suffix[code];
