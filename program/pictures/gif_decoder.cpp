@@ -278,15 +278,23 @@ struct PlanarOutput {
   void Flush() {
     if (!kReduce) GifRowCounter = uint16_t(kReducedRow - gathered);  // what counting each pixel leaves
     if (gathered == 0) return;
-    uint8_t bytes[kRowShownBytes];
+    // Four pixels to the four planes from one load; past the last pixel the row holds what no plane takes.
+    uint8_t bytes[4][kRowShownBytes];
+    for (uint16_t i = 0; i * 4 < gathered; ++i) {
+      uint32_t group;
+      std::memcpy(&group, row + 4 * i, 4);
+      bytes[0][i] = uint8_t(group);
+      bytes[1][i] = uint8_t(group >> 8);
+      bytes[2][i] = uint8_t(group >> 16);
+      bytes[3][i] = uint8_t(group >> 24);
+    }
     for (int j = 0; j < 4; ++j) {
       int plane = (gathered + j) & 3;  // the last pixel's plane comes last
-      uint16_t count = 0;
-      for (int k = plane; k < gathered; k += 4) bytes[count++] = row[k];
+      uint16_t count = uint16_t((gathered - plane + 3) / 4);
       if (count == 0) continue;
       pc::Out8(kSequencer, kMapMask);
       pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      pc::PokeVideoRun(row_offset, bytes, count);
+      pc::PokeVideoRun(row_offset, bytes[plane], count);
     }
     gathered = 0;
   }
