@@ -17,6 +17,10 @@ VideoWriter video_writer = nullptr;
 
 uint8_t* Mem() { return Space(); }
 void ClearMemory() { std::fill(Space(), Space() + kAddressSpace, uint8_t{0}); }
-void SetVideoWriter(VideoWriter writer) { video_writer = writer; }
+VideoRunWriter video_run_writer = nullptr;
+void SetVideoWriter(VideoWriter writer, VideoRunWriter run_writer) {
+  video_writer = writer;
+  video_run_writer = run_writer;
+}
 
 }  // namespace pc

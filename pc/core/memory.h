@@ -49,10 +49,20 @@ void ClearMemory();  // all zero, at boot
 // registers (a plane at a time) saves the adapter looking over its whole window at every change.
 using VideoWriter = void (*)(uint16_t off, uint8_t value);
 extern VideoWriter video_writer;  // the adapter's, while there is one
-void SetVideoWriter(VideoWriter writer);
+// The same for consecutive bytes under the same registers, as a string move would write them.
+using VideoRunWriter = void (*)(uint16_t off, const uint8_t* bytes, uint16_t count);
+extern VideoRunWriter video_run_writer;
+void SetVideoWriter(VideoWriter writer, VideoRunWriter run_writer = nullptr);
 inline void PokeVideo8(uint16_t off, uint8_t value) {
   if (video_writer) video_writer(off, value);
   else Poke8(kGraphicsVideoSeg, off, value);
+}
+inline void PokeVideoRun(uint16_t off, const uint8_t* bytes, uint16_t count) {
+  if (video_run_writer) {
+    video_run_writer(off, bytes, count);
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i) PokeVideo8(uint16_t(off + i), bytes[i]);
 }
 
 }  // namespace pc

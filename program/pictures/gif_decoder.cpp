@@ -47,8 +47,10 @@ uint16_t HighestColour = 255;
 uint16_t Prefix[kMaxCodes];
 uint8_t Suffix[kMaxCodes];
 uint8_t Stack[kMaxCodes + 2];
-// A string's length, for the strings a table with a code for every colour defines.
+// A string's length, for the strings a table with a code for every colour defines, and its first eight
+// pixels in order (zeros past its end), so a short string goes out in one store.
 uint16_t Length[kMaxCodes];
+uint64_t Head[kMaxCodes];
 
 // Output.
 uint16_t WindowPosition = 0;
@@ -168,7 +170,10 @@ struct Codes {
     if (next_free < kMaxCodes) {
       Suffix[next_free] = first_pixel;
       Prefix[next_free] = old_code;
-      Length[next_free] = uint16_t(Length[old_code] + 1);
+      uint16_t old_length = Length[old_code];
+      Length[next_free] = uint16_t(old_length + 1);
+      uint64_t added = old_length < 8 ? uint64_t(first_pixel) << (8 * (old_length & 7)) : 0;
+      Head[next_free] = Head[old_code] | added;
       ++next_free;
     }
     if (next_free >= limit && size < kMaxCodeSize) {
@@ -188,15 +193,27 @@ void NextWindow() {
 struct LinearOutput {
   uint8_t* video = pc::Ptr(kScreenSegment, 0);
   uint16_t offset = 0;
+  // Pixels of the picture still to come. The mode set cleared the memory they go to, so a string's head
+  // may be stored whole there: the zeros past its end land on zeros the next pixels overwrite.
+  uint32_t fresh = 0;
+  explicit LinearOutput(uint32_t pixels) : fresh(pixels) {}
   void Pixel(uint8_t pixel) {
     video[offset] = pixel;
+    if (fresh > 0) --fresh;
     if (++offset == 0) NextWindow();
   }
   // A whole string that ends inside the window is laid in from its last pixel back, straight from the
   // table; one that reaches the window's end goes pixel by pixel, so the window moves where it did.
   // Returns the string's first pixel, or -1 where it left the string to the pixel path.
   int String(uint16_t code, uint16_t length) {
+    if (length <= 8 && fresh >= 8 && offset <= 0x10000 - 8) {
+      std::memcpy(video + offset, &Head[code], 8);
+      offset = uint16_t(offset + length);
+      fresh -= length;
+      return int(Head[code] & 0xFF);
+    }
     if (uint32_t(offset) + length >= 0x10000) return -1;
+    fresh -= std::min<uint32_t>(fresh, length);
     uint8_t* at = video + offset + length - 1;
     while (code > HighestColour) {
       *at-- = Suffix[code];
@@ -208,35 +225,79 @@ struct LinearOutput {
   }
 };
 
-// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane.
+// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
+// and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
+// the same places, and the map mask left on the plane of the last pixel as before.
+template <bool kReduce>
 struct PlanarOutput {
-  uint16_t offset = 0;
-  uint8_t plane = 0;
-  uint16_t column = kRowShownBytes;
+  static constexpr uint16_t kRowPixels = 4 * kRowShownBytes;
+  uint16_t row_offset = 0;
+  uint16_t gathered = 0;  // pixels of the row so far
+  uint8_t row[kRowPixels];
   void Pixel(uint8_t pixel) {
-    if (GifReduce) {
+    if (kReduce) {
       GifColumnToggle ^= 1;
       if (GifColumnToggle != 0) return;
-    }
-    if (!GifRowSkip) {
-      pc::Out8(kSequencer, kMapMask);
-      pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      pc::PokeVideo8(offset, pixel);
-      plane = (plane + 1) & 3;
-      if (plane == 0) {
-        ++offset;
-        if (--column == 0) {
-          column = kRowShownBytes;
-          offset = uint16_t(offset + kRowPlaneBytes - kRowShownBytes);
-        }
+      if (!GifRowSkip) Keep(pixel);
+      if (--GifRowCounter == 0) {
+        GifRowSkip = !GifRowSkip;
+        GifRowCounter = kReducedRow;
       }
-    }
-    if (--GifRowCounter == 0) {
-      GifRowSkip = GifRowSkip != GifReduce;
-      GifRowCounter = kReducedRow;
+    } else {
+      Keep(pixel);
     }
   }
-  int String(uint16_t, uint16_t) { return -1; }
+  void Keep(uint8_t pixel) {
+    row[gathered] = pixel;
+    if (++gathered == kRowPixels) NextRow();
+  }
+  // As LinearOutput's, within the row.
+  int String(uint16_t code, uint16_t length) {
+    if (kReduce) return -1;
+    if (length <= 8 && gathered + 8 <= kRowPixels) {  // what lands past the string, later pixels overwrite
+      std::memcpy(row + gathered, &Head[code], 8);
+      gathered = uint16_t(gathered + length);
+      if (gathered == kRowPixels) NextRow();
+      return int(Head[code] & 0xFF);
+    }
+    if (gathered + length > kRowPixels) return -1;
+    uint8_t* at = row + gathered + length - 1;
+    while (code > HighestColour) {
+      *at-- = Suffix[code];
+      code = Prefix[code];
+    }
+    *at = uint8_t(code);
+    gathered = uint16_t(gathered + length);
+    if (gathered == kRowPixels) NextRow();
+    return code;
+  }
+  void NextRow() {
+    Flush();
+    row_offset = uint16_t(row_offset + kRowPlaneBytes);
+  }
+  void Flush() {
+    if (!kReduce) GifRowCounter = uint16_t(kReducedRow - gathered);  // what counting each pixel leaves
+    if (gathered == 0) return;
+    // Four pixels to the four planes from one load; past the last pixel the row holds what no plane takes.
+    uint8_t bytes[4][kRowShownBytes];
+    for (uint16_t i = 0; i * 4 < gathered; ++i) {
+      uint32_t group;
+      std::memcpy(&group, row + 4 * i, 4);
+      bytes[0][i] = uint8_t(group);
+      bytes[1][i] = uint8_t(group >> 8);
+      bytes[2][i] = uint8_t(group >> 16);
+      bytes[3][i] = uint8_t(group >> 24);
+    }
+    for (int j = 0; j < 4; ++j) {
+      int plane = (gathered + j) & 3;  // the last pixel's plane comes last
+      uint16_t count = uint16_t((gathered - plane + 3) / 4);
+      if (count == 0) continue;
+      pc::Out8(kSequencer, kMapMask);
+      pc::Out8(kSequencer + 1, uint8_t(1 << plane));
+      pc::PokeVideoRun(row_offset, bytes[plane], count);
+    }
+    gathered = 0;
+  }
 };
 
 template <bool kWholeTable, class Output>
@@ -362,15 +423,27 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
     BlackOut();
   }
   CompactChunk();
-  if (GifPlanarOutput) {
-    PlanarOutput out;
+  bool whole_table = HighestColour + 1 == ClearCode;
+  if (whole_table) {
+    for (uint16_t c = 0; c <= HighestColour; ++c) {
+      Length[c] = 1;
+      Head[c] = c;
+    }
+  }
+  if (GifPlanarOutput && GifReduce) {
+    PlanarOutput<true> out;
     DecodeImage<false>(out);
-  } else if (HighestColour + 1 == ClearCode) {
-    for (uint16_t c = 0; c <= HighestColour; ++c) Length[c] = 1;
-    LinearOutput out;
+    out.Flush();
+  } else if (GifPlanarOutput) {
+    PlanarOutput<false> out;
+    if (whole_table) DecodeImage<true>(out);
+    else DecodeImage<false>(out);
+    out.Flush();
+  } else if (whole_table) {
+    LinearOutput out(uint32_t(width) * height);
     DecodeImage<true>(out);
   } else {
-    LinearOutput out;
+    LinearOutput out(uint32_t(width) * height);
     DecodeImage<false>(out);
   }
   if (palette_option == GifPaletteAtEnd) SetPalette(GifPalette);

@@ -115,6 +115,35 @@ TEST_F(UnchainedTest, WritesThroughTheCardAndIntoTheWindowLandAlike) {
   EXPECT_EQ(Pixel(f, 1, 0), Rgb6(1, 2, 3));
 }
 
+// Runs through the card land as the same bytes written one by one would: in the planes the mask selects,
+// over a plain window write before them, and on from offset 0 past the window's end.
+TEST_F(UnchainedTest, RunsThroughTheCardLandAsSingleWritesWould) {
+  Unchain();
+  auto plane_byte = [](int plane, uint16_t off) {
+    Seq(2, uint8_t(1 << plane));
+    return pc::Peek8(0xA000, off);
+  };
+  const uint8_t run[] = {1, 2, 3, 4, 5};
+  Seq(2, 0x04);
+  pc::Poke8(0xA000, 101, 77);
+  pc::PokeVideoRun(100, run, 5);
+  Seq(2, 0x09);  // two planes at once
+  pc::PokeVideoRun(200, run, 5);
+  Seq(2, 0x02);
+  pc::PokeVideoRun(0xFFFE, run, 4);  // the last two bytes of the window, then its first two
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(plane_byte(2, uint16_t(100 + i)), run[i]) << "byte " << i;
+    EXPECT_EQ(plane_byte(1, uint16_t(100 + i)), 0) << "byte " << i;
+    EXPECT_EQ(plane_byte(0, uint16_t(200 + i)), run[i]) << "byte " << i;
+    EXPECT_EQ(plane_byte(3, uint16_t(200 + i)), run[i]) << "byte " << i;
+    EXPECT_EQ(plane_byte(2, uint16_t(200 + i)), 0) << "byte " << i;
+  }
+  EXPECT_EQ(plane_byte(1, 0xFFFE), 1);
+  EXPECT_EQ(plane_byte(1, 0xFFFF), 2);
+  EXPECT_EQ(plane_byte(1, 0), 3);
+  EXPECT_EQ(plane_byte(1, 1), 4);
+}
+
 // A file read straight into the window and one written straight from it, while the window waits unfilled
 // after writes through the card: the host's own calls see the planes as a program's reads would.
 TEST_F(UnchainedTest, FilesReadIntoAndWrittenFromTheWindowWhileItWaits) {

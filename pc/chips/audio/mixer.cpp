@@ -39,11 +39,19 @@ struct Mixer {
 };
 constexpr int kCouplingShift = 10;
 
-int32_t Couple(Mixer& m, int32_t in) {
-  m.coupling += int64_t(in - m.last_in) * 65536;
-  m.last_in = in;
-  m.coupling -= m.coupling / (1 << kCouplingShift);  // towards 0 from either side, so it settles on 0
-  return int32_t(m.coupling / 65536);
+// The same over a chunk, the filter's state in registers: through the mixer's record it would go to
+// memory and back at every sample.
+void CoupleChunk(Mixer& m, const int32_t* in, int16_t* out, size_t n) {
+  int64_t coupling = m.coupling;
+  int32_t last_in = m.last_in;
+  for (size_t i = 0; i < n; ++i) {
+    coupling += int64_t(in[i] - last_in) * 65536;
+    last_in = in[i];
+    coupling -= coupling / (1 << kCouplingShift);
+    out[i] = int16_t(std::clamp(int32_t(coupling / 65536), -32768, 32767));
+  }
+  m.coupling = coupling;
+  m.last_in = last_in;
 }
 Mixer& M() {
   static Mixer mixer;
@@ -226,7 +234,7 @@ void MixUpToNow() {
     if (n == 0) break;
     std::fill_n(sum, n, 0);
     for (auto& [id, s] : m.streams) AddStream(s, m.next_output, sum, n);
-    for (size_t i = 0; i < n; ++i) chunk[i] = int16_t(std::clamp(Couple(m, sum[i]), -32768, 32767));
+    CoupleChunk(m, sum, chunk, n);
     m.next_output += n;
     Deliver(chunk, n);
   }

@@ -55,10 +55,10 @@ bool WavWriter::Open(const std::string& path, uint32_t rate_hz, std::string& err
 void WavWriter::Append(const int16_t* samples, size_t count) {
   if (!out_) return;
   if (data_bytes_ + 2 * count > kMaxDataBytes) count = size_t((kMaxDataBytes - data_bytes_) / 2);
-  std::vector<uint8_t> bytes(count * 2);
-  for (size_t i = 0; i < count; ++i) Put16(&bytes[2 * i], uint16_t(samples[i]));
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
-  data_bytes_ += bytes.size();
+  bytes_.resize(count * 2);  // kept from call to call: the mixer hands over a few hundred samples at a time
+  for (size_t i = 0; i < count; ++i) Put16(&bytes_[2 * i], uint16_t(samples[i]));
+  std::fwrite(bytes_.data(), 1, bytes_.size(), out_);
+  data_bytes_ += bytes_.size();
 }
 
 bool WavWriter::Finish() {

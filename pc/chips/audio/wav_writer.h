@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pc::audio {
 
@@ -17,6 +18,7 @@ class WavWriter {
   std::FILE* out_ = nullptr;
   uint32_t rate_hz_ = 0;
   uint64_t data_bytes_ = 0;
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace pc::audio

@@ -251,6 +251,7 @@ struct Voice {
   int feedback_shift;
   int32_t feedback_mask, modulation_mask, additive_mask;
 
+  Voice() = default;
   Voice(const Operator& mod, const Operator& car, const Channel& ch, uint16_t tremolo, const int16_t* linear)
       : mod_wave(mod.wave), car_wave(car.wave), mod_linear(linear + LogAttenuation(mod, tremolo)),
         car_linear(linear + LogAttenuation(car, tremolo)), mod_phase(mod.phase << 11), car_phase(car.phase << 11),
@@ -292,12 +293,25 @@ struct Voice {
   bool Modulated() const { return feedback_mask && modulation_mask; }
 };
 
-void SoundTwoVoices(Voice& a, Voice& b, int32_t* mix, size_t from, size_t to) {
-  if (a.Modulated() && b.Modulated()) {
-    for (size_t i = from; i < to; ++i) mix[i] += a.NextModulated() + b.NextModulated();
+// Several voices side by side: each voice's feedback makes its samples a chain of dependent table
+// reads, and chains of different voices overlap in the processor.
+template <int N>
+void SoundVoices(Voice* v, int32_t* mix, size_t from, size_t to) {
+  bool modulated = true;
+  for (int j = 0; j < N; ++j) modulated = modulated && v[j].Modulated();
+  if (modulated) {
+    for (size_t i = from; i < to; ++i) {
+      int32_t sum = 0;
+      for (int j = 0; j < N; ++j) sum += v[j].NextModulated();
+      mix[i] += sum;
+    }
     return;
   }
-  for (size_t i = from; i < to; ++i) mix[i] += a.Next() + b.Next();
+  for (size_t i = from; i < to; ++i) {
+    int32_t sum = 0;
+    for (int j = 0; j < N; ++j) sum += v[j].Next();
+    mix[i] += sum;
+  }
 }
 
 }  // namespace
@@ -507,26 +521,32 @@ void Synth::SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* m
   }
 }
 
-// Two sounding channels side by side.
-void Synth::SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
-  Operator& a_mod = ops_[a * 2];
-  Operator& a_car = ops_[a * 2 + 1];
-  Operator& b_mod = ops_[b * 2];
-  Operator& b_car = ops_[b * 2 + 1];
-  Voice va(a_mod, a_car, channels_[a], tremolo[0], linear_), vb(b_mod, b_car, channels_[b], tremolo[0], linear_);
+// Sounding channels side by side.
+template <int N>
+void Synth::SoundChannels(const int* c, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter) {
+  Operator* mods[N];
+  Operator* cars[N];
+  Voice voices[N] = {};
+  for (int j = 0; j < N; ++j) {
+    mods[j] = &ops_[c[j] * 2];
+    cars[j] = &ops_[c[j] * 2 + 1];
+    voices[j] = Voice(*mods[j], *cars[j], channels_[c[j]], tremolo[0], linear_);
+  }
   for (size_t i = 0; i < n;) {
-    size_t end = i + StillStretch({&a_mod, &a_car, &b_mod, &b_car}, counter + uint32_t(i), n - i);
-    SoundTwoVoices(va, vb, mix, i, end);
+    size_t end = n;
+    for (int j = 0; j < N; ++j) end = i + StillStretch({mods[j], cars[j]}, counter + uint32_t(i), end - i);
+    SoundVoices<N>(voices, mix, i, end);
     uint32_t last = counter + uint32_t(end - 1);
-    for (Operator* op : {&a_mod, &a_car, &b_mod, &b_car}) StepEnvelopeAt(*op, last);
+    for (int j = 0; j < N; ++j) {
+      StepEnvelopeAt(*mods[j], last);
+      StepEnvelopeAt(*cars[j], last);
+    }
     i = end;
     if (i < n) {
-      va.Attenuate(a_mod, a_car, tremolo[i], linear_);
-      vb.Attenuate(b_mod, b_car, tremolo[i], linear_);
+      for (int j = 0; j < N; ++j) voices[j].Attenuate(*mods[j], *cars[j], tremolo[i], linear_);
     }
   }
-  va.Store(a_mod, a_car);
-  vb.Store(b_mod, b_car);
+  for (int j = 0; j < N; ++j) voices[j].Store(*mods[j], *cars[j]);
 }
 
 void Synth::Generate(int16_t* out, size_t count) {
@@ -573,8 +593,13 @@ void Synth::Generate(int16_t* out, size_t count) {
       if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(c, mix.data(), counter, n);
       else sounding[voices++] = c;
     }
-    for (int v = 0; v + 1 < voices; v += 2) SoundTwoChannels(sounding[v], sounding[v + 1], tremolo.data(), mix.data(), n, counter);
-    if (voices & 1) SoundChannel(sounding[voices - 1], 0, tremolo.data(), mix.data(), n, counter);
+    int v = 0;
+    for (; v + 4 <= voices; v += 4) SoundChannels<4>(sounding + v, tremolo.data(), mix.data(), n, counter);
+    if (v + 2 <= voices) {
+      SoundChannels<2>(sounding + v, tremolo.data(), mix.data(), n, counter);
+      v += 2;
+    }
+    if (v < voices) SoundChannel(sounding[v], 0, tremolo.data(), mix.data(), n, counter);
     if (rhythm_) GenerateDrums(mix.data(), tremolo.data(), n, counter);
     else noise_ = NoiseAfter(noise_, uint32_t(n));
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));

@@ -77,7 +77,8 @@ class Synth {
   bool Resting(uint32_t counter, size_t n, int32_t* level);
   void StepEnvelopeAt(Operator& op, uint32_t counter);
   void SoundChannel(int c, size_t from, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
-  void SoundTwoChannels(int a, int b, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
+  template <int N>
+  void SoundChannels(const int* c, const uint16_t* tremolo, int32_t* mix, size_t n, uint32_t counter);
   uint32_t PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const;
   void ApplyVibrato(Operator& op, const Channel& ch);
   void UpdateWaves();

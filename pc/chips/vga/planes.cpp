@@ -78,20 +78,30 @@ void BringWindowBack() {
   FillWindow();
 }
 
-// A group of four window bytes at a goes to the four planes at a, one byte each.
+// A group of four window bytes at a goes to the four planes at a, one byte each. Local pointers: the
+// compiler cannot otherwise tell the planes from the window and reloads them at every byte.
 void ChainedToPlanes() {
   State& s = S();
   const uint8_t* window = Window();
+  uint8_t* planes[4] = {s.planes[0].data(), s.planes[1].data(), s.planes[2].data(), s.planes[3].data()};
   for (uint32_t a = 0; a < kWindowBytes; a += 4) {
-    for (int p = 0; p < 4; ++p) s.planes[p][a] = window[a + p];
+    uint32_t group;
+    std::memcpy(&group, window + a, 4);
+    planes[0][a] = uint8_t(group);
+    planes[1][a] = uint8_t(group >> 8);
+    planes[2][a] = uint8_t(group >> 16);
+    planes[3][a] = uint8_t(group >> 24);
   }
 }
 
 void PlanesToChained() {
   State& s = S();
   uint8_t* window = Window();
+  const uint8_t* planes[4] = {s.planes[0].data(), s.planes[1].data(), s.planes[2].data(), s.planes[3].data()};
   for (uint32_t a = 0; a < kWindowBytes; a += 4) {
-    for (int p = 0; p < 4; ++p) window[a + p] = s.planes[p][a];
+    uint32_t group = uint32_t(planes[0][a]) | uint32_t(planes[1][a]) << 8 | uint32_t(planes[2][a]) << 16 |
+                     uint32_t(planes[3][a]) << 24;
+    std::memcpy(window + a, &group, 4);
   }
 }
 }  // namespace
@@ -166,6 +176,19 @@ void WriteThroughCard(uint16_t off, uint8_t value) {
     if (mask & (1 << p)) s.planes[p][off] = value;
   }
   if (!s.window_away) Window()[off] = s.planes[s.window_plane][off];
+}
+
+void WriteRunThroughCard(uint16_t off, const uint8_t* bytes, uint16_t count) {
+  State& s = S();
+  uint8_t mask = s.seq[2] & 0x0F;
+  bool one_plane = s.laid == Layout::kPlanar && mask == (1u << s.window_plane);
+  if (!one_plane || uint32_t(off) + count > kWindowBytes) {
+    for (uint16_t i = 0; i < count; ++i) WriteThroughCard(uint16_t(off + i), bytes[i]);
+    return;
+  }
+  s.card_writes = true;
+  std::memcpy(s.planes[s.window_plane].data() + off, bytes, count);
+  if (!s.window_away) std::memcpy(Window() + off, bytes, count);
 }
 
 }  // namespace pc::vga::detail

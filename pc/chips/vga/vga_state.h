@@ -218,6 +218,7 @@ inline int WindowPlane() {
 void FoldWindow();
 void LayWindow();
 void WriteThroughCard(uint16_t off, uint8_t value);  // the write path behind pc::PokeVideo8
+void WriteRunThroughCard(uint16_t off, const uint8_t* bytes, uint16_t count);  // behind pc::PokeVideoRun
 void ForgetWindow();  // before the state goes: the host stops guarding the window
 
 // The beam follows the vertical timing the CRTC registers describe (timing.cpp).
