@@ -20,10 +20,8 @@ void BootFast() {
 }
 
 void WaitRetrace() {
-  while (pc::In8(0x3DA) & 8) {
-  }
-  while (!(pc::In8(0x3DA) & 8)) {
-  }
+  while (pc::In8(0x3DA) & 8) {}
+  while (!(pc::In8(0x3DA) & 8)) {}
 }
 
 void BM_RetraceWait(benchmark::State& state) {

@@ -66,7 +66,8 @@ void StartMachine(bool with_module) {
   InstallModTimer();
   if (!with_module) return;
   auto bytes = BusyModule();
-  std::ofstream(kFile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(kFile, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   pc::rt::File file;
   pc::rt::Reset(file, kFile, pc::rt::FileMode::kReadOnly);
   LoadModule(file);

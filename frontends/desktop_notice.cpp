@@ -27,8 +27,7 @@ bool Run(std::vector<std::string> argv) {
   pid_t pid;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
+  while (waitpid(pid, &status, 0) < 0) {}
   // 127: the tool is there but could not run; any other end means the reader was shown it (or closed it).
   return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }

@@ -206,7 +206,7 @@ pc::DateTime HostNow() {
   std::tm local{};
   if (!localtime_r(&t, &local)) return kFixedStart;
   return pc::DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                      local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)};
+                      local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59)};
 }
 
 std::string ExecutablePath(const char* argv0) {
@@ -267,8 +267,8 @@ std::unique_ptr<Frontend> OpenFrontend(Video wanted, bool named, bool unseen_is_
       ShowDesktopNotice(name, text);
       return nullptr;
     }
-    std::fprintf(stderr, "%s: cannot use %s (%s); going on with %s\n", name.c_str(), VideoName(try_video),
-                 why.c_str(), VideoName(fallback));
+    std::fprintf(stderr, "%s: cannot use %s (%s); going on with %s\n", name.c_str(), VideoName(try_video), why.c_str(),
+                 VideoName(fallback));
     try_video = fallback;
   }
 }
@@ -435,7 +435,8 @@ int RunEngine(int argc, char** argv, void (*main_procedure)(), const std::string
     }
   }
   Video got = video;
-  std::unique_ptr<Frontend> frontend = OpenFrontend(video, o.video.has_value(), runner || !o.wav_path.empty(), o.frontend, name, got);
+  std::unique_ptr<Frontend> frontend =
+      OpenFrontend(video, o.video.has_value(), runner || !o.wav_path.empty(), o.frontend, name, got);
   if (!frontend) {
     pc::Shutdown();
     return kInternalErrorStatus;

@@ -7,7 +7,7 @@
 namespace frontends {
 
 struct Options {
-  int scale = 0;           // window: integer scale, 0 = the largest that fits
+  int scale = 0;  // window: integer scale, 0 = the largest that fits
   bool fullscreen = false;
   bool audio = true;
 };

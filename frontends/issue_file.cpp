@@ -123,7 +123,8 @@ static std::string WhyNoIssue(const ReadAt& read, uint64_t size) {
   };
   const bool data_form = start.size() >= bank::kIssueTableMarkerSize &&
                          std::memcmp(start.data(), bank::kIssueTableMarker, bank::kIssueTableMarkerSize) == 0;
-  if (data_form || holds_early(kIssueNote)) return "is damaged or cut short (its data bank is not where its table says)";
+  if (data_form || holds_early(kIssueNote))
+    return "is damaged or cut short (its data bank is not where its table says)";
   if (holds_early(kEngineNote)) return "is the engine alone, with no issue built into it";
   return "is not a Zebrolux issue";
 }

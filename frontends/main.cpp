@@ -34,9 +34,12 @@ struct ElfNote {
   char name[12];
   char desc[frontends::kNoteSize];
 };
-__attribute__((used, section(".note.zebrolux"), aligned(4))) const ElfNote kZebroluxNote = {
-    9, frontends::kNoteSize, 1, "Zebrolux",
-    {'Z', 'E', 'B', 'R', 'O', 'L', 'U', 'X', '-', 'E', 'N', 'G', 'I', 'N', 'E', ':'}};
+__attribute__((used, section(".note.zebrolux"), aligned(4)))
+const ElfNote kZebroluxNote = {9,
+                               frontends::kNoteSize,
+                               1,
+                               "Zebrolux",
+                               {'Z', 'E', 'B', 'R', 'O', 'L', 'U', 'X', '-', 'E', 'N', 'G', 'I', 'N', 'E', ':'}};
 
 }  // namespace
 

@@ -27,7 +27,7 @@ using Kind = bank::ItemKind;
 
 constexpr size_t kImageBytes = 512;  // stands in for the engine image in front of the bank
 constexpr int kMaxDepth = 4;
-constexpr int kMaxMenus = 24;        // a damaged bank can make every item a sub-menu
+constexpr int kMaxMenus = 24;  // a damaged bank can make every item a sub-menu
 
 const std::string& IssuePath() {
   static const std::string path = "/tmp/zeb-fuzz-bank-" + std::to_string(::getpid()) + ".exe";
@@ -89,15 +89,26 @@ struct Walk {
           (void)ReadBankString(o, uint8_t(z & 0xFF));
           Sub(o + z, depth);
           break;
-        case Kind::kArticle: SeekBank(o); ReadTextScreen(WorkBuffer, z); break;
-        case Kind::kPlainArticle: SeekBank(o); ReadCharScreen(WorkBuffer, z); break;
-        case Kind::kSectionArticle: SeekBank(o); (void)ReadSectionText(z); break;
+        case Kind::kArticle:
+          SeekBank(o);
+          ReadTextScreen(WorkBuffer, z);
+          break;
+        case Kind::kPlainArticle:
+          SeekBank(o);
+          ReadCharScreen(WorkBuffer, z);
+          break;
+        case Kind::kSectionArticle:
+          SeekBank(o);
+          (void)ReadSectionText(z);
+          break;
         case Kind::kGame: (void)ReadBankString(o, uint8_t(z & 0xFF)); break;
-        case Kind::kKeyedArticle: SeekBank(o); ReadKeyedScreen(WorkBuffer, "ZEBRA", z); break;
+        case Kind::kKeyedArticle:
+          SeekBank(o);
+          ReadKeyedScreen(WorkBuffer, "ZEBRA", z);
+          break;
         default: break;
       }
-    } catch (const pc::rt::HaltRequest&) {
-    }
+    } catch (const pc::rt::HaltRequest&) {}
   }
 };
 
@@ -129,19 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Walk walk;
     try {
       walk.Menu(IssueTable.RootMenu, 0);
-    } catch (const pc::rt::HaltRequest&) {
-    }
+    } catch (const pc::rt::HaltRequest&) {}
     for (size_t i = 0; i < IssueTable.Sections.size(); ++i) {
       try {
         ReadText({IssueTable.SectionOffset[i], IssueTable.Sections[i].TextSize});
-      } catch (const pc::rt::HaltRequest&) {
-      }
+      } catch (const pc::rt::HaltRequest&) {}
     }
     for (const bank::BankItem* item : {&IssueTable.OpeningText, &IssueTable.ClosingText, &IssueTable.ExitText}) {
       try {
         ReadText(*item);
-      } catch (const pc::rt::HaltRequest&) {
-      }
+      } catch (const pc::rt::HaltRequest&) {}
     }
   }
   pc::rt::Close(ProgramFile);

@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!pc::rt::Reset(file, InputPath(), pc::rt::FileMode::kReadOnly)) return 0;
   uint8_t result = DecodeGif(file, uint32_t(size), WorkBuffer, GifPaletteBlack);
   pc::rt::Close(file);
-  if (result != GifOk && result != GifBadFormat && result != GifBadSize && result != GifReadError &&
-      result != GifEmpty)
+  if (result != GifOk && result != GifBadFormat && result != GifBadSize && result != GifReadError && result != GifEmpty)
     __builtin_trap();
   return 0;
 }

@@ -71,9 +71,9 @@ std::vector<uint8_t> PngFile(const pc::vga::Frame& frame, const std::vector<uint
 }  // namespace
 
 bool WritePng(const std::string& path, const pc::vga::Frame& frame, std::string& error) {
-  if (frame.width <= 0 || frame.height <= 0 ||
-      frame.pixels.size() != size_t(frame.width) * size_t(frame.height)) {
-    error = pc::host::QuotedName(path) + ": no frame to write (" + std::to_string(frame.width) + "x" + std::to_string(frame.height) + ")";
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != size_t(frame.width) * size_t(frame.height)) {
+    error = pc::host::QuotedName(path) + ": no frame to write (" + std::to_string(frame.width) + "x" +
+            std::to_string(frame.height) + ")";
     return false;
   }
   std::vector<uint8_t> compressed;

@@ -191,10 +191,8 @@ bool Runner::UntilHolds(const Command& c) {
 }
 
 void Runner::FailUntil(const Command& c) {
-  if (c.op == Op::kUntilMode)
-    Fail(c, "expected " + Describe(c) + ", saw mode " + ModeName(pc::vga::CurrentMode()));
-  else
-    Fail(c, "expected " + Describe(c) + ", saw " + ScreenSeen());
+  if (c.op == Op::kUntilMode) Fail(c, "expected " + Describe(c) + ", saw mode " + ModeName(pc::vga::CurrentMode()));
+  else Fail(c, "expected " + Describe(c) + ", saw " + ScreenSeen());
 }
 
 pc::Ticks Runner::SchedulePresses(const std::vector<Press>& presses) {
@@ -228,9 +226,7 @@ bool Runner::Execute(const Command& c) {
   switch (c.op) {
     case Op::kWait: return Wait(c);
     case Op::kKey:
-    case Op::kType:
-      After(SchedulePresses(c.presses), current_ + 1);
-      return false;
+    case Op::kType: After(SchedulePresses(c.presses), current_ + 1); return false;
     case Op::kDown: pc::keyboard::Down(c.presses[0].key); return true;
     case Op::kUp: pc::keyboard::Up(c.presses[0].key); return true;
     case Op::kClick: return Click(c);
@@ -249,9 +245,7 @@ bool Runner::Execute(const Command& c) {
     case Op::kExpectFile: return ExpectFile(c);
     case Op::kScreenshot: return Screenshot(c);
     case Op::kDump: return Dump(c);
-    case Op::kQuit:
-      Finish();
-      return false;
+    case Op::kQuit: Finish(); return false;
   }
   return true;
 }
@@ -330,8 +324,8 @@ bool Runner::ExpectFile(const Command& c) {
   }
   if (c.has_contains) {
     if (bytes->find(c.text) == std::string::npos) {
-      Fail(c, "expected file " + c.path + " to contain " + Quoted(c.text) + ", saw " +
-                  std::to_string(bytes->size()) + " bytes without it");
+      Fail(c, "expected file " + c.path + " to contain " + Quoted(c.text) + ", saw " + std::to_string(bytes->size()) +
+                  " bytes without it");
       return false;
     }
   }

@@ -85,8 +85,9 @@ class Line {
     if (!t.quoted) throw ParseError{std::string("expected ") + wanted + " in double quotes, found '" + t.text + "'"};
     size_t bad_at = 0;
     auto cp437 = pc::cp437::FromUtf8(t.text, &bad_at);
-    if (!cp437) throw ParseError{"the string \"" + t.text + "\" has a character code page 437 lacks (at byte " +
-                                 std::to_string(bad_at + 1) + ")"};
+    if (!cp437)
+      throw ParseError{"the string \"" + t.text + "\" has a character code page 437 lacks (at byte " +
+                       std::to_string(bad_at + 1) + ")"};
     return *cp437;
   }
   // A file name, bare or quoted; kept as the host spells it.
@@ -230,7 +231,8 @@ Command ParseCommand(Line& line) {
   } else if (verb == "down" || verb == "up") {
     c.op = verb == "down" ? Op::kDown : Op::kUp;
     Press p = ParsePress(line.Word("key name"));
-    if (p.pause || !p.modifiers.empty()) throw ParseError{verb + " takes one plain key (hold modifiers with their own down)"};
+    if (p.pause || !p.modifiers.empty())
+      throw ParseError{verb + " takes one plain key (hold modifiers with their own down)"};
     c.presses.push_back(p);
   } else if (verb == "click") {
     c.op = Op::kClick;

@@ -18,10 +18,23 @@ struct Duration {
 };
 
 enum class Op {
-  kWait, kKey, kType, kDown, kUp, kClick, kMouse,
-  kUntilText, kUntilMode,
-  kExpectRow, kExpectText, kExpectNoText, kExpectMode, kExpectFile,
-  kScreenshot, kDump, kQuit,
+  kWait,
+  kKey,
+  kType,
+  kDown,
+  kUp,
+  kClick,
+  kMouse,
+  kUntilText,
+  kUntilMode,
+  kExpectRow,
+  kExpectText,
+  kExpectNoText,
+  kExpectMode,
+  kExpectFile,
+  kScreenshot,
+  kDump,
+  kQuit,
 };
 
 // One press: the modifiers go down first and up last; Pause has its own sequence and no break.
@@ -35,12 +48,12 @@ struct Press {
 struct Command {
   int line = 0;
   Op op = Op::kWait;
-  Duration duration;               // wait; until ... within
-  std::vector<Press> presses;      // key, type; down and up hold one
-  std::string text;                // code page 437: until text, expect row/text/no text, contains
-  bool has_contains = false;       // expect file NAME contains "S"
-  std::string path;                // host path: expect file, screenshot, dump
-  int x = 0, y = 0;                // click column and row (1-based), mouse mickeys, expect row number
+  Duration duration;           // wait; until ... within
+  std::vector<Press> presses;  // key, type; down and up hold one
+  std::string text;            // code page 437: until text, expect row/text/no text, contains
+  bool has_contains = false;   // expect file NAME contains "S"
+  std::string path;            // host path: expect file, screenshot, dump
+  int x = 0, y = 0;            // click column and row (1-based), mouse mickeys, expect row number
   bool right_button = false;
   pc::vga::DisplayMode mode = pc::vga::DisplayMode::kText;
 };

@@ -13,8 +13,7 @@ constexpr char kShades[] = " .:-=+*#%@";
 
 uint32_t Blend(uint32_t a, uint32_t b) {
   uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8)
-    out |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+  for (int shift = 0; shift <= 16; shift += 8) out |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
   return out;
 }
 
@@ -32,13 +31,30 @@ char AsciiFor(char32_t c) {
     case 0x00A0: return ' ';
     case 0x2591: return '.';
     case 0x2592: return ':';
-    case 0x2593: case 0x2588: case 0x2580: case 0x2584: case 0x258C: case 0x2590: case 0x25A0: return '#';
-    case 0x00B7: case 0x2219: return '.';
-    case 0x2022: case 0x25D8: case 0x00B0: case 0x263A: case 0x263B: case 0x25CB: case 0x25D9: return 'o';
-    case 0x2190: case 0x25C4: return '<';
-    case 0x2192: case 0x25BA: return '>';
-    case 0x2191: case 0x25B2: return '^';
-    case 0x2193: case 0x25BC: return 'v';
+    case 0x2593:
+    case 0x2588:
+    case 0x2580:
+    case 0x2584:
+    case 0x258C:
+    case 0x2590:
+    case 0x25A0: return '#';
+    case 0x00B7:
+    case 0x2219: return '.';
+    case 0x2022:
+    case 0x25D8:
+    case 0x00B0:
+    case 0x263A:
+    case 0x263B:
+    case 0x25CB:
+    case 0x25D9: return 'o';
+    case 0x2190:
+    case 0x25C4: return '<';
+    case 0x2192:
+    case 0x25BA: return '>';
+    case 0x2191:
+    case 0x25B2: return '^';
+    case 0x2193:
+    case 0x25BC: return 'v';
     case 0x2194: return '-';
     case 0x00AB: return '<';
     case 0x00BB: return '>';
@@ -59,8 +75,9 @@ std::optional<std::string> RefusedTerminal(const char* term) {
   std::string t = term ? term : "";
   if (t.empty()) return "TERM is not set, so the terminal's kind is unknown";
   if (t == "dumb" || t.rfind("dumb-", 0) == 0)
-    return "TERM=" + t + " is a terminal that cannot move its cursor (run it in a terminal emulator, or use "
-                         "--video=none with a --script)";
+    return "TERM=" + t +
+           " is a terminal that cannot move its cursor (run it in a terminal emulator, or use "
+           "--video=none with a --script)";
   if (t == "vt52") return "TERM=vt52 has none of the ANSI controls the terminal screen is drawn with";
   return std::nullopt;
 }

@@ -21,23 +21,27 @@ struct TildeKey {
   int number;
   Key key;
 };
+// clang-format off
 constexpr TildeKey kTildeKeys[] = {
     {1, kHome},          {2, kIns},           {3, kDel},           {4, kEnd},           {5, kPgUp},
     {6, kPgDn},          {7, kHome},          {8, kEnd},           {11, kFunction[0]},  {12, kFunction[1]},
     {13, kFunction[2]},  {14, kFunction[3]},  {15, kFunction[4]},  {17, kFunction[5]},  {18, kFunction[6]},
     {19, kFunction[7]},  {20, kFunction[8]},  {21, kFunction[9]},  {23, kFunction[10]}, {24, kFunction[11]},
 };
+// clang-format on
 
 // The final letter of CSI and SS3 sequences.
 struct LetterKey {
   char letter;
   Key key;
 };
+// clang-format off
 constexpr LetterKey kLetterKeys[] = {
     {'A', kUp},          {'B', kDown},        {'C', kRight},       {'D', kLeft},        {'H', kHome},
     {'F', kEnd},         {'E', kKp5},         {'G', kKp5},         {'P', kFunction[0]}, {'Q', kFunction[1]},
     {'R', kFunction[2]}, {'S', kFunction[3]}, {'M', kKpEnter},
 };
+// clang-format on
 
 std::optional<Key> LetterToKey(char letter) {
   for (const LetterKey& k : kLetterKeys)

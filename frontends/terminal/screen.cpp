@@ -219,8 +219,8 @@ Screen Fit(const Screen& content, int columns, int rows) {
     for (int x = 0; x < std::min(columns, content.columns); ++x) s.At(x, y) = content.At(x, y + top);
   s.cursor_column = content.cursor_column;
   s.cursor_row = content.cursor_row - top;
-  s.cursor_visible = content.cursor_visible && content.cursor_column < columns && s.cursor_row >= 0 &&
-                     s.cursor_row < rows;
+  s.cursor_visible =
+      content.cursor_visible && content.cursor_column < columns && s.cursor_row >= 0 && s.cursor_row < rows;
   return s;
 }
 
@@ -246,9 +246,9 @@ std::string Paint(const Screen& before, const Screen& after) {
       at_column = x + 1 < after.columns ? x + 1 : -1;
     }
   }
-  bool cursor_same = !full && before.cursor_visible == after.cursor_visible &&
-                     (!after.cursor_visible ||
-                      (before.cursor_column == after.cursor_column && before.cursor_row == after.cursor_row));
+  bool cursor_same =
+      !full && before.cursor_visible == after.cursor_visible &&
+      (!after.cursor_visible || (before.cursor_column == after.cursor_column && before.cursor_row == after.cursor_row));
   if (body.empty() && cursor_same) return {};
   // Synchronised update where the terminal knows it, so a large change never shows half drawn.
   std::string out = "\x1b[?2026h\x1b[?25l";
@@ -279,10 +279,8 @@ std::string FinalRows(const Screen& s) {
       const Cell& c = s.At(x, y);
       if (!have_sgr || sgr.fg != c.fg || sgr.bg != c.bg || sgr.blink != c.blink) {
         // The plain DOS colours become the terminal's own, so ordinary text reads well on any theme.
-        if (c.fg == kDosGrey && c.bg == 0 && !c.blink)
-          out += "\x1b[0m";
-        else
-          AppendSgr(out, c);
+        if (c.fg == kDosGrey && c.bg == 0 && !c.blink) out += "\x1b[0m";
+        else AppendSgr(out, c);
         sgr = c;
         have_sgr = true;
       }

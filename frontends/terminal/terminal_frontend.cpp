@@ -74,8 +74,8 @@ class TerminalFrontend final : public Frontend {
   bool stroke_down_ = false;
   Stroke current_;
   pc::Ticks release_at_ = 0;
-  terminal::Screen shown_;       // what the terminal shows now
-  terminal::Screen last_text_;   // the text screen at 80 columns, for leaving it behind at the end
+  terminal::Screen shown_;      // what the terminal shows now
+  terminal::Screen last_text_;  // the text screen at 80 columns, for leaving it behind at the end
   bool last_was_text_ = true;
   pc::vga::Frame frame_;
   std::string stdout_held_, stderr_held_;
@@ -105,8 +105,9 @@ bool TerminalFrontend::Open(std::string& error) {
   if (options_.audio) {
     std::string why;
     if (window::LoadSdl(why)) OpenAudioDeviceOrSayWhy(kLead);
-    else std::fprintf(stderr, "%s: no sound (%s); going on without it\n", pc::host::QuotedName(program_invocation_short_name).c_str(),
-                 why.c_str());
+    else
+      std::fprintf(stderr, "%s: no sound (%s); going on without it\n",
+                   pc::host::QuotedName(program_invocation_short_name).c_str(), why.c_str());
   }
   if (!terminal::EnterTerminal(error)) {
     CloseAudioDevice();
@@ -150,7 +151,8 @@ void TerminalFrontend::Close() {
   Snapshot(columns, rows);
   terminal::LeaveTerminal();
   if (last_was_text_) {
-    terminal::WriteAll(STDOUT_FILENO, terminal::FinalRows(ascii_ ? terminal::AsciiScreen(last_text_, colour_) : last_text_));
+    terminal::WriteAll(STDOUT_FILENO,
+                       terminal::FinalRows(ascii_ ? terminal::AsciiScreen(last_text_, colour_) : last_text_));
   } else if (!stdout_held_.empty()) {
     terminal::HostText text;
     terminal::WriteAll(STDOUT_FILENO, text.Convert(stdout_held_) + text.Finish());

@@ -29,8 +29,8 @@ struct SavedAction {
   int signal;
   struct sigaction action;
 };
-SavedAction saved_actions[] = {{SIGINT, {}},  {SIGTERM, {}}, {SIGHUP, {}},  {SIGQUIT, {}}, {SIGSEGV, {}},
-                               {SIGABRT, {}}, {SIGBUS, {}},  {SIGFPE, {}},  {SIGILL, {}},  {SIGCONT, {}}};
+SavedAction saved_actions[] = {{SIGINT, {}},  {SIGTERM, {}}, {SIGHUP, {}}, {SIGQUIT, {}}, {SIGSEGV, {}},
+                               {SIGABRT, {}}, {SIGBUS, {}},  {SIGFPE, {}}, {SIGILL, {}},  {SIGCONT, {}}};
 
 // Only async-signal-safe calls in here.
 void RestoreNow() {

@@ -12,6 +12,7 @@ struct Entry {
 };
 
 // code            make  E0
+// clang-format off
 constexpr std::array kKeys{
     Entry{"Escape", 0x01, false},      Entry{"Digit1", 0x02, false},      Entry{"Digit2", 0x03, false},
     Entry{"Digit3", 0x04, false},      Entry{"Digit4", 0x05, false},      Entry{"Digit5", 0x06, false},
@@ -49,6 +50,7 @@ constexpr std::array kKeys{
     Entry{"PageDown", 0x51, true},     Entry{"Insert", 0x52, true},       Entry{"Delete", 0x53, true},
     Entry{"MetaLeft", 0x5B, true},     Entry{"MetaRight", 0x5C, true},    Entry{"ContextMenu", 0x5D, true},
 };
+// clang-format on
 
 }  // namespace
 

@@ -13,9 +13,13 @@
 
 #include "pc/core/machine.h"
 
+// clang-format off
 EM_JS(int, PageFilesWritten, (), { return Module.zebPage.takeFilesWritten() ? 1 : 0; });
+// clang-format on
+// clang-format off
 EM_JS(void, PageOffer, (const char* name, const uint8_t* bytes, int size),
       { Module.zebPage.offerDownload(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size)); });
+// clang-format on
 
 namespace frontends::web {
 namespace {

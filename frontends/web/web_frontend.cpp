@@ -25,16 +25,32 @@
 #include "pc/host/host.h"
 
 // The page's side of the bridge (site/zebrolux-page.js puts zebPage on the module).
+// clang-format off
 EM_JS(void, PageFrame, (const uint8_t* rgba, int width, int height, int first, int last),
       { Module.zebPage.frame(rgba, width, height, first, last); });
+// clang-format on
+// clang-format off
 EM_JS(void, PageScreenshot, (const char* name), { Module.zebPage.screenshotTaken(UTF8ToString(name)); });
+// clang-format on
+// clang-format off
 EM_JS(void, PageOutput, (int handle, const char* text), { Module.zebPage.output(handle, UTF8ToString(text)); });
+// clang-format on
+// clang-format off
 EM_JS(void, PageStartAudio, (int rate_hz), { Module.zebPage.startAudio(rate_hz); });
+// clang-format on
+// clang-format off
 EM_JS(void, PageAudio, (const int16_t* samples, int count), { Module.zebPage.audioSamples(samples, count); });
+// clang-format on
+// clang-format off
 EM_JS(void, PageScreenTitle, (const char* text), { Module.zebPage.screenTitle(UTF8ToString(text)); });
+// clang-format on
+// clang-format off
 EM_JS(void, PageMouseShown, (int shown), { Module.zebPage.mouseShown(shown !== 0); });
+// clang-format on
 // One timer to the moment the machine is due, cut short by the reader's input.
+// clang-format off
 EM_JS(void, PageSleep, (double ms), { Asyncify.handleSleep((wakeUp) => Module.zebPage.sleep(ms, wakeUp)); });
+// clang-format on
 
 namespace frontends {
 namespace {
@@ -176,8 +192,8 @@ bool WebFrontend::Draw(bool everything) {
   int was_w = frame_.width, was_h = frame_.height;
   for (const pc::vga::FrameRows& band : bands)
     if (band.first <= band.last) pc::vga::RenderLines(frame_, band.first, band.last);
-  have_frame_ = frame_.width > 0 && frame_.height > 0 &&
-                frame_.pixels.size() >= size_t(frame_.width) * size_t(frame_.height);
+  have_frame_ =
+      frame_.width > 0 && frame_.height > 0 && frame_.pixels.size() >= size_t(frame_.width) * size_t(frame_.height);
   drawn_version_ = version;
   drawn_cursor_ = cursor;
   if (!have_frame_) return false;

@@ -114,9 +114,7 @@ void Feed(const Input& in, pc::Ticks now) {
       mickey_x += in.dx;
       mickey_y += in.dy;
       break;
-    case Input::Kind::kPlace:
-      place = {in.dx, in.dy};
-      break;
+    case Input::Kind::kPlace: place = {in.dx, in.dy}; break;
     case Input::Kind::kButton:
       // A click lands where the reader clicked, even if no motion came before it.
       FlushMotion();
@@ -141,7 +139,9 @@ bool IsRelease(const Input& in) {
 
 void Queue(const Input& in) {
   pending.push_back(in);
+  // clang-format off
   EM_ASM({ Module.zebPage.inputQueued(); });
+  // clang-format on
 }
 
 }  // namespace
@@ -237,6 +237,8 @@ EMSCRIPTEN_KEEPALIVE void zeb_web_focus_lost() {
 }
 EMSCRIPTEN_KEEPALIVE void zeb_web_quit() {
   frontends::web::quit_asked = true;
+  // clang-format off
   EM_ASM({ Module.zebPage.inputQueued(); });
+  // clang-format on
 }
 }

@@ -87,8 +87,8 @@ bool OpenAudioDevice(std::string& error, std::chrono::milliseconds lead) {
 void OpenAudioDeviceOrSayWhy(std::chrono::milliseconds lead) {
   std::string error;
   if (!OpenAudioDevice(error, lead))
-    std::fprintf(stderr, "%s: no sound (%s); going on without it\n", pc::host::QuotedName(program_invocation_short_name).c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "%s: no sound (%s); going on without it\n",
+                 pc::host::QuotedName(program_invocation_short_name).c_str(), error.c_str());
 }
 
 void CloseAudioDevice() {

@@ -32,7 +32,7 @@ class FrameScaler {
   bool smooth_ = false;
   bool twice_ = false;
   std::vector<Tap> columns_, rows_;
-  std::vector<uint32_t> wide_;  // frame_h_ rows of picture_w_ pixels
+  std::vector<uint32_t> wide_;           // frame_h_ rows of picture_w_ pixels
   std::vector<uint32_t> left_, right_;   // a row's neighbours to blend, gathered
   std::vector<uint8_t> column_weights_;  // each column's weight, once for each of its pixel's bytes
 };

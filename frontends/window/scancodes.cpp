@@ -13,6 +13,7 @@ struct Mapping {
 
 // Position by position, as a 102-key board is wired; the E0 keys are the ones IBM added beside the
 // 84-key layout (grey cursor block, right-hand Ctrl and Alt, keypad Enter and slash, the Windows keys).
+// clang-format off
 constexpr Mapping kMappings[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, false},      {SDL_SCANCODE_1, 0x02, false},
     {SDL_SCANCODE_2, 0x03, false},           {SDL_SCANCODE_3, 0x04, false},
@@ -73,6 +74,7 @@ constexpr Mapping kMappings[] = {
     {SDL_SCANCODE_DELETE, 0x53, true},       {SDL_SCANCODE_LGUI, 0x5B, true},
     {SDL_SCANCODE_RGUI, 0x5C, true},         {SDL_SCANCODE_APPLICATION, 0x5D, true},
 };
+// clang-format on
 
 const std::array<std::optional<pc::keyboard::Key>, SDL_NUM_SCANCODES>& Table() {
   static const auto table = [] {

@@ -164,7 +164,7 @@ class WindowFrontend final : public Frontend {
   int frame_texture_w_ = 0, frame_texture_h_ = 0;
   pc::vga::Frame frame_;
   bool have_frame_ = false;
-  uint64_t drawn_version_ = 0;  // pc::vga::DisplayVersion of the frame the texture holds
+  uint64_t drawn_version_ = 0;        // pc::vga::DisplayVersion of the frame the texture holds
   uint64_t drawn_error_version_ = 0;  // the live preview's build error drawn over it
   pc::mouse::CursorState drawn_cursor_;
   // A renderer that draws with the processor keeps what it drew between presents, so that a change is
@@ -357,16 +357,10 @@ void WindowFrontend::PumpEvents() {
                  event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
     if (input) last_input_ = last_pump_;
     switch (event.type) {
-      case SDL_QUIT:
-        pc::RequestQuit(0);
-        break;
-      case SDL_WINDOWEVENT:
-        HandleWindowEvent(event.window);
-        break;
+      case SDL_QUIT: pc::RequestQuit(0); break;
+      case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
       case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        HandleKey(event.key, event.type == SDL_KEYDOWN);
-        break;
+      case SDL_KEYUP: HandleKey(event.key, event.type == SDL_KEYDOWN); break;
       case SDL_RENDER_DEVICE_RESET:
         // The renderer lost its textures with the device; they are made again at the next frame.
         frame_texture_ = nullptr;
@@ -374,9 +368,7 @@ void WindowFrontend::PumpEvents() {
         have_frame_ = false;
         stale_ = true;
         break;
-      case SDL_TEXTINPUT:
-        keys_.Text(event.text.text);
-        break;
+      case SDL_TEXTINPUT: keys_.Text(event.text.text); break;
       case SDL_MOUSEMOTION: {
         int w = 0, h = 0;
         OutputSize(w, h);
@@ -393,14 +385,11 @@ void WindowFrontend::PumpEvents() {
       case SDL_MOUSEBUTTONUP: {
         if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) break;
         auto button = event.button.button == SDL_BUTTON_LEFT ? pc::mouse::Button::kLeft : pc::mouse::Button::kRight;
-        if (event.type == SDL_MOUSEBUTTONDOWN)
-          pc::mouse::Press(button);
-        else
-          pc::mouse::Release(button);
+        if (event.type == SDL_MOUSEBUTTONDOWN) pc::mouse::Press(button);
+        else pc::mouse::Release(button);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   keys_.EndBatch(WallMs());
@@ -455,8 +444,8 @@ void WindowFrontend::HandleKey(const SDL_KeyboardEvent& event, bool down) {
     // Only a key the layout gives a character, without Ctrl, can make text worth waiting for; the
     // keypad's digits and signs make text too while Num Lock is on.
     SDL_Keycode sym = event.keysym.sym;
-    bool keypad = scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD &&
-                  scancode != SDL_SCANCODE_KP_ENTER;
+    bool keypad =
+        scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD && scancode != SDL_SCANCODE_KP_ENTER;
     bool may_type = !(event.keysym.mod & KMOD_CTRL) &&
                     (keypad || (sym >= 0x20 && sym != SDLK_DELETE && !(sym & SDLK_SCANCODE_MASK)));
     keys_.KeyDown(*key, (event.keysym.mod & KMOD_SHIFT) != 0, may_type, WallMs());
@@ -467,9 +456,7 @@ void WindowFrontend::HandleKey(const SDL_KeyboardEvent& event, bool down) {
 
 void WindowFrontend::HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      pc::RequestQuit(0);
-      break;
+    case SDL_WINDOWEVENT_CLOSE: pc::RequestQuit(0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Releases the window never hears about (Alt+Tab away) must not leave keys held in the machine.
       keys_.Flush();
@@ -481,11 +468,8 @@ void WindowFrontend::HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-      stale_ = true;
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_RESTORED: stale_ = true; break;
+    default: break;
   }
 }
 
@@ -500,11 +484,11 @@ WindowFrontend::Bands WindowFrontend::RenderFrame(Bands bands, bool draw_cursor)
   const Bands all{{0, INT_MAX}};
   int was_w = frame_.width, was_h = frame_.height;
   for (const pc::vga::FrameRows& band : bands) pc::vga::RenderLines(frame_, band.first, band.last);
-  have_frame_ = frame_.width > 0 && frame_.height > 0 &&
-                frame_.pixels.size() >= size_t(frame_.width) * size_t(frame_.height);
+  have_frame_ =
+      frame_.width > 0 && frame_.height > 0 && frame_.pixels.size() >= size_t(frame_.width) * size_t(frame_.height);
   if (!have_frame_) return all;
-  if (frame_.width != was_w || frame_.height != was_h || (bands.size() == 1 && bands[0].first <= 0 &&
-                                                          bands[0].last >= frame_.height - 1)) {
+  if (frame_.width != was_w || frame_.height != was_h ||
+      (bands.size() == 1 && bands[0].first <= 0 && bands[0].last >= frame_.height - 1)) {
     pc::vga::Render(frame_);
     bands = all;
     draw_cursor = true;
@@ -530,8 +514,8 @@ WindowFrontend::Bands WindowFrontend::RenderFrame(Bands bands, bool draw_cursor)
   bool new_texture = !frame_texture_ || frame_texture_w_ != frame_.width || frame_texture_h_ != frame_.height;
   if (new_texture) {
     if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-    frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       frame_.width, frame_.height);
+    frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+                                       frame_.height);
     frame_texture_w_ = frame_.width;
     frame_texture_h_ = frame_.height;
     bands = all;
@@ -608,8 +592,8 @@ void WindowFrontend::PresentToSurface(const Bands& bands) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a resize
   if (!surface) return;
   last_present_ = WallClock::now();
-  window::Rect place = have_frame_ ? window::FitFrame(frame_.width, frame_.height, surface->w, surface->h)
-                                   : window::Rect{};
+  window::Rect place =
+      have_frame_ ? window::FitFrame(frame_.width, frame_.height, surface->w, surface->h) : window::Rect{};
   bool shown = have_frame_ && place.w > 0 && place.h > 0;  // not while the window has no room at all
   bool whole = shown && place.w % frame_.width == 0 && place.h % frame_.height == 0;
   bool rescaled = shown && scaler_.Configure(frame_.width, frame_.height, place.w, place.h, !whole);
@@ -618,8 +602,8 @@ void WindowFrontend::PresentToSurface(const Bands& bands) {
   stale_ = false;
   if (all) SDL_FillRect(surface, nullptr, 0);
   if (SDL_LockSurface(surface) != 0) return;
-  uint32_t* picture = static_cast<uint32_t*>(surface->pixels) + size_t(place.y) * size_t(surface->pitch / 4) +
-                      size_t(place.x);
+  uint32_t* picture =
+      static_cast<uint32_t*>(surface->pixels) + size_t(place.y) * size_t(surface->pitch / 4) + size_t(place.x);
   size_t pitch = size_t(surface->pitch) / sizeof(uint32_t);
   changed_rects_.clear();
   if (all && shown) {
@@ -637,7 +621,8 @@ void WindowFrontend::PresentToSurface(const Bands& bands) {
   }
   SDL_UnlockSurface(surface);
   if (all) SDL_UpdateWindowSurface(window_);
-  else if (!changed_rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, changed_rects_.data(), int(changed_rects_.size()));
+  else if (!changed_rects_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, changed_rects_.data(), int(changed_rects_.size()));
 }
 
 // A graphics card when there is one. OpenGL over a software rasteriser (a display without a card, such as
@@ -655,8 +640,8 @@ bool WindowFrontend::ChooseRenderer() {
     // The window's pixels themselves when they are the frame's own format: nothing between the frame
     // and the window but the enlarging, and only the rows that changed sent to the display.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                    surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+    if (surface &&
+        (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
       draws_to_surface_ = true;
       keeps_picture_ = true;
       return true;

@@ -10,7 +10,7 @@ namespace pc::pit {
 void Init();
 void Shutdown();
 
-uint32_t Divisor();      // 1..65536
-Ticks NextIrqTime();     // for tests
+uint32_t Divisor();   // 1..65536
+Ticks NextIrqTime();  // for tests
 
 }  // namespace pc::pit

@@ -101,7 +101,8 @@ WallClock::time_point SleepUntil(WallClock::time_point until) {
 void AllowLeadFrom(ClockState& s, WallClock::time_point now, Ticks from) {
   auto lead_at = now + s.max_lead - s.wall_origin;
   s.pace_unchecked_until =
-      s.virtual_origin + Ticks(std::chrono::duration_cast<std::chrono::microseconds>(lead_at).count()) * kPitHz / 1000000;
+      s.virtual_origin +
+      Ticks(std::chrono::duration_cast<std::chrono::microseconds>(lead_at).count()) * kPitHz / 1000000;
   Ticks lead_ticks = Ticks(s.max_lead.count()) * kPitHz / 1000000;
   if (s.pace_unchecked_until > from + lead_ticks) s.pace_unchecked_until = from + lead_ticks;
   NoteLimits();

@@ -44,8 +44,7 @@ using EventId = uint64_t;
 EventId Schedule(Ticks when, void (*action)());
 EventId ScheduleCallable(Ticks when, std::function<void()> action);
 template <class F>
-  requires(!std::is_convertible_v<F, void (*)()>)
-EventId Schedule(Ticks when, F&& action) {
+requires(!std::is_convertible_v<F, void (*)()>) EventId Schedule(Ticks when, F&& action) {
   return ScheduleCallable(when, std::function<void()>(std::forward<F>(action)));
 }
 void Cancel(EventId id);

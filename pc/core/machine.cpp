@@ -100,8 +100,7 @@ std::optional<std::string> ApplyMachineOptions(MachineConfig& config, std::strin
 }
 
 std::optional<DateTime> ParseDateTime(std::string_view t) {
-  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':')
-    return std::nullopt;
+  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return std::nullopt;
   auto num = [&](size_t at, size_t len) { return ParseNumber(t.substr(at, len)); };
   auto y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
   if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;

@@ -26,8 +26,8 @@ struct MachineConfig {
   // The card the BLASTER string describes is in the machine (false: the variable names a card that is not
   // there, so its reset never answers).
   bool sb = true;
-  uint16_t dsp_version = 0;  // major << 8 | minor the DSP reports; 0: what cards of the string's T type report
-  std::string printer = "LPT1.TXT";       // where LPT1's lines go, appended; a host path
+  uint16_t dsp_version = 0;          // major << 8 | minor the DSP reports; 0: what cards of the string's T type report
+  std::string printer = "LPT1.TXT";  // where LPT1's lines go, appended; a host path
 };
 
 // Applies "key=value,key=value". Returns an error message naming the bad key or value.
@@ -45,14 +45,14 @@ enum class ProgramPolicy { kAsk, kYes, kNo };
 
 struct BootInfo {
   ProgramPolicy programs = ProgramPolicy::kNo;
-  std::string program_path;               // the running program's host path, as DOS records it
-  std::vector<std::string> args;          // the program's parameters, code page 437
-  std::vector<std::string> environment;   // "NAME=VALUE"; BLASTER is added from the configuration
-  DateTime start;                         // the local date and time at virtual tick 0
+  std::string program_path;              // the running program's host path, as DOS records it
+  std::vector<std::string> args;         // the program's parameters, code page 437
+  std::vector<std::string> environment;  // "NAME=VALUE"; BLASTER is added from the configuration
+  DateTime start;                        // the local date and time at virtual tick 0
   // Where a program restarted by a live preview stands again (pc/runtime/place_note.h); empty otherwise.
   std::string resume_note;
-  int resume_tune = -1;             // and the tune that goes on playing there (-1: none), this far in:
-  uint32_t resume_tune_ticks = 0;   // in the player's ticks
+  int resume_tune = -1;            // and the tune that goes on playing there (-1: none), this far in:
+  uint32_t resume_tune_ticks = 0;  // in the player's ticks
 };
 
 // Resets memory, ports, vectors and the clock, then starts every device in order.

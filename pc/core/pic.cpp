@@ -11,11 +11,11 @@ bool any_request = false;
 }
 namespace {
 struct Controller {
-  uint8_t irr = 0;   // requests
-  uint8_t isr = 0;   // in service
-  uint8_t imr = 0;   // mask
-  uint8_t base = 0;  // vector of IRQ 0 of this controller
-  int init_step = 0; // ICW2..ICW4 expected after ICW1
+  uint8_t irr = 0;    // requests
+  uint8_t isr = 0;    // in service
+  uint8_t imr = 0;    // mask
+  uint8_t base = 0;   // vector of IRQ 0 of this controller
+  int init_step = 0;  // ICW2..ICW4 expected after ICW1
   bool icw4 = false;
   bool read_isr = false;
 };
@@ -48,7 +48,7 @@ void WriteCommand(uint16_t port, uint8_t value) {
     if (value & 0x02) c.read_isr = value & 0x01;
     return;
   }
-  if ((value & 0xE0) == 0x20) EndOfInterrupt(c);  // non-specific EOI
+  if ((value & 0xE0) == 0x20) EndOfInterrupt(c);                                  // non-specific EOI
   else if ((value & 0xE0) == 0x60) c.isr = uint8_t(c.isr & ~(1 << (value & 7)));  // specific EOI
   Service();
 }
@@ -60,15 +60,9 @@ void WriteData(uint16_t port, uint8_t value) {
       c.base = value & 0xF8;
       c.init_step = 3;
       return;
-    case 3:
-      c.init_step = c.icw4 ? 4 : 0;
-      return;
-    case 4:
-      c.init_step = 0;
-      return;
-    default:
-      c.imr = value;
-      Service();
+    case 3: c.init_step = c.icw4 ? 4 : 0; return;
+    case 4: c.init_step = 0; return;
+    default: c.imr = value; Service();
   }
 }
 

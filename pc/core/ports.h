@@ -18,7 +18,7 @@ using PortEdgeWait = void (*)(uint16_t port, uint8_t mask, uint32_t count);
 void RegisterPorts(uint16_t first, uint16_t last, PortIn in, PortOut out);
 void UnregisterPorts(uint16_t first, uint16_t last);
 void ClearPorts();
-void SetPortWait(uint16_t port, PortWait wait);  // until the port is registered again
+void SetPortWait(uint16_t port, PortWait wait);          // until the port is registered again
 void SetPortEdgeWait(uint16_t port, PortEdgeWait wait);  // likewise
 
 uint8_t In8(uint16_t port);
@@ -28,7 +28,7 @@ void Out8(uint16_t port, uint8_t value);
 uint8_t WaitIn8(uint16_t port, uint8_t mask, uint8_t want);
 // `count` times WaitIn8(port, mask, 0) then WaitIn8(port, mask, mask), as those calls would run.
 void WaitIn8Edges(uint16_t port, uint8_t mask, uint32_t count);
-uint16_t In16(uint16_t port);             // low byte from port, high byte from port + 1
+uint16_t In16(uint16_t port);               // low byte from port, high byte from port + 1
 void Out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
 
 }  // namespace pc

@@ -76,7 +76,8 @@ void ScrollWindowUp() {
     return;
   }
   int width_bytes = (state.right - state.left + 1) * 2;
-  for (int y = state.top; y < state.bottom; ++y) std::memmove(Cell(state.left, y), Cell(state.left, y + 1), width_bytes);
+  for (int y = state.top; y < state.bottom; ++y)
+    std::memmove(Cell(state.left, y), Cell(state.left, y + 1), width_bytes);
   FillText(state.left, state.bottom, state.right, state.bottom);
 }
 

@@ -16,7 +16,8 @@ bool Dos(Regs& r) {
 // Puts the name into the static buffer; false when it does not fit (or holds a NUL, which would cut it).
 bool NameInto(std::string_view name, Regs& r) {
   FarPtr buffer = detail::FileNameBuffer();
-  if (buffer.IsNull() || name.size() >= detail::kFileNameBufferBytes || name.find('\0') != std::string_view::npos) return false;
+  if (buffer.IsNull() || name.size() >= detail::kFileNameBufferBytes || name.find('\0') != std::string_view::npos)
+    return false;
   uint8_t* p = Ptr(buffer);
   for (size_t i = 0; i < name.size(); ++i) p[i] = uint8_t(name[i]);
   p[name.size()] = 0;

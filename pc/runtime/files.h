@@ -16,7 +16,7 @@ struct File {
 };
 
 bool Reset(File& file, std::string_view dos_name, FileMode mode);  // open an existing file
-bool Rewrite(File& file, std::string_view dos_name);                // create or truncate, read-write
+bool Rewrite(File& file, std::string_view dos_name);               // create or truncate, read-write
 bool Close(File& file);
 // Reads up to count bytes at the file position; *done gets the count read. False on a DOS error, and
 // when done is null and fewer than count bytes came.

@@ -18,8 +18,8 @@ constexpr int kInvalidPointerOperation = 204;
 struct Heap {
   uint16_t static_next = 0;  // next free paragraph of the static data
   uint16_t static_end = 0;
-  uint16_t start = 0;  // first heap paragraph
-  uint16_t end = 0;    // first paragraph beyond
+  uint16_t start = 0;                        // first heap paragraph
+  uint16_t end = 0;                          // first paragraph beyond
   std::map<uint16_t, uint32_t> free_blocks;  // segment → paragraphs
 };
 Heap heap;

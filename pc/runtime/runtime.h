@@ -50,8 +50,8 @@ uint32_t MemAvail();  // all free heap bytes
 // Paragraph-aligned and never freed; null when neither the static data nor the heap has room.
 FarPtr StaticAlloc(uint32_t bytes);
 
-void Randomize();                   // seeds from the time of day, as the original did
-uint32_t Random(uint32_t range);    // 0..range-1
+void Randomize();                 // seeds from the time of day, as the original did
+uint32_t Random(uint32_t range);  // 0..range-1
 void RandSeed(uint32_t seed);
 uint32_t GetRandSeed();
 

@@ -24,8 +24,7 @@ static_assert(bank::kIssueTableMarkerSize + 1 <= sizeof(ZebIssueTableImage));
 
 void DecodeImage(bank::IssueTable& table) {
   static uint8_t bytes[bank::kIssueTableCapacity];
-  for (size_t i = 0; i < bank::kIssueTableCapacity; ++i)
-    bytes[i] = ZebIssueTableImage[bank::kIssueTableMarkerSize + i];
+  for (size_t i = 0; i < bank::kIssueTableCapacity; ++i) bytes[i] = ZebIssueTableImage[bank::kIssueTableMarkerSize + i];
   table = bank::IssueTable{};
   bank::DecodeIssueTable(bytes, table);
 }

@@ -16,9 +16,7 @@ constexpr std::array<uint16_t, 256> BuildCrcTable() {
 constexpr std::array<uint16_t, 256> kCrcTable = BuildCrcTable();
 static_assert(kCrcTable[1] == 0x1021);
 
-uint16_t Step(uint16_t state, uint8_t feed) {
-  return uint16_t((state << 8) ^ kCrcTable[state >> 8] ^ feed);
-}
+uint16_t Step(uint16_t state, uint8_t feed) { return uint16_t((state << 8) ^ kCrcTable[state >> 8] ^ feed); }
 
 }  // namespace
 

@@ -61,8 +61,13 @@ void ApplySettings(const SettingsBytes& b) {
 uint32_t SettingsOffset() { return IssueTable.OptionsDefaultsOffset; }
 
 SettingsBytes CurrentSettings() {
-  return {MusicVolume,         EffectVolume,         uint8_t(CurrentTune),     uint8_t(AutoNextTune ? 1 : 0),
-          uint8_t(MouseSupport ? 1 : 0), uint8_t(Brightness), uint8_t(TextFont)};
+  return {MusicVolume,
+          EffectVolume,
+          uint8_t(CurrentTune),
+          uint8_t(AutoNextTune ? 1 : 0),
+          uint8_t(MouseSupport ? 1 : 0),
+          uint8_t(Brightness),
+          uint8_t(TextFont)};
 }
 
 void SaveSettings() {

@@ -185,4 +185,3 @@ void AllocateTextStage() {
   }
   Fatal("This program requires " + std::to_string(kTextStageKb - free_kb) + " kb more XMS.");
 }
-

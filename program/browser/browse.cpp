@@ -211,8 +211,8 @@ int WaitForInput(MenuCall& m) {
     return UpperCase(key);
   }
   if (LeftPress) {
-    MenuGeometry g{m.Left(), m.Right(), m.menu.FirstRow, m.menu.LeftX, m.menu.LeftWidth, m.menu.RightX,
-                   m.menu.RightWidth};
+    MenuGeometry g{m.Left(),         m.Right(),     m.menu.FirstRow,  m.menu.LeftX,
+                   m.menu.LeftWidth, m.menu.RightX, m.menu.RightWidth};
     MenuHit hit = HitTestMenu(g, MousePressX, MousePressY);
     LeftPress = false;
     MouseMoved = true;
@@ -287,8 +287,14 @@ void AfterActions(const MenuRecord& menu, int n) {
 
 bool NeedsSeek(Kind kind) {
   switch (kind) {
-    case Kind::kArticle: case Kind::kPlainArticle: case Kind::kSectionArticle: case Kind::kVotingForm:
-    case Kind::kQuiz: case Kind::kProgram: case Kind::kApplicationForm: case Kind::kReaderForm:
+    case Kind::kArticle:
+    case Kind::kPlainArticle:
+    case Kind::kSectionArticle:
+    case Kind::kVotingForm:
+    case Kind::kQuiz:
+    case Kind::kProgram:
+    case Kind::kApplicationForm:
+    case Kind::kReaderForm:
     case Kind::kKeyedArticle: return true;
     default: return false;
   }
@@ -312,8 +318,14 @@ std::string ItemLabel(const MenuCall& m, int n) {
 // What a restart opens again by itself: nothing that asks the reader a question first or runs a program.
 bool OpensOnResume(Kind kind) {
   switch (kind) {
-    case Kind::kMenu: case Kind::kLockedMenu: case Kind::kArticle: case Kind::kPlainArticle:
-    case Kind::kSectionArticle: case Kind::kVotingForm: case Kind::kQuiz: case Kind::kApplicationForm:
+    case Kind::kMenu:
+    case Kind::kLockedMenu:
+    case Kind::kArticle:
+    case Kind::kPlainArticle:
+    case Kind::kSectionArticle:
+    case Kind::kVotingForm:
+    case Kind::kQuiz:
+    case Kind::kApplicationForm:
     case Kind::kReaderForm: return true;
     default: return false;
   }
@@ -419,7 +431,8 @@ void BrowseMenu(const MenuRecord& menu, pc::FarPtr visits) {
     while (!resumed) {
       input = WaitForInput(m);
       if (input == kInputEsc && m.last_level < 32) input = kInputNone;  // not before it has half faded in
-      if (input != kInputNone && input != kInputEnter) m.selected = MoveMenuSelection(input, m.selected, m.Left(), m.Right());
+      if (input != kInputNone && input != kInputEnter)
+        m.selected = MoveMenuSelection(input, m.selected, m.Left(), m.Right());
       if (m.selected != m.current) MoveHighlight(m);
       if (input == kInputEnter || input == kInputEsc || input == kInputF1) break;
     }

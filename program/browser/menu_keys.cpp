@@ -36,8 +36,7 @@ MenuHit HitTestMenu(const MenuGeometry& m, uint16_t press_x, uint16_t press_y) {
   } else if (m.left_x <= col && col < m.left_x + m.left_width && m.first_row <= row && row < m.first_row + m.left) {
     hit.input = kInputEnter;
     hit.item = row - m.first_row + 1;
-  } else if (m.right_x <= col && col < m.right_x + m.right_width && m.first_row <= row &&
-             row < m.first_row + m.right) {
+  } else if (m.right_x <= col && col < m.right_x + m.right_width && m.first_row <= row && row < m.first_row + m.right) {
     hit.input = kInputEnter;
     hit.item = row - m.first_row + 1 + m.left;
   }

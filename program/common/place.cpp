@@ -134,9 +134,7 @@ bool ResumeOpensHere() {
   return depth + 1 < resume.items.size() || (depth + 1 == resume.items.size() && resume.open);
 }
 
-bool ResumeGoesDeeperHere() {
-  return Resuming() && !place.items.empty() && place.items.size() < resume.items.size();
-}
+bool ResumeGoesDeeperHere() { return Resuming() && !place.items.empty() && place.items.size() < resume.items.size(); }
 
 char ResumePictureHere() {
   if (!ResumeOpensHere() || place.items.size() != resume.items.size()) return 0;

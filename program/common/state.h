@@ -20,8 +20,18 @@ extern uint16_t TickCount;  // timer ticks modulo 24576, frozen while Paused
 extern bool Paused;
 
 enum KeyHeldIndex {
-  HeldEsc, HeldSpace, HeldHome, HeldUp, HeldPgUp, HeldLeft,
-  HeldPad5, HeldRight, HeldEnd, HeldDown, HeldPgDn, HeldIns,
+  HeldEsc,
+  HeldSpace,
+  HeldHome,
+  HeldUp,
+  HeldPgUp,
+  HeldLeft,
+  HeldPad5,
+  HeldRight,
+  HeldEnd,
+  HeldDown,
+  HeldPgDn,
+  HeldIns,
 };
 extern std::array<bool, 12> KeyHeld;
 extern std::array<uint8_t, 9> ChannelLevels;
@@ -30,11 +40,10 @@ extern uint32_t StartTicks;  // BIOS tick count at start-up
 extern std::string FatalMessage;
 extern bool ScreenRestored;
 
-extern bool SwitchDefault, SwitchTxtFile, SwitchNoIntro, SwitchNoGif, SwitchLowRes, SwitchNoMod,
-    SwitchNoMusic, SwitchNoSoundFx;
+extern bool SwitchDefault, SwitchTxtFile, SwitchNoIntro, SwitchNoGif, SwitchLowRes, SwitchNoMod, SwitchNoMusic,
+    SwitchNoSoundFx;
 
 // Ends the program: the exit procedures restore the machine and print the message. Never returns.
 [[noreturn]] void Fatal(std::string_view message);
 // The exit code of a stop on an error.
 constexpr int kFatalExitCode = 1;
-

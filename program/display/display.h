@@ -48,9 +48,7 @@ void BlackOut();
 void FadeIn();                      // black to WorkPalette in 63 frames
 void SetBrightness(uint8_t level);  // WorkPalette * level / 64, once
 void SetDacBlock(uint8_t first, uint16_t count, const uint8_t* rgb);
-inline void SetDacBlock(uint8_t first, uint16_t count, pc::FarPtr rgb) {
-  SetDacBlock(first, count, pc::Ptr(rgb));
-}
+inline void SetDacBlock(uint8_t first, uint16_t count, pc::FarPtr rgb) { SetDacBlock(first, count, pc::Ptr(rgb)); }
 
 // An ImageRecord: 16-bit width, 16-bit height (both little-endian), then width*height pixels row by row.
 constexpr uint16_t kImageWidthAt = 0;

@@ -6,9 +6,7 @@ namespace {
 
 // The unclipped primitives address the page as the processor did, inside its 64 KB segment: a pixel off
 // the page lands elsewhere in the segment, never outside it.
-uint8_t* PixelAt(uint16_t segment, int32_t x, int32_t y) {
-  return pc::Ptr(segment, uint16_t(y * kPageWidth + x));
-}
+uint8_t* PixelAt(uint16_t segment, int32_t x, int32_t y) { return pc::Ptr(segment, uint16_t(y * kPageWidth + x)); }
 
 bool RecordFits(pc::FarPtr image, uint32_t width, uint32_t height) {
   return uint64_t(kImagePixelsAt) + uint64_t(width) * height <= pc::kAddressSpace - image.Linear();
@@ -19,9 +17,7 @@ uint8_t* RowStart(uint16_t segment, int16_t x, int16_t y) { return pc::Ptr(segme
 }  // namespace
 
 uint16_t ImageWidth(const uint8_t* image) { return uint16_t(image[kImageWidthAt] | image[kImageWidthAt + 1] << 8); }
-uint16_t ImageHeight(const uint8_t* image) {
-  return uint16_t(image[kImageHeightAt] | image[kImageHeightAt + 1] << 8);
-}
+uint16_t ImageHeight(const uint8_t* image) { return uint16_t(image[kImageHeightAt] | image[kImageHeightAt + 1] << 8); }
 
 void HLine(int16_t x1, int16_t x2, int16_t y, uint8_t colour) {
   for (int32_t x = x1; x <= x2; ++x) *PixelAt(DrawSegment, x, y) = colour;

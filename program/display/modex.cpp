@@ -21,10 +21,12 @@ constexpr uint8_t kCrtcOffset = 0x13;
 struct CrtcValue {
   uint8_t index, value;
 };
+// clang-format off
 constexpr CrtcValue kModeXCrtc[] = {
     {0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA}, {0x11, 0xAC},
     {0x12, 0xDF}, {0x14, 0x00}, {0x15, 0xE7}, {0x16, 0x06}, {0x17, 0xE3},
 };
+// clang-format on
 constexpr uint8_t kRowOffset = 0x40;  // 128 bytes a row in each plane
 
 void Sequencer(uint8_t index, uint8_t value) {

@@ -67,8 +67,8 @@ void DrawCube(uint8_t a, uint8_t b, uint8_t c, uint16_t y1, pc::FarPtr texture, 
     const int i = kTriangles[t][0] - 1, j = kTriangles[t][1] - 1, k = kTriangles[t][2] - 1;
     if (BackFacing(sx[i], sy[i], sx[j], sy[j], sx[k], sy[k])) continue;
     const auto& uv = corners[size_t(t)];
-    TexTriangle({sx[i], sy[i], uv[0].u, uv[0].v}, {sx[j], sy[j], uv[1].u, uv[1].v},
-                {sx[k], sy[k], uv[2].u, uv[2].v}, texture, 0);
+    TexTriangle({sx[i], sy[i], uv[0].u, uv[0].v}, {sx[j], sy[j], uv[1].u, uv[1].v}, {sx[k], sy[k], uv[2].u, uv[2].v},
+                texture, 0);
   }
 }
 
@@ -76,7 +76,8 @@ void DrawCube(uint8_t a, uint8_t b, uint8_t c, uint16_t y1, pc::FarPtr texture, 
 
 std::array<uint8_t, 256> BuildWobbleTable() {
   std::array<uint8_t, 256> w{};
-  for (int i = 0; i < 256; ++i) w[size_t(i)] = uint8_t(std::lround(22 + 20 * std::sin(i * 4 * 3.14159265358979323846 / 255)));
+  for (int i = 0; i < 256; ++i)
+    w[size_t(i)] = uint8_t(std::lround(22 + 20 * std::sin(i * 4 * 3.14159265358979323846 / 255)));
   return w;
 }
 

@@ -52,8 +52,8 @@ uint32_t Skip(Kind kind) {
 }
 
 bool IsScreenKind(Kind kind) {
-  return kind == Kind::kArticle || kind == Kind::kSectionArticle || kind == Kind::kVotingForm ||
-         kind == Kind::kQuiz || kind == Kind::kApplicationForm || kind == Kind::kReaderForm;
+  return kind == Kind::kArticle || kind == Kind::kSectionArticle || kind == Kind::kVotingForm || kind == Kind::kQuiz ||
+         kind == Kind::kApplicationForm || kind == Kind::kReaderForm;
 }
 
 bool IsSubMenu(Kind kind) { return kind == Kind::kMenu || kind == Kind::kLockedMenu; }

@@ -73,15 +73,13 @@ void ApplyListRules(int cur, int move) {
     std::memmove(RowCells(cur + 7), RowCells(cur + 8), 5 * 160);
     --ListCount;
   }
-  while (ListCount < cur + move && InsertListRow(uint16_t(cur + move))) {
-  }
+  while (ListCount < cur + move && InsertListRow(uint16_t(cur + move))) {}
 }
 
 }  // namespace
 
 int ApplicationMove(int cur, int move) {
-  if (move == -1 && (cur == 7 || cur == 11 || cur == 15 || cur == 19 || cur == 23 || cur == 27 || cur == 31))
-    cur -= 3;
+  if (move == -1 && (cur == 7 || cur == 11 || cur == 15 || cur == 19 || cur == 23 || cur == 27 || cur == 31)) cur -= 3;
   if (move != 0) {
     do cur += move;
     while (IsSubField(cur) && !MainTicked(cur));
@@ -157,8 +155,7 @@ void ApplicationForm(pc::FarPtr screen, uint16_t rows) {
       ParkCursor();
       continue;
     }
-    SaveDialogStyle style =
-        AliasDialogStyle(FormTop + 12, "Save ________.APP (Please enter your alias)", ".APP");
+    SaveDialogStyle style = AliasDialogStyle(FormTop + 12, "Save ________.APP (Please enter your alias)", ".APP");
     RunSaveDialog(style, uint16_t(rows + ListCount - kFirstListField));
     return;
   }

@@ -22,8 +22,11 @@ constexpr VariantRule kRules[] = {
 constexpr int kNoMove = 2;
 int EndingMove(uint16_t key) {
   switch (key) {
-    case kKeyTab: case kKeyEnter: case kKeyDown: return 1;
-    case kKeyUp: case kKeyShiftTab: return -1;
+    case kKeyTab:
+    case kKeyEnter:
+    case kKeyDown: return 1;
+    case kKeyUp:
+    case kKeyShiftTab: return -1;
     case kKeyEsc: return 0;
     default: return kNoMove;
   }
@@ -88,9 +91,15 @@ int EditField(uint8_t length, FieldVariant variant) {
         x = a + n;
         break;
       }
-      case kKeyLeft: if (x > a) --x; break;
-      case kKeyRight: if (x < end) ++x; break;
-      case kKeyDel: if (x < end) pull_left(); break;
+      case kKeyLeft:
+        if (x > a) --x;
+        break;
+      case kKeyRight:
+        if (x < end) ++x;
+        break;
+      case kKeyDel:
+        if (x < end) pull_left();
+        break;
       case kKeyBackspace:
         if (x > a) {
           --x;

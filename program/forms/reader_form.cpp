@@ -22,9 +22,7 @@ constexpr FieldPlace kReaderFields[] = {
 constexpr int kLastField = 8, kEndPosition = 9;
 constexpr uint8_t kTextLength = 44;
 
-bool BoxTicked(int field) {
-  return FormCell(kReaderFields[field].column, kReaderFields[field].row)[0] == kTick;
-}
+bool BoxTicked(int field) { return FormCell(kReaderFields[field].column, kReaderFields[field].row)[0] == kTick; }
 
 int RunField(int cur) {
   switch (cur) {
@@ -113,8 +111,7 @@ void ReaderForm(pc::FarPtr screen, uint16_t rows) {
       ParkCursor();
       continue;
     }
-    SaveDialogStyle style =
-        AliasDialogStyle(FormTop + 23, "Save ________.FRM (Please enter your alias)", ".FRM");
+    SaveDialogStyle style = AliasDialogStyle(FormTop + 23, "Save ________.FRM (Please enter your alias)", ".FRM");
     RunSaveDialog(style, rows);
     return;
   }

@@ -45,8 +45,7 @@ void Message(int middle, std::string_view text) {
   FillFormRow(middle + 1, 0xC4, 0x07);
   FormText(35, middle, text, kDialogAttribute);
   ParkCursor();
-  while (pc::con::ReadKey() == 0) {
-  }
+  while (pc::con::ReadKey() == 0) {}
 }
 
 }  // namespace

@@ -6,15 +6,15 @@
 #include <string_view>
 
 struct SaveDialogStyle {
-  int band_row = 0;               // 1-based row of the band's first row
-  std::string_view prompt;        // written at prompt_column on the middle row
+  int band_row = 0;         // 1-based row of the band's first row
+  std::string_view prompt;  // written at prompt_column on the middle row
   int prompt_column = 0;
-  int field_column = 0;           // where the typed name stands
+  int field_column = 0;  // where the typed name stands
   size_t field_length = 0;
   std::string_view initial_name;  // what the field holds when the prompt comes up
   bool dot_allowed = false;
-  bool escape_on_empty_ends = false;  // Esc on an empty name acts as Enter
-  std::string_view extension;         // appended to the typed name
+  bool escape_on_empty_ends = false;     // Esc on an empty name acts as Enter
+  std::string_view extension;            // appended to the typed name
   bool overwrite_centred_at_40 = false;  // the voting form centres its question differently
 };
 

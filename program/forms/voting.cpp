@@ -54,7 +54,9 @@ void TopInput(int& delta) {
   for (;;) {
     switch (FormKey()) {
       case kKeyUp: delta = -1; return;
-      case kKeyDown: case kKeyEnter: case kKeySpace: delta = 1; return;
+      case kKeyDown:
+      case kKeyEnter:
+      case kKeySpace: delta = 1; return;
       case kKeyEsc: delta = 0; return;
       default: break;
     }

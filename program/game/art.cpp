@@ -8,8 +8,7 @@ namespace {
 struct Ramp {
   uint8_t a, b, c;
 };
-constexpr Ramp kRamps[8] = {{0, 2, 4}, {0, 4, 0}, {0, 4, 4}, {4, 0, 0},
-                            {4, 0, 4}, {4, 2, 0}, {4, 4, 0}, {4, 4, 4}};
+constexpr Ramp kRamps[8] = {{0, 2, 4}, {0, 4, 0}, {0, 4, 4}, {4, 0, 0}, {4, 0, 4}, {4, 2, 0}, {4, 4, 0}, {4, 4, 4}};
 
 constexpr Palette MakeGamePalette() {
   Palette p{};
@@ -48,12 +47,9 @@ constexpr std::array<uint8_t, 7 * kTileBytes> MakeTiles() {
 
 // S, T, R, I, P, E, S: the game's own name, five rows of five.
 constexpr const char* kLetterRows[kTitleLetterCount][5] = {
-    {".XXXX", "X....", ".XXX.", "....X", "XXXX."},
-    {"XXXXX", "..X..", "..X..", "..X..", "..X.."},
-    {"XXXX.", "X...X", "XXXX.", "X..X.", "X...X"},
-    {".XXX.", "..X..", "..X..", "..X..", ".XXX."},
-    {"XXXX.", "X...X", "XXXX.", "X....", "X...."},
-    {"XXXXX", "X....", "XXXX.", "X....", "XXXXX"},
+    {".XXXX", "X....", ".XXX.", "....X", "XXXX."}, {"XXXXX", "..X..", "..X..", "..X..", "..X.."},
+    {"XXXX.", "X...X", "XXXX.", "X..X.", "X...X"}, {".XXX.", "..X..", "..X..", "..X..", ".XXX."},
+    {"XXXX.", "X...X", "XXXX.", "X....", "X...."}, {"XXXXX", "X....", "XXXX.", "X....", "XXXXX"},
     {".XXXX", "X....", ".XXX.", "....X", "XXXX."},
 };
 
@@ -70,7 +66,7 @@ constexpr std::array<uint8_t, kTitleLetterCount * 25> MakeLetters() {
 const Palette GamePalette = MakeGamePalette();
 const std::array<std::array<uint8_t, 8>, 8> BevelPattern = kBevel;
 const std::array<uint8_t, 7 * kTileBytes> BlockTiles = MakeTiles();
-const std::array<uint8_t, kTitleLetterCount * 5 * 5> TitleLetters = MakeLetters();
+const std::array<uint8_t, kTitleLetterCount* 5 * 5> TitleLetters = MakeLetters();
 
 // Values beyond the seven tiles never reach the well; they are drawn as the last tile rather than from
 // whatever lies behind the table.

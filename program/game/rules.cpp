@@ -33,10 +33,12 @@ struct ShapeRows {
   const char* row1;
   const char* row2;
 };
+// clang-format off
 constexpr ShapeRows kShapeRows[7] = {
     {5, ".XXX", "..X."}, {1, "XXXX", "...."}, {4, ".XX.", ".XX."}, {3, ".XXX", ".X.."},
     {7, ".XXX", "...X"}, {6, ".XX.", "..XX"}, {2, "..XX", ".XX."},
 };
+// clang-format on
 
 constexpr std::array<PieceMatrix, 7> MakeShapes() {
   std::array<PieceMatrix, 7> shapes{};
@@ -147,10 +149,8 @@ void RotatePiece(uint8_t direction) {
         Cell(PieceCells, y, x + 1) =
             direction ? old[(2 - x) * kMatrixSide + (y + 1)] : old[x * kMatrixSide + (2 - y) + 1];
   }
-  if (Collides(PieceRow, PieceColumn))
-    PieceCells = old;
-  else
-    PieceRotation = uint16_t((PieceRotation + 1) % 4);
+  if (Collides(PieceRow, PieceColumn)) PieceCells = old;
+  else PieceRotation = uint16_t((PieceRotation + 1) % 4);
 }
 
 uint16_t FallDelay() {

@@ -6,7 +6,7 @@
 
 constexpr int kWellRows = 20;
 constexpr int kWellColumns = 12;
-constexpr int kPieceSize = 4;     // the rules use the top-left 4x4 of the 5x5 matrix
+constexpr int kPieceSize = 4;  // the rules use the top-left 4x4 of the 5x5 matrix
 constexpr int kMatrixSide = 5;
 constexpr int kQueueLength = 1200;
 constexpr uint16_t kLinesToWin = 30;

@@ -40,10 +40,8 @@ void ShowUntilKey() {
   TickCount = 0;
   for (;;) {
     SetBrightness(uint8_t(FadeLevel));
-    if (TickCount < kMinimumShowTicks)
-      DiscardWaitingKeys();
-    else if (KeyWaiting())
-      break;
+    if (TickCount < kMinimumShowTicks) DiscardWaitingKeys();
+    else if (KeyWaiting()) break;
   }
   DiscardWaitingKeys();
   FadeAndWait(-4);

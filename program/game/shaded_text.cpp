@@ -66,6 +66,5 @@ void MakeLabels() {
   GetImage(8, 8, 47, 15, LabelImages[0].data());
   GetImage(56, 8, 95, 15, LabelImages[1].data());
   GetImage(104, 8, 143, 15, LabelImages[2].data());
-  for (int d = 0; d < 10; ++d)
-    GetImage(int16_t(152 + 16 * d), 8, int16_t(159 + 16 * d), 15, DigitImages[d].data());
+  for (int d = 0; d < 10; ++d) GetImage(int16_t(152 + 16 * d), 8, int16_t(159 + 16 * d), 15, DigitImages[d].data());
 }

@@ -8,7 +8,7 @@
 
 constexpr int kOptionEntries = 11;
 extern std::array<bool, kOptionEntries + 1> EntryEnabled;  // entries 1..11
-extern int Selection;                                     // the selected entry, kept between calls
+extern int Selection;                                      // the selected entry, kept between calls
 
 // Called by the viewer with the staged article (buffer, size) or (nil, 0), and what its print and save
 // entries run.

@@ -15,7 +15,7 @@
 #include "program/services/text_rows.h"
 
 std::array<bool, kOptionEntries + 1> EntryEnabled = {true, true, true, true, true, true,
-                                                      true, true, true, true, true, true};
+                                                     true, true, true, true, true, true};
 int Selection = 1;
 
 namespace {
@@ -26,8 +26,19 @@ constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft 
 constexpr uint8_t kHighlight = 0x4F, kDisabled = 0x08;
 constexpr uint8_t kDot = 0xFA, kBlock = 0xDB;
 
-enum Entry { kMusicVolume = 1, kEffectVolume, kTrack, kRotate, kMouse, kBrightness, kFont, kPrint, kSave,
-             kSearch, kReturn };
+enum Entry {
+  kMusicVolume = 1,
+  kEffectVolume,
+  kTrack,
+  kRotate,
+  kMouse,
+  kBrightness,
+  kFont,
+  kPrint,
+  kSave,
+  kSearch,
+  kReturn
+};
 
 uint8_t* Cell(int column, int row) { return TextCellAt(column + 1, row + 1); }
 

@@ -20,7 +20,6 @@ void PutCell(int column, int row, uint8_t ch, uint8_t attr) {
   c[1] = attr;
 }
 
-
 }  // namespace
 
 void DrawLevelMeters(const std::array<uint8_t, 9>& levels) {

@@ -33,4 +33,3 @@ void RestoreDefaults() {
   ApplyEffectVolume();
   SaveSettings();
 }
-

@@ -3,6 +3,6 @@
 
 #include "program/bank/settings.h"
 
-void OptionsInit();       // start-up: the font buffer, every options entry enabled
-void LoadSettings();      // the stored record applied; the options unlocked
-void RestoreDefaults();   // the defaults record applied and saved
+void OptionsInit();      // start-up: the font buffer, every options entry enabled
+void LoadSettings();     // the stored record applied; the options unlocked
+void RestoreDefaults();  // the defaults record applied and saved

@@ -34,8 +34,8 @@ uint32_t BytesToRead = 0;
 uint16_t Delivered = 0;  // what the last read gave
 uint16_t ReadPos = 0;
 uint16_t CompactedLeft = 0;
-uint16_t Pending = 0;    // bytes of a sub-block that continue in the next chunk
-uint16_t Overrun = 0;    // bytes asked for past the end of the data
+uint16_t Pending = 0;  // bytes of a sub-block that continue in the next chunk
+uint16_t Overrun = 0;  // bytes asked for past the end of the data
 bool ReadErrorFlag = false;
 
 // The codes' sizes as the image's header gives them.
@@ -362,9 +362,7 @@ void DecodeImage(Output& out) {
   }
 }
 
-bool SignatureIs(const uint8_t* signature, const char* expected) {
-  return std::memcmp(signature, expected, 6) == 0;
-}
+bool SignatureIs(const uint8_t* signature, const char* expected) { return std::memcmp(signature, expected, 6) == 0; }
 
 }  // namespace
 

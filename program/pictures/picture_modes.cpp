@@ -93,12 +93,11 @@ uint8_t SelectPictureMode(uint16_t width, uint16_t height) {
   } else if (width == 640 && height == 480) {
     PictureMode = PictureModeVesa;
     GifPlanarOutput = false;
-    bool vesa = !SwitchLowRes && VesaPresent() && VesaModeListed(kVesa640x480) && VesaSetMode(kVesa640x480) &&
-                VesaSetWindow(0);
+    bool vesa =
+        !SwitchLowRes && VesaPresent() && VesaModeListed(kVesa640x480) && VesaSetMode(kVesa640x480) && VesaSetWindow(0);
     if (!vesa) ChooseHalvedPicture();
   } else {
     return GifBadSize;
   }
   return GifOk;
 }
-

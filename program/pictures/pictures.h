@@ -25,8 +25,8 @@ constexpr uint8_t PictureMode320x200 = 0;
 constexpr uint8_t PictureModeUnchained = 1;  // a 320x240 picture, or a 640x480 one halved
 constexpr uint8_t PictureModeVesa = 2;
 
-extern Palette GifPalette;    // the last picture's global colour table, 6 bits a component
-extern uint8_t PictureMode;   // the mode the last picture chose
+extern Palette GifPalette;   // the last picture's global colour table, 6 bits a component
+extern uint8_t PictureMode;  // the mode the last picture chose
 
 // Reads one picture of size bytes at the file's position, in chunks of at most 32756 bytes through
 // buffer (64 KB; a non-zero offset moves it to the next segment), and decodes it onto the screen.

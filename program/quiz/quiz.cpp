@@ -66,9 +66,14 @@ void TopInput() {
   for (;;) {
     switch (QuizKey()) {
       case kKeyUp: Step = -1; return;
-      case kKeyDown: case kKeyEnter: case kKeySpace: Step = 1; return;
+      case kKeyDown:
+      case kKeyEnter:
+      case kKeySpace: Step = 1; return;
       case kKeyEsc: Step = 0; return;
-      case kKeyF10: Step = 0; Finishing = true; return;
+      case kKeyF10:
+        Step = 0;
+        Finishing = true;
+        return;
       default: break;
     }
   }

@@ -19,8 +19,8 @@ constexpr uint16_t kQuizMaxRows = 175;  // the video rows from 175 on hold the s
 //   84      Height[10]       rows the review frame of question q is stretched by
 //   104     Correct[10]      the right option of question q, 1..4
 //   124     the page
-constexpr uint16_t kQuizRowsAt = 0, kQuizBoxColumnAt = 2, kQuizBoxRowAt = 4, kQuizHeightAt = 84,
-                   kQuizCorrectAt = 104, kQuizHeaderBytes = 124;
+constexpr uint16_t kQuizRowsAt = 0, kQuizBoxColumnAt = 2, kQuizBoxRowAt = 4, kQuizHeightAt = 84, kQuizCorrectAt = 104,
+                   kQuizHeaderBytes = 124;
 
 struct QuizHeader {
   uint16_t Rows = 0;

@@ -17,9 +17,7 @@ void WriteCrtc(uint8_t index, uint8_t value) {
   pc::Out8(uint16_t(CrtcPort + 1), value);
 }
 
-void Pause(int blanking_intervals) {
-  WaitDisplays(blanking_intervals);
-}
+void Pause(int blanking_intervals) { WaitDisplays(blanking_intervals); }
 
 void RowUp(int waits) {
   --ViewTop;

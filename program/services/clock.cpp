@@ -16,14 +16,19 @@ uint32_t ElapsedSeconds(uint32_t bios_ticks, uint32_t start_ticks) {
 }
 
 std::array<uint8_t, 20> ClockCells(uint32_t t) {
-  uint8_t s1 = uint8_t(t % 10); t /= 10;
-  uint8_t s10 = uint8_t(t % 6); t /= 6;
-  uint8_t m1 = uint8_t(t % 10); t /= 10;
-  uint8_t m10 = uint8_t(t % 6); t /= 6;
-  uint8_t h1 = uint8_t(t % 10); t /= 10;
+  uint8_t s1 = uint8_t(t % 10);
+  t /= 10;
+  uint8_t s10 = uint8_t(t % 6);
+  t /= 6;
+  uint8_t m1 = uint8_t(t % 10);
+  t /= 10;
+  uint8_t m10 = uint8_t(t % 6);
+  t /= 6;
+  uint8_t h1 = uint8_t(t % 10);
+  t /= 10;
   uint8_t h10 = uint8_t(t % 10);
-  const uint8_t chars[10] = {'[', uint8_t('0' + h10), uint8_t('0' + h1), ':', uint8_t('0' + m10),
-                             uint8_t('0' + m1), ':', uint8_t('0' + s10), uint8_t('0' + s1), ']'};
+  const uint8_t chars[10] = {'[', uint8_t('0' + h10), uint8_t('0' + h1), ':', uint8_t('0' + m10), uint8_t('0' + m1),
+                             ':', uint8_t('0' + s10), uint8_t('0' + s1), ']'};
   std::array<uint8_t, 20> cells{};
   for (int i = 0; i < 10; ++i) {
     cells[size_t(2 * i)] = chars[i];

@@ -12,8 +12,7 @@ pc::IntHandler SavedTimerVector;
 pc::IntHandler SavedKeyboardVector;
 
 // Make codes of the watched keys, in KeyHeld order.
-constexpr std::array<uint8_t, 12> kHeldCodes = {0x01, 0x39, 0x47, 0x48, 0x49, 0x4B,
-                                                0x4C, 0x4D, 0x4F, 0x50, 0x51, 0x52};
+constexpr std::array<uint8_t, 12> kHeldCodes = {0x01, 0x39, 0x47, 0x48, 0x49, 0x4B, 0x4C, 0x4D, 0x4F, 0x50, 0x51, 0x52};
 
 // Shift-type keys whose make code does not end a pause.
 constexpr std::array<uint8_t, 7> kNoResumeCodes = {0x1D, 0x2A, 0x36, 0x38, 0x3A, 0x45, 0x46};
@@ -46,10 +45,8 @@ void KeyboardByte(uint8_t code) {
     if (kHeldCodes[i] == make) KeyHeld[i] = (code & 0x80) == 0;
 
   if (code == 0xE1) {
-    if (P1)
-      P4 = true;
-    else
-      P1 = true;
+    if (P1) P4 = true;
+    else P1 = true;
   }
   if (P1 && code == 0x1D) P2 = true;
   if (P2 && code == 0x45) P3 = true;

@@ -62,8 +62,7 @@ void OpenProgramFile() {
   if (IssueTable.BankSize < bank::kBankSignatureSize) Fatal("File Read Error");
   SeekBank(0);
   ReadBank(WorkBuffer, uint16_t(bank::kBankSignatureSize));
-  if (std::memcmp(pc::Ptr(WorkBuffer), bank::kBankSignature, bank::kBankSignatureSize) != 0)
-    Fatal("File Read Error");
+  if (std::memcmp(pc::Ptr(WorkBuffer), bank::kBankSignature, bank::kBankSignatureSize) != 0) Fatal("File Read Error");
   if (!MenuCountsValid(IssueTable.RootMenu)) Fatal("File Read Error");
 }
 
@@ -134,10 +133,8 @@ void ZebMain() {
   PlayClosingTune();
   if (LoadPicture(IssueTable.ClosingPicture.offset, IssueTable.ClosingPicture.size)) {
     PlaySoundEffect(2);
-    if (PictureMode == PictureMode320x200)
-      LensScreen();
-    else
-      ViewPicture();
+    if (PictureMode == PictureMode320x200) LensScreen();
+    else ViewPicture();
   }
 
   SetTextMode();

@@ -49,4 +49,3 @@ void ShellInit() {
   pc::rt::Randomize();
   StartTicks = ReadBiosTicks();
 }
-

@@ -26,8 +26,17 @@ constexpr uint8_t kCarrier = 3;
 constexpr int kInstrumentBytes = 11;
 // Instrument byte -> register group, and whether it is the modulator's.
 enum InstrumentByte {
-  InstCarrier20, InstModulator20, InstCarrier40, InstModulator40, InstCarrier60, InstModulator60,
-  InstCarrier80, InstModulator80, InstChannelC0, InstCarrierE0, InstModulatorE0,
+  InstCarrier20,
+  InstModulator20,
+  InstCarrier40,
+  InstModulator40,
+  InstCarrier60,
+  InstModulator60,
+  InstCarrier80,
+  InstModulator80,
+  InstChannelC0,
+  InstCarrierE0,
+  InstModulatorE0,
 };
 constexpr uint16_t kOffsetBias = 17;  // tune offsets count from this many bytes before the tune
 constexpr int kPatternNumbers = 32;
@@ -49,7 +58,7 @@ std::array<uint8_t, 9> PortamentoSpeed{};
 std::array<uint16_t, 9> PortamentoTarget{};
 
 // The song.
-uint16_t TuneSeg = 0, TuneBase = 0;  // offsets in the tune are from TuneSeg:TuneBase
+uint16_t TuneSeg = 0, TuneBase = 0;       // offsets in the tune are from TuneSeg:TuneBase
 std::array<uint16_t, 32> InstrumentAt{};  // 0: not defined
 uint8_t OrderLength = 0;
 uint16_t OrderListAt = 0, PatternTableAt = 0;
@@ -267,10 +276,8 @@ void TunePlayerInterrupt(pc::Regs& regs) {
   TimerAccumulator = uint16_t(TimerAccumulator + TimerDivisor);
   bool wrapped = TimerAccumulator < before;
   if (!TunePaused && (!SlowTiming || wrapped)) TuneTick();
-  if (wrapped && KeptTimerVector)
-    KeptTimerVector(regs);
-  else
-    pc::Out8(0x20, 0x20);
+  if (wrapped && KeptTimerVector) KeptTimerVector(regs);
+  else pc::Out8(0x20, 0x20);
 }
 
 void SetTimerRate(uint16_t rate_hz) {
@@ -381,8 +388,7 @@ int PlayTune(pc::FarPtr tune) {
   Speed = flags & 0x1F;
   SlowTiming = flags & 0x40;
   if (flags & 0x80) {
-    while (TuneByte(at++) != 0) {
-    }
+    while (TuneByte(at++) != 0) {}
   }
   InstrumentAt.fill(0);
   for (uint8_t number; (number = TuneByte(at++)) != 0;) {

@@ -21,8 +21,8 @@ std::array<uint8_t, 2049> ClipTable{};
 namespace {
 
 constexpr uint8_t kCmdTimeConstant = 0x40, kCmdBlockSize = 0x48, kCmdAutoInitOutput = 0x1C,
-                  kCmdSingleCycleOutput = 0x14, kCmdHaltDma = 0xD0, kCmdSpeakerOn = 0xD1,
-                  kCmdSpeakerOff = 0xD3, kCmdVersion = 0xE1;
+                  kCmdSingleCycleOutput = 0x14, kCmdHaltDma = 0xD0, kCmdSpeakerOn = 0xD1, kCmdSpeakerOff = 0xD3,
+                  kCmdVersion = 0xE1;
 constexpr uint8_t kTimeConstant = 256 - 1000000 / kOutputRate;  // 211
 constexpr uint8_t kDspReady = 0xAA;
 
@@ -159,14 +159,12 @@ bool DspReset() {
 }
 
 void DspWrite(uint8_t value) {
-  for (uint32_t polls = 0; polls < kDspPollLimit && (pc::In8(Dsp.write) & 0x80); ++polls) {
-  }
+  for (uint32_t polls = 0; polls < kDspPollLimit && (pc::In8(Dsp.write) & 0x80); ++polls) {}
   pc::Out8(Dsp.write, value);
 }
 
 uint8_t DspRead() {
-  for (uint32_t polls = 0; polls < kDspPollLimit && !(pc::In8(Dsp.read_status) & 0x80); ++polls) {
-  }
+  for (uint32_t polls = 0; polls < kDspPollLimit && !(pc::In8(Dsp.read_status) & 0x80); ++polls) {}
   return pc::In8(Dsp.read_data);
 }
 
@@ -226,7 +224,8 @@ void StartSoundOutput() {
   uint32_t linear = DmaBufferLinear(Linear(DmaBlock));
   DmaBuffer = pc::FarPtr{uint16_t(linear & 15), uint16_t(linear >> 4)};
   for (int i = 0; i < 512; ++i) pc::Ptr(linear)[i] = 0x80;
-  for (int v = -1024; v <= 1024; ++v) ClipTable[size_t(v + 1024)] = uint8_t((v < -128 ? -128 : v > 127 ? 127 : v) + 128);
+  for (int v = -1024; v <= 1024; ++v)
+    ClipTable[size_t(v + 1024)] = uint8_t((v < -128 ? -128 : v > 127 ? 127 : v) + 128);
   MixBuffer.fill(0);
   FilterState = 0;
   CurrentHalf = 1;

@@ -15,7 +15,7 @@ struct BlasterSettings {
 };
 
 extern uint8_t DspMajor, DspMinor;
-extern bool AutoInit;       // DSP 2.01 and later: auto-initialised DMA, else every block started by hand
+extern bool AutoInit;  // DSP 2.01 and later: auto-initialised DMA, else every block started by hand
 extern bool IrqInstalled;
 extern pc::FarPtr DmaBuffer;  // 512 bytes inside the 1024-byte block, never across a 64 KB page
 extern uint8_t CurrentHalf;   // 1 or 2: the half the next conversion fills

@@ -54,8 +54,7 @@ void DelayedNote(int c) {
   if (s.loop_end > 2)
     StartChannelNote(c, ModSampleHandles[ch.sample], true, 2, s.loop_start, s.loop_end - 1u, RateTable[ch.period],
                      ch.volume);
-  else
-    StartChannelNote(c, ModSampleHandles[ch.sample], false, 2, 2, s.length, RateTable[ch.period], ch.volume);
+  else StartChannelNote(c, ModSampleHandles[ch.sample], false, 2, 2, s.length, RateTable[ch.period], ch.volume);
 }
 
 void ExtendedTick(int c) {
@@ -87,7 +86,8 @@ const std::array<std::array<int8_t, 64>, 3> VibratoTable = BuildVibratoTable();
 
 void BuildRateTable() {
   RateTable.fill(0);
-  for (int p = kMinRatePeriod; p <= kMaxRatePeriod; ++p) RateTable[size_t(p)] = kAmigaClockTimes10 / (10u * uint32_t(p));
+  for (int p = kMinRatePeriod; p <= kMaxRatePeriod; ++p)
+    RateTable[size_t(p)] = kAmigaClockTimes10 / (10u * uint32_t(p));
 }
 
 void TickEffects() {
@@ -144,10 +144,8 @@ void Vibrato(int c) {
 void VolumeSlide(int c, uint8_t p) {
   ModChannel& ch = ModChannels[size_t(c)];
   int volume = ch.volume;
-  if (p & 0x0F)
-    volume = std::max(volume - p, 0);
-  else
-    volume = std::min(volume + (p >> 4), 64);
+  if (p & 0x0F) volume = std::max(volume - p, 0);
+  else volume = std::min(volume + (p >> 4), 64);
   ch.volume = ch.mixer_volume = uint8_t(volume);
   SetChannelVolume(c, ch.volume);
 }
@@ -170,8 +168,8 @@ void StopChannel(int c) { StopVoices(VoiceOf(c)); }
 
 void SetChannelPosition(int c, uint32_t position) { SetVoicePosition(VoiceOf(c), position); }
 
-void StartChannelNote(int c, SampleHandle* sample, bool looping, uint32_t start, uint32_t loop_start,
-                      uint32_t loop_end, uint32_t rate, uint8_t volume) {
+void StartChannelNote(int c, SampleHandle* sample, bool looping, uint32_t start, uint32_t loop_start, uint32_t loop_end,
+                      uint32_t rate, uint8_t volume) {
   uint8_t& level = ChannelLevels[size_t(2 * c + 1)];
   level = uint8_t(std::min(0xFF, level + 0x80));
   ChannelRate[size_t(c)] = rate;

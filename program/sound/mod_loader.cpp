@@ -86,11 +86,13 @@ PatternCell ConvertNote(const uint8_t* b) {
 // over so that the samples behind it are read from their own places.
 void LoadSamples(pc::rt::File& file, const uint8_t* header, const ModHeaderInfo& info) {
   for (int i = 0; i < kModSampleRecords; ++i) {
-    uint32_t stored = i >= 1 && i <= info.samples ? uint32_t(Word(header + kTitleBytes + kSampleEntryBytes * (i - 1) + 22)) * 2 : 0;
+    uint32_t stored =
+        i >= 1 && i <= info.samples ? uint32_t(Word(header + kTitleBytes + kSampleEntryBytes * (i - 1) + 22)) * 2 : 0;
     LoadSample(file, ModSampleHandles[size_t(i)], ModSamples[size_t(i)].length);
     if (stored > ModSamples[size_t(i)].length) {
       uint32_t at = 0;
-      if (!pc::rt::FilePos(file, &at) || !pc::rt::Seek(file, at + stored - ModSamples[size_t(i)].length)) pc::rt::Halt(1);
+      if (!pc::rt::FilePos(file, &at) || !pc::rt::Seek(file, at + stored - ModSamples[size_t(i)].length))
+        pc::rt::Halt(1);
     }
   }
 }

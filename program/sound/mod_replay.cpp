@@ -101,8 +101,7 @@ void NoteStepChannel(int c, const PatternCell& cell) {
   if (!retrigger) return;
   if (sample.loop_end > 2)
     StartChannelNote(c, ModSampleHandles[s], true, start, sample.loop_start, sample.loop_end, rate, volume);
-  else
-    StartChannelNote(c, ModSampleHandles[s], false, start, start, sample.length, rate, volume);
+  else StartChannelNote(c, ModSampleHandles[s], false, start, start, sample.length, rate, volume);
 }
 
 void RowEffectsChannel(int c, const PatternCell& cell) {
@@ -182,19 +181,15 @@ void RowEffectsChannel(int c, const PatternCell& cell) {
           SetChannelVolume(c, ch.volume);
           break;
         case 0xD:
-          if (y > 0)
-            ch.delay = uint8_t(y + 1);
-          else
-            ch.effect = kNoEffect;
+          if (y > 0) ch.delay = uint8_t(y + 1);
+          else ch.effect = kNoEffect;
           break;
         default: break;
       }
       break;
     case 0xF:
-      if (p <= 32)
-        ModSpeed = p;
-      else
-        ModTickIntervalMs = uint8_t((p / 2 + 2500) / p);
+      if (p <= 32) ModSpeed = p;
+      else ModTickIntervalMs = uint8_t((p / 2 + 2500) / p);
       break;
     case kNoEffect: ch.parameter = 0; break;
     default: break;  // 6 needs nothing more; 7 and 8 are not played

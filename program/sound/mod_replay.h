@@ -9,21 +9,21 @@
 #include "program/sound/samples.h"
 
 struct ModChannel {
-  uint8_t volume;          // 0..64
-  uint8_t note;            // 1..48 into a PeriodTable row
+  uint8_t volume;  // 0..64
+  uint8_t note;    // 1..48 into a PeriodTable row
   uint16_t period;
-  uint16_t target;         // of a tone portamento
-  uint8_t sample;          // 0..31
-  uint8_t effect;          // of the current row, kNoEffect when none
+  uint16_t target;  // of a tone portamento
+  uint8_t sample;   // 0..31
+  uint8_t effect;   // of the current row, kNoEffect when none
   uint8_t parameter;
   uint8_t portamento_speed;
-  uint8_t vibrato;         // speed in the high nibble, depth in the low
-  uint8_t waveform;        // bits 0..1 the shape, bit 2 keep the position on new notes
+  uint8_t vibrato;           // speed in the high nibble, depth in the low
+  uint8_t waveform;          // bits 0..1 the shape, bit 2 keep the position on new notes
   uint8_t vibrato_position;  // 0..63
   uint8_t arpeggio_x, arpeggio_y, arpeggio_step;
-  uint8_t delay;           // ticks before the row's running effect starts
+  uint8_t delay;  // ticks before the row's running effect starts
   uint8_t retrigger_counter;
-  uint8_t handled;         // the note step dealt with the row's 9xx or Cxx
+  uint8_t handled;  // the note step dealt with the row's 9xx or Cxx
   uint16_t mixer_volume;
 };
 constexpr uint8_t kNoEffect = 0xFF;
@@ -78,5 +78,5 @@ void SetChannelVolume(int c, uint8_t volume);
 void UpdateChannelVolume(int c);
 void StopChannel(int c);
 void SetChannelPosition(int c, uint32_t position);
-void StartChannelNote(int c, SampleHandle* sample, bool looping, uint32_t start, uint32_t loop_start,
-                      uint32_t loop_end, uint32_t rate, uint8_t volume);
+void StartChannelNote(int c, SampleHandle* sample, bool looping, uint32_t start, uint32_t loop_start, uint32_t loop_end,
+                      uint32_t rate, uint8_t volume);

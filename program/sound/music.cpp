@@ -1,6 +1,5 @@
 #include "program/sound/music.h"
 
-
 #include "program/bank/bank.h"
 #include "pc/core/clock.h"
 #include "pc/runtime/files.h"
@@ -65,8 +64,7 @@ void PlayAdlibEntry(const bank::TuneEntry& entry) {
 void PlayNumberedTune(TuneNumber which, TuneNumber fallback) {
   uint16_t index = IssueTable.TuneNumbers[which];
   uint16_t count = TuneCount();
-  if (!ModulesPlayable() && index < count && IsModule(index))
-    index = IssueTable.TuneNumbers[fallback];
+  if (!ModulesPlayable() && index < count && IsModule(index)) index = IssueTable.TuneNumbers[fallback];
   PlayTuneEntry(index);
 }
 

@@ -101,8 +101,8 @@ void ClearVoices() {
   ActiveVoices = 0;
 }
 
-void StartVoice(SampleHandle* sample, uint8_t id, bool looping, uint32_t start, uint32_t loop_start,
-                uint32_t loop_end, uint32_t rate, uint16_t volume) {
+void StartVoice(SampleHandle* sample, uint8_t id, bool looping, uint32_t start, uint32_t loop_start, uint32_t loop_end,
+                uint32_t rate, uint16_t volume) {
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     if (VoiceActive[size_t(slot)]) continue;
     Voice& v = Voices[size_t(slot)];

@@ -13,7 +13,7 @@ constexpr int kVoiceCount = 8;
 
 struct Voice {
   SampleHandle* sample;
-  uint8_t id;  // a sound effect's number, or 128 + channel for a module channel
+  uint8_t id;        // a sound effect's number, or 128 + channel for a module channel
   int32_t position;  // the next source byte to fetch
   uint32_t loop_start, loop_end;
   bool looping;
@@ -32,8 +32,8 @@ extern uint8_t ActiveVoices;
 extern std::array<int16_t, kBlockSamples> MixBuffer;
 
 void ClearVoices();
-void StartVoice(SampleHandle* sample, uint8_t id, bool looping, uint32_t start, uint32_t loop_start,
-                uint32_t loop_end, uint32_t rate, uint16_t volume);
+void StartVoice(SampleHandle* sample, uint8_t id, bool looping, uint32_t start, uint32_t loop_start, uint32_t loop_end,
+                uint32_t rate, uint16_t volume);
 void StopVoices(uint8_t id);
 bool VoicePlaying(uint8_t id);
 void SetVoiceRate(uint8_t id, uint32_t rate);

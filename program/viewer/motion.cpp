@@ -57,9 +57,7 @@ void PlayTrigger() {
 
 }  // namespace
 
-void WaitBlanks(int count) {
-  WaitDisplays(count);
-}
+void WaitBlanks(int count) { WaitDisplays(count); }
 
 void StepUp(ViewMotion& m) {
   if (m.scan > 0) {
@@ -88,14 +86,17 @@ void MotionChecks(ViewMotion& m) {
   auto at_top = [&] { return AtTop(m); };
   auto at_bottom = [&] { return AtBottom(m) && m.scan == 0; };
   if (KeyHeld[HeldHome] && !DownHeld()) {
-    LongMove(m, m.pos / 5 + m.scan, 0, [&] {
-      if (KeyHeld[HeldHome] && CtrlDown()) {
-        m.pos = 0;
-        m.scan = 0;
-      } else {
-        StepUp(m);
-      }
-    }, at_top);
+    LongMove(
+        m, m.pos / 5 + m.scan, 0,
+        [&] {
+          if (KeyHeld[HeldHome] && CtrlDown()) {
+            m.pos = 0;
+            m.scan = 0;
+          } else {
+            StepUp(m);
+          }
+        },
+        at_top);
   }
   if ((KeyHeld[HeldUp] || KeyHeld[HeldLeft]) && !DownHeld()) {
     StepUp(m);
@@ -104,16 +105,20 @@ void MotionChecks(ViewMotion& m) {
     if (m.redisplay_after_steps) Show(m);
   }
   if (KeyHeld[HeldPgUp] && !DownHeld())
-    LongMove(m, std::min(m.pos / 5 + m.scan, kPageScans), 16, [&] { StepUp(m); }, at_top);
+    LongMove(
+        m, std::min(m.pos / 5 + m.scan, kPageScans), 16, [&] { StepUp(m); }, at_top);
   if (KeyHeld[HeldEnd] && !UpHeld()) {
-    LongMove(m, (m.last - m.pos) / 5 - m.scan, 0, [&] {
-      if (KeyHeld[HeldEnd] && CtrlDown()) {
-        m.scan = 0;
-        m.pos = m.last;
-      } else {
-        StepDown(m);
-      }
-    }, at_bottom);
+    LongMove(
+        m, (m.last - m.pos) / 5 - m.scan, 0,
+        [&] {
+          if (KeyHeld[HeldEnd] && CtrlDown()) {
+            m.scan = 0;
+            m.pos = m.last;
+          } else {
+            StepDown(m);
+          }
+        },
+        at_bottom);
   }
   if ((KeyHeld[HeldDown] || KeyHeld[HeldRight]) && !UpHeld()) {
     StepDown(m);
@@ -122,7 +127,8 @@ void MotionChecks(ViewMotion& m) {
     if (m.redisplay_after_steps) Show(m);
   }
   if (KeyHeld[HeldPgDn] && !UpHeld())
-    LongMove(m, std::min((m.last - m.pos) / 5 - m.scan, kPageScans), 16, [&] { StepDown(m); }, at_bottom);
+    LongMove(
+        m, std::min((m.last - m.pos) / 5 - m.scan, kPageScans), 16, [&] { StepDown(m); }, at_bottom);
   if (MouseMotionY < 0) {
     if (MouseMotionY < -kMouseHand) MouseMotionY = -kMouseHand;
     else MouseMotionY = int16_t(MouseMotionY + 1);

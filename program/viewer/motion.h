@@ -4,10 +4,10 @@
 #include <cstdint>
 
 struct ViewMotion {
-  int32_t pos = 0;      // top screen row * 80
-  uint16_t scan = 0;    // 0..15 scan lines scrolled up
-  int32_t last = 0;     // the position of the last page
-  bool trigger = false; // steps down test the trigger row
+  int32_t pos = 0;       // top screen row * 80
+  uint16_t scan = 0;     // 0..15 scan lines scrolled up
+  int32_t last = 0;      // the position of the last page
+  bool trigger = false;  // steps down test the trigger row
   void (*redisplay)() = nullptr;
   bool redisplay_after_steps = false;  // the hit view shows each single step itself
   bool redisplayed = false;            // set by the redisplay hook during a pass

@@ -34,8 +34,7 @@ void DrawBox(int column, int row, std::string_view text, uint8_t text_attribute)
 }
 
 void WaitAnyKey() {
-  while (pc::con::ReadKey() == 0) {
-  }
+  while (pc::con::ReadKey() == 0) {}
 }
 
 // The file exists when it opens, and also when DOS knows its attributes but will not let us read it:
@@ -67,10 +66,8 @@ void ShowName(const std::string& name) {
   WriteCells(ScreenCell(42, 13), ".", 0x07);
   WriteCells(ScreenCell(43, 13), extension, 0x07);
   WriteCells(ScreenCell(43 + int(extension.size()), 13), std::string(kMaxExtension - extension.size(), '_'), 0x08);
-  if (!extension.empty() || (!name.empty() && name.back() == '.'))
-    pc::con::GotoXY(43 + int(extension.size()), 13);
-  else
-    pc::con::GotoXY(34 + int(base.size()), 13);
+  if (!extension.empty() || (!name.empty() && name.back() == '.')) pc::con::GotoXY(43 + int(extension.size()), 13);
+  else pc::con::GotoXY(34 + int(base.size()), 13);
 }
 
 // The key of the file-name box; the dialog fades in while it waits.

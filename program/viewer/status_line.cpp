@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr char kStatusText[] =
-    " [                                                   ]  [F1]=Options [S]=Search ";
+constexpr char kStatusText[] = " [                                                   ]  [F1]=Options [S]=Search ";
 static_assert(sizeof(kStatusText) - 1 == 80);
 
 constexpr int kTrackFirst = 2, kTrackLast = 52;

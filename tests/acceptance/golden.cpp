@@ -74,8 +74,7 @@ uint64_t PixelHash(const Image& image) {
 
 std::string CheckGolden(const std::string& name, const Image& image) {
   const std::string seen = Hex(PixelHash(image));
-  if (!Blessing() && !fs::exists(kHashes))
-    return "no " + kHashes.string() + "; record the hashes with ZEB_BLESS=1";
+  if (!Blessing() && !fs::exists(kHashes)) return "no " + kHashes.string() + "; record the hashes with ZEB_BLESS=1";
   LockedFile file(kHashes);
   if (!file.ok()) return "cannot open " + kHashes.string();
   std::istringstream lines(file.Read());

@@ -44,5 +44,4 @@ RunResult RunIssue(const std::string& script, const std::vector<std::string>& ar
   return r;
 }
 
-
 }  // namespace acceptance

@@ -85,8 +85,8 @@ TEST_F(PictureRun, MenuItemPicturesInTheModeTheirSizeCallsFor) {
     int width, height;
   };
   const Case cases[] = {
-      {"Editorial, before (320x200)", "key 1 Enter\n", "13h", root.PictureBeforeOffset[0],
-       root.PictureBeforeSize[0], 320, 200},
+      {"Editorial, before (320x200)", "key 1 Enter\n", "13h", root.PictureBeforeOffset[0], root.PictureBeforeSize[0],
+       320, 200},
       {"Music charts, before (320x240)", "key B Enter\n", "modex", root.PictureBeforeOffset[left + 1],
        root.PictureBeforeSize[left + 1], 320, 240},
       {"Party report, after (640x480)",

@@ -19,7 +19,7 @@ std::string BankBytes(const std::string& issue, const bank::IssueTable& table, u
 
 struct GifImage {
   int width = 0, height = 0;
-  std::vector<uint8_t> indices;  // row by row
+  std::vector<uint8_t> indices;        // row by row
   std::array<uint8_t, 768> palette{};  // the global colour table, 8 bits a component
 };
 

@@ -57,7 +57,13 @@ TEST(MenuRecordLayout, FieldPlaces) {
     uint32_t value;
   };
   const Place places[] = {
-      {0, 2, 9},  {2, 2, 9},  {4, 2, 12}, {6, 2, 7}, {8, 2, 30}, {10, 2, 52}, {12, 2, 26},
+      {0, 2, 9},
+      {2, 2, 9},
+      {4, 2, 12},
+      {6, 2, 7},
+      {8, 2, 30},
+      {10, 2, 52},
+      {12, 2, 26},
       {14, 4, 0x01000000},           // offset[0], the menu screen
       {14 + 32 * 4, 4, 0x01000020},  // offset[32]
       {146, 4, 0x02000000},          // size[0]
@@ -105,9 +111,9 @@ TEST(SectionTableLayout, FieldPlacesAndRoundTrip) {
   EXPECT_EQ(bank::kSectionTableSize, 255u);
   EXPECT_EQ(b[0], 10);  // title length byte, then 15 characters of room
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[1]), 10), "24.12.1994");
-  EXPECT_EQ(b[16], 6);                // entry 1: name length, 12 characters of room
-  EXPECT_EQ(Le(b, 16 + 13, 4), 1u);   // then its offset
-  EXPECT_EQ(b[16 + 17 * 12], 7);      // entry 13
+  EXPECT_EQ(b[16], 6);               // entry 1: name length, 12 characters of room
+  EXPECT_EQ(Le(b, 16 + 13, 4), 1u);  // then its offset
+  EXPECT_EQ(b[16 + 17 * 12], 7);     // entry 13
   EXPECT_EQ(Le(b, 16 + 17 * 12 + 13, 4), 12001u);
   for (size_t i = 237; i < 251; ++i) EXPECT_EQ(b[i], 0) << "spare byte " << i;
   EXPECT_EQ(Le(b, 251, 4), 22081u);
@@ -159,6 +165,7 @@ TEST(IssueTableLayout, FieldPlaces) {
     size_t at, bytes;
     uint32_t value;
   };
+  // clang-format off
   const Place places[] = {
       {1303, 4, 3840},  // the root menu's ticker
       {1311, 1, 6},     // issue name length
@@ -180,6 +187,7 @@ TEST(IssueTableLayout, FieldPlaces) {
       {2179 + 3 * 255, 1, 9},         // section 4 title length
       {2179 + 3 * 255 + 251, 4, 777},  // its text size
   };
+  // clang-format on
   for (const Place& p : places) EXPECT_EQ(Le(b, p.at, p.bytes), p.value) << "at " << p.at;
 }
 

@@ -17,9 +17,7 @@
 
 namespace banktest {
 
-inline void BootWith(std::string_view options = {}) {
-  testsupport::BootMachine(options);
-}
+inline void BootWith(std::string_view options = {}) { testsupport::BootMachine(options); }
 
 inline bool DosReady() { return bool(pc::GetVector(0x21)); }
 // Without the adapter the input status port floats at FFh and a retrace wait would never end.

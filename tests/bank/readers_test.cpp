@@ -143,8 +143,7 @@ TEST_F(Reader, AShortTextLeavesNoRowOfTheTextBeforeItOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, TextSizes,
-                         ::testing::Values(0u, 1u, 159u, 160u, 32000u, 63999u, 64000u, 64001u, 128000u,
-                                           150001u));
+                         ::testing::Values(0u, 1u, 159u, 160u, 32000u, 63999u, 64000u, 64001u, 128000u, 150001u));
 
 class CharSizes : public Reader, public ::testing::WithParamInterface<uint32_t> {};
 
@@ -265,13 +264,41 @@ TEST_F(Reader, ReadsPastTheEndOfTheFileAreFatal) {
   };
   const uint32_t past = uint32_t(bank_.size()) + 10;
   const Case cases[] = {
-      {"text cut short", [&] { SeekBank(at); ReadTextScreen(WorkBuffer, 1001); }},
-      {"text in a second chunk", [&] { SeekBank(0); ReadTextScreen(WorkBuffer, 64001); }},
-      {"characters cut short", [&] { SeekBank(at + 500); ReadCharScreen(WorkBuffer, 501); }},
-      {"keyed text cut short", [&] { SeekBank(at); ReadKeyedScreen(WorkBuffer, "k", 2000); }},
-      {"section number missing", [&] { SeekBank(at); ReadSectionText(1000); }},
-      {"menu record past the end", [&] { MenuRecord m; ReadMenuRecord(past, m); }},
-      {"menu record cut short", [&] { MenuRecord m; ReadMenuRecord(at, m); }},
+      {"text cut short",
+       [&] {
+         SeekBank(at);
+         ReadTextScreen(WorkBuffer, 1001);
+       }},
+      {"text in a second chunk",
+       [&] {
+         SeekBank(0);
+         ReadTextScreen(WorkBuffer, 64001);
+       }},
+      {"characters cut short",
+       [&] {
+         SeekBank(at + 500);
+         ReadCharScreen(WorkBuffer, 501);
+       }},
+      {"keyed text cut short",
+       [&] {
+         SeekBank(at);
+         ReadKeyedScreen(WorkBuffer, "k", 2000);
+       }},
+      {"section number missing",
+       [&] {
+         SeekBank(at);
+         ReadSectionText(1000);
+       }},
+      {"menu record past the end",
+       [&] {
+         MenuRecord m;
+         ReadMenuRecord(past, m);
+       }},
+      {"menu record cut short",
+       [&] {
+         MenuRecord m;
+         ReadMenuRecord(at, m);
+       }},
       {"string past the end", [&] { ReadBankString(past, 10); }},
       {"string cut short", [&] { ReadBankString(at + 995, 10); }},
   };
@@ -318,11 +345,36 @@ TEST_F(Reader, ItemsOutsideTheBankAreReadErrors) {
       {"item wrapping past 2^32", [&] { SeekBankItem(0xFFFFF000u, 0x2000, 16); }, "File Read Error"},
       {"item inside", [&] { SeekBankItem(text_at, 160, 160); }, "(no Fatal)"},
       {"item one byte too long", [&] { SeekBankItem(end - 16, 0, 17); }, "File Read Error"},
-      {"text running past the end", [&] { SeekBank(text_at); ReadTextScreen(WorkBuffer, end - text_at + 1); }, "File Read Error"},
-      {"text of 2^32 - 1 bytes", [&] { SeekBank(text_at); ReadCharScreen(WorkBuffer, 0xFFFFFFFFu); }, "File Read Error"},
-      {"section text with no number behind", [&] { SeekBank(end - 160); ReadSectionText(160); }, "File Read Error"},
-      {"menu of 33 + 1 items", [&] { MenuRecord m; ReadMenuRecord(crowded_at, m); }, "File Read Error"},
-      {"menu of 16 + 16 items", [&] { MenuRecord m; ReadMenuRecord(full_at, m); }, "(no Fatal)"},
+      {"text running past the end",
+       [&] {
+         SeekBank(text_at);
+         ReadTextScreen(WorkBuffer, end - text_at + 1);
+       },
+       "File Read Error"},
+      {"text of 2^32 - 1 bytes",
+       [&] {
+         SeekBank(text_at);
+         ReadCharScreen(WorkBuffer, 0xFFFFFFFFu);
+       },
+       "File Read Error"},
+      {"section text with no number behind",
+       [&] {
+         SeekBank(end - 160);
+         ReadSectionText(160);
+       },
+       "File Read Error"},
+      {"menu of 33 + 1 items",
+       [&] {
+         MenuRecord m;
+         ReadMenuRecord(crowded_at, m);
+       },
+       "File Read Error"},
+      {"menu of 16 + 16 items",
+       [&] {
+         MenuRecord m;
+         ReadMenuRecord(full_at, m);
+       },
+       "(no Fatal)"},
   };
   for (const Case& c : cases) EXPECT_EQ(FatalOf(c.call), c.fatal) << c.name;
 }

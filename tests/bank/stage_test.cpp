@@ -48,13 +48,12 @@ TEST_P(StageStartUp, ChecksTheDriverAndTheFreeMemory) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FreeKb, StageStartUp,
-    ::testing::Values(StartUpCase{"xms=none", "This program requires XMS."},
-                      StartUpCase{"xms=0", "This program requires 313 kb more XMS."},
-                      StartUpCase{"xms=300", "This program requires 13 kb more XMS."},
-                      StartUpCase{"xms=312", "This program requires 1 kb more XMS."},
-                      StartUpCase{"xms=313", nullptr}, StartUpCase{"xms=16384", nullptr}));
+INSTANTIATE_TEST_SUITE_P(FreeKb, StageStartUp,
+                         ::testing::Values(StartUpCase{"xms=none", "This program requires XMS."},
+                                           StartUpCase{"xms=0", "This program requires 313 kb more XMS."},
+                                           StartUpCase{"xms=300", "This program requires 13 kb more XMS."},
+                                           StartUpCase{"xms=312", "This program requires 1 kb more XMS."},
+                                           StartUpCase{"xms=313", nullptr}, StartUpCase{"xms=16384", nullptr}));
 
 TEST_F(Stage, ExitProcedureFreesTheStageAndPutsThePreviousBack) {
   Start("xms=1000");
@@ -195,8 +194,8 @@ TEST(XmsCalls, RegisterConventions) {
   move.DestOffset = 0x00ABCDEF;
   XmsMove(move);
   EXPECT_EQ(calls.back().ah, 0x0B);
-  const std::vector<uint8_t> layout = {0x02, 0x00, 0x01, 0x00,  0x00, 0x00,  0x10, 0x00,
-                                       0x45, 0x23, 0x34, 0x12,  0xEF, 0xCD, 0xAB, 0x00};
+  const std::vector<uint8_t> layout = {0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x45, 0x23, 0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x00};
   EXPECT_EQ(move_seen, layout);
 
   // Enough in total but no block that large: the shortage is told against the largest block.

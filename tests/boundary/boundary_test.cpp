@@ -81,7 +81,8 @@ std::string Describe(const std::vector<Finding>& found) {
 
 const std::regex kHostInclude(
     R"(#\s*include\s*[<"](SDL|cstdio|stdio\.h|chrono|thread|unistd\.h|sys/|fcntl\.h|pthread\.h|spawn\.h|dirent\.h|time\.h|ctime|iostream|fstream|filesystem|signal\.h|csignal|frontends/))");
-const std::regex kHostCall(R"((^|[^\w.>:]|std::)(getenv|fopen|printf|fprintf|puts|time|exit|system|popen|sleep|usleep)\s*\()");
+const std::regex kHostCall(
+    R"((^|[^\w.>:]|std::)(getenv|fopen|printf|fprintf|puts|time|exit|system|popen|sleep|usleep)\s*\()");
 
 }  // namespace
 

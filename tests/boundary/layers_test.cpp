@@ -73,8 +73,7 @@ std::vector<Violation> CheckFile(const std::string& path, const std::string& tex
     if (!std::regex_search(line, m, kInclude)) continue;
     Room to = RoomOf(m[1].str());
     if (to.floor < 0 || to.folder == from.folder) continue;
-    if (from.floor < 0)
-      found.push_back({path, n, "the folder stands on no floor of the table"});
+    if (from.floor < 0) found.push_back({path, n, "the folder stands on no floor of the table"});
     else if (to.floor > from.floor)
       found.push_back({path, n, "includes " + m[1].str() + ", a floor up (" + to.folder + ")"});
     else if (to.floor == from.floor)
@@ -143,6 +142,8 @@ TEST(Layers, CatchesUpwardAndSidewaysIncludes) {
   for (const auto& c : cases) {
     auto found = CheckFile(c.file, c.text);
     ASSERT_EQ(found.size(), c.violations) << c.file << ": " << c.text;
-    if (!found.empty()) { EXPECT_EQ(found[0].line, c.line) << c.text; }
+    if (!found.empty()) {
+      EXPECT_EQ(found[0].line, c.line) << c.text;
+    }
   }
 }

@@ -88,6 +88,7 @@ class IssueBrowse : public ::testing::Test {
       return false;
     }
   };
+
  protected:
   Shot Picture(const std::string& name) {
     Shot shot;
@@ -111,12 +112,12 @@ TEST_F(IssueBrowse, StatusLineClockAndTheHighlightsWrapRules) {
                         "expect text \"[00:00:0\"\n"
                         "dump first.txt\n"
                         "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
-                        "key Up\nwait 300ms\nscreenshot up.png\n"          // 1 -> 6
-                        "key Down\nwait 300ms\nscreenshot down.png\n"      // 6 -> 1
+                        "key Up\nwait 300ms\nscreenshot up.png\n"                 // 1 -> 6
+                        "key Down\nwait 300ms\nscreenshot down.png\n"             // 6 -> 1
                         "key Right Left 7\nwait 300ms\nscreenshot ignored.png\n"  // nothing moves
-                        "key PgDn\nwait 300ms\nscreenshot pgdn.png\n"      // 1 -> 6
+                        "key PgDn\nwait 300ms\nscreenshot pgdn.png\n"             // 1 -> 6
                         "key 3\nwait 300ms\nscreenshot three.png\n"
-                        "key PgUp\nwait 300ms\nscreenshot pgup.png\n"      // 3 -> 1
+                        "key PgUp\nwait 300ms\nscreenshot pgup.png\n"  // 3 -> 1
                         "key End\nkey Home\nwait 300ms\nscreenshot home.png\n");
   ASSERT_EQ(run.status, 0) << run.err;
   std::string first = Dump("first.txt");
@@ -125,7 +126,7 @@ TEST_F(IssueBrowse, StatusLineClockAndTheHighlightsWrapRules) {
     const char* shot;
     int row;
   };
-  const Case cases[] = {{"up.png", 15},   {"down.png", 10}, {"ignored.png", 10}, {"pgdn.png", 15},
+  const Case cases[] = {{"up.png", 15},    {"down.png", 10}, {"ignored.png", 10}, {"pgdn.png", 15},
                         {"three.png", 12}, {"pgup.png", 10}, {"home.png", 10}};
   for (const Case& c : cases) {
     Shot shot = Picture(c.shot);
@@ -137,28 +138,29 @@ TEST_F(IssueBrowse, StatusLineClockAndTheHighlightsWrapRules) {
 }
 
 TEST_F(IssueBrowse, EscIsIgnoredWhileTheMenuFadesIn) {
-  RunResult run = Start("until text \"Press F1 for Options\" within 10s\n"
-                  "key Esc\n"
-                  "wait 2s\n"
-                  "expect text \"CONTENTS\"\n"
-                  "key Esc\n"
-                  "wait 2s\n"
-                  "expect no text \"CONTENTS\"\n");
+  RunResult run = Start(
+      "until text \"Press F1 for Options\" within 10s\n"
+      "key Esc\n"
+      "wait 2s\n"
+      "expect text \"CONTENTS\"\n"
+      "key Esc\n"
+      "wait 2s\n"
+      "expect no text \"CONTENTS\"\n");
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST_F(IssueBrowse, VisitedMarksStayAfterLeavingAndEnteringAMenuAgain) {
   // Reviews (left item 3) holds the five reviews; its items stand at column 24 from row 11.
   RunResult run = Start(std::string(kMenuUp) +
-                  "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
-                  "screenshot before.png\n"
-                  "key 2 Enter\nuntil text \"[F1]=Options\" within 5s\nwait 1s\nkey Esc\n"
-                  "until text \"R E V I E W S\" within 5s\nwait 2s\n"
-                  "screenshot returned.png\n"
-                  "key Esc\nuntil text \"CONTENTS\" within 5s\nwait 2s\n"
-                  "screenshot root.png\n"
-                  "key Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
-                  "screenshot again.png\n");
+                        "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
+                        "screenshot before.png\n"
+                        "key 2 Enter\nuntil text \"[F1]=Options\" within 5s\nwait 1s\nkey Esc\n"
+                        "until text \"R E V I E W S\" within 5s\nwait 2s\n"
+                        "screenshot returned.png\n"
+                        "key Esc\nuntil text \"CONTENTS\" within 5s\nwait 2s\n"
+                        "screenshot root.png\n"
+                        "key Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
+                        "screenshot again.png\n");
   ASSERT_EQ(run.status, 0) << run.err;
   Shot before = Picture("before.png"), returned = Picture("returned.png"), root = Picture("root.png"),
        again = Picture("again.png");
@@ -172,27 +174,28 @@ TEST_F(IssueBrowse, VisitedMarksStayAfterLeavingAndEnteringAMenuAgain) {
 
 TEST_F(IssueBrowse, TheMouseMovesOpensAndLeaves) {
   RunResult run = Start(std::string(kMenuUp) +
-                  "click left 60 18\n"  // right item 7: Extras
-                  "until text \"E X T R A S\" within 5s\nwait 2s\n"
-                  "click right 40 5\n"
-                  "until text \"CONTENTS\" within 5s\nwait 2s\n"
-                  "screenshot back.png\n"
-                  "click left 30 1\n"
-                  "until text \"OPTIONS\" within 5s\nwait 1s\n"
-                  "click right 40 10\n"
-                  "until text \"CONTENTS\" within 5s\nwait 2s\n"
-                  "click right 40 10\nwait 3s\n"
-                  "expect no text \"CONTENTS\"\n");
+                        "click left 60 18\n"  // right item 7: Extras
+                        "until text \"E X T R A S\" within 5s\nwait 2s\n"
+                        "click right 40 5\n"
+                        "until text \"CONTENTS\" within 5s\nwait 2s\n"
+                        "screenshot back.png\n"
+                        "click left 30 1\n"
+                        "until text \"OPTIONS\" within 5s\nwait 1s\n"
+                        "click right 40 10\n"
+                        "until text \"CONTENTS\" within 5s\nwait 2s\n"
+                        "click right 40 10\nwait 3s\n"
+                        "expect no text \"CONTENTS\"\n");
   ASSERT_EQ(run.status, 0) << run.err;
   Shot back = Picture("back.png");
   EXPECT_TRUE(Highlighted(back, 57, 18));  // the highlight stayed where the click put it
-  EXPECT_TRUE(back.CellLit(54, 18));      // and the item carries its mark
+  EXPECT_TRUE(back.CellLit(54, 18));       // and the item carries its mark
 }
 
 // With mouse support off the driver's cursor stays away until the reader moves the mouse: the first
 // menu shows exactly what a machine without a mouse shows.
 TEST_F(IssueBrowse, TheMouseCursorWaitsForTheReadersMotion) {
-  const std::string script = std::string(kMenuUp) + "screenshot still.png\nmouse 6 0\nwait 200ms\nscreenshot moved.png\n";
+  const std::string script =
+      std::string(kMenuUp) + "screenshot still.png\nmouse 6 0\nwait 200ms\nscreenshot moved.png\n";
   RunResult without = Start(script, {"/nointro", "--clock=2026-01-01T12:00:00", "--machine=mouse=off"});
   ASSERT_EQ(without.status, 0) << without.err;
   fs::rename(dir_ / "still.png", dir_ / "no-mouse-still.png");
@@ -209,19 +212,19 @@ TEST_F(IssueBrowse, TheMouseCursorWaitsForTheReadersMotion) {
 
 TEST_F(IssueBrowse, LockedCornerRefusesAWrongPasswordAndOpensForTheRightOne) {
   RunResult run = Start(std::string(kMenuUp) +
-                  "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
-                  "key 4 Enter\nuntil text \"Enter Password\" within 5s\n"
-                  "expect text \"( Hint : Clear 30 lines in the block game )\"\n"
-                  "type \"stripez\"\nexpect text \"STRIPEZ\"\nkey Enter\n"
-                  "until text \"E X T R A S\" within 5s\nwait 2s\n"
-                  "key Enter\nuntil text \"Enter Password\" within 5s\n"
-                  "type \"stripes\"\nkey Enter\n"
-                  "until text \"S E C R E T\" within 5s\nwait 2s\n"
-                  "key 3 Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
-                  "key 5 Enter\nuntil text \"Enter Password\" within 5s\n"
-                  "expect no text \"Hint\"\n"
-                  "type \"Zebra\"\nexpect text \"Zebra\"\nkey Enter\n"
-                  "until text \"If you can read this, you found the key.\" within 5s\n");
+                        "key G Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
+                        "key 4 Enter\nuntil text \"Enter Password\" within 5s\n"
+                        "expect text \"( Hint : Clear 30 lines in the block game )\"\n"
+                        "type \"stripez\"\nexpect text \"STRIPEZ\"\nkey Enter\n"
+                        "until text \"E X T R A S\" within 5s\nwait 2s\n"
+                        "key Enter\nuntil text \"Enter Password\" within 5s\n"
+                        "type \"stripes\"\nkey Enter\n"
+                        "until text \"S E C R E T\" within 5s\nwait 2s\n"
+                        "key 3 Enter\nuntil text \"E X T R A S\" within 5s\nwait 2s\n"
+                        "key 5 Enter\nuntil text \"Enter Password\" within 5s\n"
+                        "expect no text \"Hint\"\n"
+                        "type \"Zebra\"\nexpect text \"Zebra\"\nkey Enter\n"
+                        "until text \"If you can read this, you found the key.\" within 5s\n");
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
@@ -261,8 +264,7 @@ constexpr const char* kBrightnessUp =
     "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
     "key 6 Right Right\nwait 500ms\nkey Esc\n"
     "until text \"CONTENTS\" within 5s\nwait 2s\nkey Esc\nwait 3s\n";
-constexpr const char* kShowOptions =
-    "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\ndump options.txt\n";
+constexpr const char* kShowOptions = "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\ndump options.txt\n";
 
 std::string BrightnessRow(const std::string& dump) {
   size_t at = dump.find("Brightness");
@@ -275,8 +277,8 @@ TEST_F(IssueBrowse, TheBrightnessSurvivesARestartAndDefaultPutsItBack) {
   RunResult first = Start(std::string(kMenuUp) + kShowOptions + "key Esc\nwait 2s\n" + kBrightnessUp);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness7);
-  EXPECT_TRUE(fs::status(issue_).permissions() == (fs::perms::owner_all | fs::perms::group_read |
-                                                    fs::perms::group_exec));
+  EXPECT_TRUE(fs::status(issue_).permissions() ==
+              (fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec));
 
   RunResult second = Start(std::string(kMenuUp) + kShowOptions);
   ASSERT_EQ(second.status, 0) << second.err;
@@ -302,10 +304,10 @@ TEST_F(IssueBrowse, SavingTheSettingsNeverTakesTheFileOverNorCutsALink) {
     fs::permissions(issue_, fs::perms(0775));
     fs::permissions(dir_, fs::perms(0775));
   }
-  struct stat before{};
+  struct stat before {};
   ASSERT_EQ(stat(issue_.c_str(), &before), 0);
   auto same_file = [&](const char* what) {
-    struct stat now{};
+    struct stat now {};
     ASSERT_EQ(stat(issue_.c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, before.st_ino) << what;
     EXPECT_EQ(now.st_uid, before.st_uid) << what;
@@ -341,8 +343,9 @@ TEST_F(IssueBrowse, AKillAtAnyMomentOfTheSavesLeavesTheIssueWholeAndNothingBehin
     script += "key F1\nuntil text \"OPTIONS\" within 5s\nkey 6 Right\nkey Esc\nuntil text \"CONTENTS\" within 5s\n";
   std::ofstream(dir_ / "saves.txt") << script;
   for (int round = 0; round < 12; ++round) {
-    testsupport::Child run(
-        issue_, {"--video=none", "--speed=fast", "--script=" + (dir_ / "saves.txt").string(), "/nointro"}, {.directory = dir_});
+    testsupport::Child run(issue_,
+                           {"--video=none", "--speed=fast", "--script=" + (dir_ / "saves.txt").string(), "/nointro"},
+                           {.directory = dir_});
     usleep(useconds_t(40000 + round * 23000));
     run.Kill();
     std::string now = ReadWholeFile(issue_);
@@ -363,9 +366,10 @@ TEST_F(IssueBrowse, AReadOnlyIssueKeepsWorkingAndKeepsItsValues) {
   fs::permissions(issue_, fs::perms::owner_read | fs::perms::owner_exec);
   std::string before = ReadWholeFile(issue_);
   RunResult changed = Start(std::string(kMenuUp) +
-                      "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
-                      "key 6 Right Right\nwait 500ms\nkey Esc\n"
-                      "until text \"CONTENTS\" within 5s\nwait 2s\n" + kShowOptions);
+                            "click left 30 1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
+                            "key 6 Right Right\nwait 500ms\nkey Esc\n"
+                            "until text \"CONTENTS\" within 5s\nwait 2s\n" +
+                            kShowOptions);
   ASSERT_EQ(changed.status, 0) << changed.err;
   EXPECT_EQ(BrightnessRow(Dump("options.txt")), kBrightness9);  // in effect for this run
   EXPECT_EQ(ReadWholeFile(issue_), before);
@@ -382,11 +386,12 @@ std::string RowOf(const std::string& dump, const std::string& label) {
 }
 
 TEST_F(IssueBrowse, TheOptionsEntriesChangeTheirValuesAndGreyWhatDoesNotApply) {
-  RunResult run = Start(std::string(kMenuUp) + "key F1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
+  RunResult run = Start(std::string(kMenuUp) +
+                        "key F1\nuntil text \"OPTIONS\" within 5s\nwait 1s\n"
                         "screenshot browser.png\ndump opened.txt\n"
                         "key 4 Right 5 Enter 7 Right 3 Right\nwait 500ms\n"
                         "key 1 Right Right Right Right Enter\nwait 500ms\n"  // 12 -> 16 -> 0
-                        "key Up\nwait 300ms\nscreenshot up.png\n"  // from 1 to the last entry, 11
+                        "key Up\nwait 300ms\nscreenshot up.png\n"            // from 1 to the last entry, 11
                         "dump changed.txt\n"
                         "key Enter\nuntil text \"CONTENTS\" within 5s\nwait 2s\n"
                         "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"

@@ -16,6 +16,7 @@ struct MoveCase {
 };
 
 TEST(MenuSelection, EveryInputOfTheTable) {
+  // clang-format off
   const MoveCase cases[] = {
       {kInputHome, 7, 9, 9, 1},     {kInputEnd, 3, 9, 9, 18},
       {kInputUp, 1, 9, 9, 18},      {kInputUp, 5, 9, 9, 4},
@@ -31,6 +32,7 @@ TEST(MenuSelection, EveryInputOfTheTable) {
       {'0', 3, 9, 9, 3},            {'9', 1, 9, 9, 9},           {'7', 1, 6, 0, 1},
       {'3', 1, 6, 0, 3},            {kInputF1, 4, 9, 9, 4},      {kInputEnter, 4, 9, 9, 4},
   };
+  // clang-format on
   for (const MoveCase& c : cases) {
     EXPECT_EQ(MoveMenuSelection(c.input, c.from, c.left, c.right), c.expected)
         << "input " << c.input << " from " << c.from << " in " << c.left << "+" << c.right;
@@ -56,11 +58,13 @@ TEST(MenuHitTest, ItemsStatusLineAndElsewhere) {
   struct Case {
     int column, row, input, item;
   };
+  // clang-format off
   const Case cases[] = {
       {40, 1, kInputF1, 0},    {7, 12, kInputEnter, 1},  {36, 20, kInputEnter, 9}, {37, 12, kInputNone, 0},
       {6, 12, kInputNone, 0},  {7, 21, kInputNone, 0},   {52, 12, kInputEnter, 10}, {77, 20, kInputEnter, 18},
       {78, 20, kInputNone, 0}, {60, 11, kInputNone, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MenuHit hit = HitTestMenu(g, uint16_t((c.column - 1) * 8 + 3), uint16_t((c.row - 1) * 8 + 5));
     EXPECT_EQ(hit.input, c.input) << c.column << "," << c.row;

@@ -25,9 +25,10 @@ TEST(OptionsFade, OpeningFromAMenuOrAnArticleStartsBlack) {
   };
   const Case cases[] = {
       {"menu", "until text \"Press F1 for Options\" within 10s\nwait 2s\n"},
-      {"article", "until text \"Press F1 for Options\" within 10s\nwait 2s\n"
-                  "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
-                  "key 2 Enter\nuntil text \"[F1]=Options\" within 5s\nwait 2s\n"},
+      {"article",
+       "until text \"Press F1 for Options\" within 10s\nwait 2s\n"
+       "key 3 Enter\nuntil text \"R E V I E W S\" within 5s\nwait 2s\n"
+       "key 2 Enter\nuntil text \"[F1]=Options\" within 5s\nwait 2s\n"},
   };
   for (const Case& c : cases) {
     testsupport::TempFolder dir("zeb-issue-test");
@@ -36,9 +37,9 @@ TEST(OptionsFade, OpeningFromAMenuOrAnArticleStartsBlack) {
     testsupport::WriteWholeFile(dir / "run.scn", std::string(c.to_f1) +
                                                      "key F1\nuntil text \"OPTIONS\" within 5s\nwait 1f\n"
                                                      "screenshot early.png\nwait 2s\nscreenshot late.png\n");
-    testsupport::ChildRun run = testsupport::RunChild(
-        dir / "ZEB-29", {"--video=none", "--speed=fast", "--script=run.scn", "/nointro"}, std::chrono::seconds(120),
-        {.directory = dir.Path()});
+    testsupport::ChildRun run =
+        testsupport::RunChild(dir / "ZEB-29", {"--video=none", "--speed=fast", "--script=run.scn", "/nointro"},
+                              std::chrono::seconds(120), {.directory = dir.Path()});
     ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
     testsupport::Image early, late;
     ASSERT_TRUE(testsupport::ReadPng(dir / "early.png", early)) << c.name;

@@ -13,9 +13,7 @@
 
 namespace {
 
-void BootWith(std::string_view options) {
-  testsupport::BootMachine(options);
-}
+void BootWith(std::string_view options) { testsupport::BootMachine(options); }
 
 bool VgaReady() { return pc::In8(0x3DA) != 0xFF; }
 
@@ -44,11 +42,13 @@ TEST(VideoBiosCalls, VgaPresentAnswers) {
     uint8_t al, bl;
     bool vga;
   };
+  // clang-format off
   const Answer answers[] = {
       {0x1A, 8, true}, {0x1A, 7, true}, {0x1A, 4, false},  // EGA colour display
       {0x1A, 2, false}, {0x1A, 0, false}, {0x00, 8, false},  // function unsupported
       {0x12, 8, false},
   };
+  // clang-format on
   for (const Answer& a : answers) {
     uint16_t asked = 0;
     pc::SetVector(0x10, [&](pc::Regs& r) {
@@ -135,8 +135,7 @@ TEST_F(OnTheAdapter, WaitDisplaysCountsTheStartsOfBlankingIntervals) {
   WaitDisplays(1);
   EXPECT_NEAR(double(pc::Now() - start), pc::kPitHz * 800 / 25175000.0, 1.5) << "one scan line";
   WaitDisplays(400);
-  EXPECT_NEAR(double(pc::Now() - start), pc::kPitHz / 70.09 + pc::kPitHz * 800 / 25175000.0, 2.5)
-      << "a frame on";
+  EXPECT_NEAR(double(pc::Now() - start), pc::kPitHz / 70.09 + pc::kPitHz * 800 / 25175000.0, 2.5) << "a frame on";
   pc::PassTime(1);  // a look rather than the next read of a poll, which would run on to the display
   EXPECT_TRUE(pc::In8(0x3DA) & 0x01) << "in a blanking interval on return";
 }

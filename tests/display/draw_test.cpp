@@ -53,12 +53,12 @@ const ClipCase kClipCases[] = {
     {0, 0, 0, 0, true, 0, 0, 0, 0},
     {319, 199, 319, 199, true, 319, 199, 319, 199},
     {315, 195, 400, 400, true, 315, 195, 319, 199},
-    {-5, 10, -1, 20, false},     // x2 negative
-    {10, -5, 20, -1, false},     // y2 negative
-    {10, 200, 20, 300, false},   // y1 below the page
-    {320, 10, 330, 20, false},   // x1 right of the page
+    {-5, 10, -1, 20, false},    // x2 negative
+    {10, -5, 20, -1, false},    // y2 negative
+    {10, 200, 20, 300, false},  // y1 below the page
+    {320, 10, 330, 20, false},  // x1 right of the page
     {-100, 50, 5, 60, true, 0, 50, 5, 60},
-    {40, 30, 39, 40, false},     // empty box
+    {40, 30, 39, 40, false},  // empty box
     {-32768, -32768, 32767, 32767, true, 0, 0, 319, 199},
 };
 
@@ -160,12 +160,12 @@ TEST_F(Draw, PutImageClipping) {
   std::vector<uint8_t> image = Image(w, h);
   const PutCase cases[] = {
       {10, 20, 10, 20, 17, 24, 0, 0},
-      {319, 0, 319, 0, 319, 4, 0, 0},       // one column
-      {320, 0, 0, 0, -1, -1, 0, 0},         // nothing
+      {319, 0, 319, 0, 319, 4, 0, 0},  // one column
+      {320, 0, 0, 0, -1, -1, 0, 0},    // nothing
       {0, 200, 0, 0, -1, -1, 0, 0},
-      {0, -5, 0, 0, -1, -1, 0, 0},          // y = -height
-      {0, -4, 0, 0, 7, 0, 0, 4},            // only the last row, on row 0
-      {-7, 0, 0, 0, 0, 4, 7, 0},            // only the last column
+      {0, -5, 0, 0, -1, -1, 0, 0},  // y = -height
+      {0, -4, 0, 0, 7, 0, 0, 4},    // only the last row, on row 0
+      {-7, 0, 0, 0, 0, 4, 7, 0},    // only the last column
       {-8, 0, 0, 0, -1, -1, 0, 0},
       {-3, -2, 0, 0, 4, 2, 3, 2},
       {315, 197, 315, 197, 319, 199, 0, 0},  // cut on the right and at the bottom

@@ -37,8 +37,12 @@ TEST_F(ShippedArtwork, TheLensHasItsShapeAndItsTellingRows) {
       const int d = Lens(dx, dy);
       ASSERT_GE(d, 0);
       ASSERT_LE(d, 20);
-      if (r < 8 || r > 40) { EXPECT_EQ(d, 0) << dx << "," << dy; }
-      if (r > 12 && r < 33) { EXPECT_GT(d, 0) << dx << "," << dy; }
+      if (r < 8 || r > 40) {
+        EXPECT_EQ(d, 0) << dx << "," << dy;
+      }
+      if (r > 12 && r < 33) {
+        EXPECT_GT(d, 0) << dx << "," << dy;
+      }
       if (r > 33 && r <= 40 && d == 0) ++ring_zeros;
     }
   EXPECT_GT(ring_zeros, 0);  // the uneven part of the rim
@@ -66,7 +70,8 @@ TEST_F(ShippedArtwork, LettersAndGlyphsAreWholeImageRecords) {
   }
   EXPECT_GT(drawn, 40);
   const size_t space = artwork::kBigFontAt + 4;
-  EXPECT_TRUE(std::all_of(block.begin() + long(space), block.begin() + long(space + 320), [](uint8_t p) { return p == 0; }));
+  EXPECT_TRUE(
+      std::all_of(block.begin() + long(space), block.begin() + long(space + 320), [](uint8_t p) { return p == 0; }));
 }
 
 // A parameter a person changes changes the artwork: a narrower outline leaves more of the rim at 0.

@@ -139,7 +139,7 @@ TEST_F(Scene, TheRotozoomFadesSlowlyAtTick375OrFastOnAKey) {
   BankBase = int32_t(issue.size() - IssueTable.BankSize);
   struct Case {
     const char* name;
-    int key_ms;  // below 0: no key
+    int key_ms;              // below 0: no key
     int fall_from, fall_to;  // the key at 2 s comes a little before tick 100: the clock starts after the picture
     int ticks_to_black;
   };

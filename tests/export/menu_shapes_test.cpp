@@ -153,7 +153,8 @@ TEST_F(MenuShapes, AnExportPastItsBoundIsRefusedAndKeepsTheEarlierFile) {
   testsupport::ChildRun run = Run({"/txtfile"}, std::chrono::seconds(60));
   ASSERT_FALSE(run.timed_out);
   EXPECT_LT(run.status, 128);
-  EXPECT_NE(run.out.find("File Read Error"), std::string::npos) << run.out.substr(run.out.size() > 500 ? run.out.size() - 500 : 0);
+  EXPECT_NE(run.out.find("File Read Error"), std::string::npos)
+      << run.out.substr(run.out.size() > 500 ? run.out.size() - 500 : 0);
   EXPECT_EQ(testsupport::ReadWholeFile(dir_ / "ZEB-29.TXT"), "the reader's earlier text version\r\n");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());

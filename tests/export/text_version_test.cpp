@@ -17,10 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ThousandsGroups, ACommaBeforeEveryGroupOfThreeFromTheRight) {
+  // clang-format off
   const std::pair<uint32_t, const char*> cases[] = {
       {0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {12345, "12,345"}, {999999, "999,999"},
       {1000000, "1,000,000"}, {1234567, "1,234,567"}, {4294967295u, "4,294,967,295"},
   };
+  // clang-format on
   for (auto [value, text] : cases) EXPECT_EQ(ThousandsGroups(value), text);
 }
 
@@ -31,12 +33,14 @@ TEST(ProgressLine, BarOfQuarterBlocksWithAHalfBlockAndRightAlignedPercentage) {
     bool half;
     std::string percent;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 100, 0, false, "  0"}, {2, 100, 0, true, "  2"},  {3, 100, 0, true, "  3"},
       {4, 100, 1, false, "  4"}, {9, 100, 2, false, "  9"}, {10, 100, 2, true, " 10"},
       {50, 100, 12, true, " 50"}, {99, 100, 24, true, " 99"}, {100, 100, 25, false, "100"},
       {0, 0, 25, false, "100"},  // nothing to write is all written
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string line = ProgressLine(c.done, c.total);
     ASSERT_EQ(line.size(), 48u);
@@ -98,7 +102,8 @@ TEST(TextVersion, TheSampleIssueGivesTheSameFileEveryRunAndReportsItsSize) {
   size_t controls = 0, first_control = std::string::npos;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = uint8_t(text[i]);
-    bool line_end = (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') || (c == '\n' && i > 0 && text[i - 1] == '\r');
+    bool line_end =
+        (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') || (c == '\n' && i > 0 && text[i - 1] == '\r');
     if (c < 0x20 && !line_end && controls++ == 0) first_control = i;
   }
   EXPECT_EQ(controls, 0u) << "the first at byte " << first_control;

@@ -43,31 +43,33 @@ TEST_F(ApplicationRun, MovesPastTheSubFieldsOfEmptyGridRows) {
   struct Case {
     int from, move, to;
   };
+  // clang-format off
   const Case cases[] = {
       {1, -1, 1},   {2, 1, 3},     {7, -1, 3},    {31, -1, 27},  {7, 1, 11},   {11, 1, 12},
       {14, 1, 15},  {15, -1, 11},  {12, -1, 11},  {19, 1, 23},   {27, 1, 28},  {30, 1, 31},
       {11, -1, 7},  {100, 1, 100}, {33, 1, 34},   {5, 0, 5},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ApplicationMove(c.from, c.move), c.to) << c.from << " by " << c.move;
 }
 
 TEST_F(ApplicationRun, TheListGrowsAndShrinksAndIsSavedWithItsRows) {
   auto run = RunForm(
       "until text \"APPLICATION\"\n"
-      "type \"Ada\"\nkey Tab Tab\n"        // fields 1, 2
-      "key Space\n"                         // box 3 ticked, box 4 skipped
-      "type \"42\"\nkey Tab Tab\n"         // 5, 6
-      "key Space\n"                         // main box 7: its row is on
-      "key Space Tab Tab\n"                 // 8 ticked, 9, 10
+      "type \"Ada\"\nkey Tab Tab\n"  // fields 1, 2
+      "key Space\n"                  // box 3 ticked, box 4 skipped
+      "type \"42\"\nkey Tab Tab\n"   // 5, 6
+      "key Space\n"                  // main box 7: its row is on
+      "key Space Tab Tab\n"          // 8 ticked, 9, 10
       "wait 1s\n"
-      "key Tab Tab Tab Tab Tab\n"           // 11, 15, 19, 23, 27: rows off, sub-fields skipped
-      "key Tab Tab\n"                       // 31, 32
+      "key Tab Tab Tab Tab Tab\n"  // 11, 15, 19, 23, 27: rows off, sub-fields skipped
+      "key Tab Tab\n"              // 31, 32
       "wait 2s\n"
-      "type \"first\"\nkey Down\n"         // a row opens below field 33
+      "type \"first\"\nkey Down\n"  // a row opens below field 33
       "type \"second\"\nkey Down\n"
       "type \"third\"\nkey Down\n"
       "wait 1s\n"
-      "key Up\n"                            // the empty fourth row goes again
+      "key Up\n"  // the empty fourth row goes again
       "key Esc\n"
       "until text \"F8-Save  F10-Abort  Esc-Resume\"\n"
       "key F8\n"
@@ -92,9 +94,9 @@ TEST_F(ApplicationRun, TheListGrowsAndShrinksAndIsSavedWithItsRows) {
 TEST_F(ApplicationRun, AnEmptyMainBoxEmptiesItsRow) {
   auto run = RunForm(
       "until text \"APPLICATION\"\n"
-      "key Tab Tab Tab Tab Tab Tab\n"       // to field 7
-      "key Space Space Up Up\n"             // 7 on, 8 ticked, back to 7
-      "key Space\n"                         // 7 off again
+      "key Tab Tab Tab Tab Tab Tab\n"  // to field 7
+      "key Space Space Up Up\n"        // 7 on, 8 ticked, back to 7
+      "key Space\n"                    // 7 off again
       "wait 1s\n"
       "key Esc\nuntil text \"Esc-Resume\"\nkey F8\n"
       "until text \"alias\"\ntype \"g\"\nkey Enter\n"
@@ -111,10 +113,10 @@ TEST_F(ApplicationRun, AListRowWithTextOrTheFirstRowIsNotDeleted) {
       "until text \"APPLICATION\"\n"
       "key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab\n"  // to field 33
       "wait 2s\n"
-      "key Up\n"                            // the first list row stays
+      "key Up\n"  // the first list row stays
       "key Tab\n"
       "type \"x\"\nkey Down\n"
-      "type \"kept\"\nkey Up\n"            // a row with text stays
+      "type \"kept\"\nkey Up\n"  // a row with text stays
       "key Esc\nuntil text \"Esc-Resume\"\nkey F8\n"
       "until text \"alias\"\ntype \"l\"\nkey Enter\n"
       "wait 10s\n");

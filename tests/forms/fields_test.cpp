@@ -83,10 +83,12 @@ TEST_F(Fields, KeysThatEndAField) {
     const char* keys;
     int move;
   };
+  // clang-format off
   const Case cases[] = {
       {"key Tab", 1}, {"key Enter", 1}, {"key Down", 1}, {"key Up", -1}, {"key Shift+Tab", -1},
       {"key Esc", 0}, {"key a F3 Esc", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Put("______", 0x07);
     EXPECT_EQ(Edit(c.keys, [] { return EditField(kLength, FieldVariant::kReaderText); }), c.move) << c.keys;

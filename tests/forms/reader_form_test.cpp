@@ -44,12 +44,14 @@ TEST_F(ReaderFormRun, TotalsOfTheFourBoxes) {
     bool box2, box3, box4, box5;
     const char* total;
   };
+  // clang-format off
   const Case cases[] = {
       {false, false, false, false, "0     "}, {false, false, false, true, "2     "},
       {false, false, true, false, "3     "},  {false, false, true, true, "5     "},
       {true, false, false, false, "12    "},  {false, true, false, true, "14    "},
       {true, false, true, false, "15    "},   {false, true, true, true, "17    "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const bool ticks[] = {c.box2, c.box3, c.box4, c.box5};
     const int rows[] = {33, 35, 37, 39};
@@ -63,18 +65,18 @@ TEST_F(ReaderFormRun, TotalsOfTheFourBoxes) {
 TEST_F(ReaderFormRun, FilledInAndSavedUnderTheAlias) {
   auto run = RunForm(
       "until text \"EADER FORM\"\n"
-      "key Enter\n"               // the pass field
-      "key Space\n"               // box 2: clears box 3 and skips it
-      "key Space\n"               // box 4
-      "key Tab\n"                 // box 5 left alone
+      "key Enter\n"  // the pass field
+      "key Space\n"  // box 2: clears box 3 and skips it
+      "key Space\n"  // box 4
+      "key Tab\n"    // box 5 left alone
       "type \"Zebra fan\"\n"
       "key Enter Enter\n"
-      "key Enter\n"               // past the last field: the end scrolls into view, the menu opens
+      "key Enter\n"  // past the last field: the end scrolls into view, the menu opens
       "until text \"F5-Print  F8-Save  F10-Abort  Esc-Resume\"\n"
       "expect text \"nd of the form\"\n"
       "key F8\n"
       "until text \"Save ________.FRM (Please enter your alias)\"\n"
-      "type \"st.ri pes9\"\n"     // a dot and a space are not taken, nor a ninth character
+      "type \"st.ri pes9\"\n"  // a dot and a space are not taken, nor a ninth character
       "until text \"Save STRIPES9.FRM\"\n"
       "key Enter\n"
       "wait 20s\n");
@@ -95,7 +97,7 @@ TEST_F(ReaderFormRun, FilledInAndSavedUnderTheAlias) {
 TEST_F(ReaderFormRun, PrintedAsTheScreenShowsIt) {
   auto run = RunForm(
       "until text \"EADER FORM\"\n"
-      "key Enter Down Space\n"    // box 3 this time
+      "key Enter Down Space\n"  // box 3 this time
       "key Esc\n"
       "until text \"F5-Print\"\n"
       "key F5\n"
@@ -136,7 +138,7 @@ TEST_F(ReaderFormRun, EscInTheMenuGoesBackToTheSameField) {
       "type \"ab\"\n"
       "key Esc\nuntil text \"Esc-Resume\"\nkey Esc\n"
       "wait 1s\n"
-      "type \"X\"\n"               // the field is entered again at its first cell
+      "type \"X\"\n"                // the field is entered again at its first cell
       "key Up Up Up Up Up Up Up\n"  // up to field 1 and no further
       "key Esc\nuntil text \"Esc-Resume\"\nkey F10\n"
       "wait 10s\n");

@@ -39,9 +39,9 @@ class Voting : public readertest::ReaderRun {
   }
   static constexpr const char* kTickThree =
       "until text \"FOR THE BEST\"\n"
-      "key Down Down Enter\n"       // question 1, option 2
-      "key Enter\n"                 // question 2, option 1
-      "key Down Down Enter\n"       // question 3, option 3: straight to the menu
+      "key Down Down Enter\n"  // question 1, option 2
+      "key Enter\n"            // question 2, option 1
+      "key Down Down Enter\n"  // question 3, option 3: straight to the menu
       "until text \"F8-Save  F10-Abort  Esc-Resume\"\n";
 };
 
@@ -68,8 +68,8 @@ TEST_F(Voting, TicksAreSavedAsFbBytesUnderTheDefaultName) {
 TEST_F(Voting, TickingAnotherOptionClearsTheFirstAndMovesOn) {
   auto run = RunVoting(
       "until text \"FOR THE BEST\"\n"
-      "key Down Enter\n"         // box 1, on to box 4
-      "key Up Up Enter\n"        // box 2 clears box 1, on to box 4 again
+      "key Down Enter\n"                    // box 1, on to box 4
+      "key Up Up Enter\n"                   // box 2 clears box 1, on to box 4 again
       "key Up Up Up Up Up Up Down Enter\n"  // past box 1 to the top, which stays; box 1 again
       "key Esc\n"
       "until text \"Esc-Resume\"\n"

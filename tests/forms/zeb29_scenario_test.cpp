@@ -86,9 +86,10 @@ TEST_F(SampleCorner, TheReaderFormIsSavedUnderTheAliasAndPrinted) {
       "key Enter Space Space Space\n"  // post, the back issues, the tune disk: 17 units
       "type \"Mira\"\nkey Enter Enter Enter\n"
       "until text \"F5-Print  F8-Save  F10-Abort  Esc-Resume\"\n";
-  EXPECT_EQ(Run(fill + "key F8\nuntil text \"Please enter your alias\"\ntype \"mira\"\nkey Enter\n"
-                       "until mode 13h\nkey Esc\n"   // the reader form picture follows the form
-                       "until text \"R E A D E R S '   C O R N E R\"\n" +
+  EXPECT_EQ(Run(fill +
+                "key F8\nuntil text \"Please enter your alias\"\ntype \"mira\"\nkey Enter\n"
+                "until mode 13h\nkey Esc\n"  // the reader form picture follows the form
+                "until text \"R E A D E R S '   C O R N E R\"\n" +
                 fill + "key F5\nuntil mode 13h\nkey Esc\nuntil text \"R E A D E R S '   C O R N E R\"\n"),
             0)
       << Text("stderr.txt");

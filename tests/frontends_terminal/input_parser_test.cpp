@@ -83,7 +83,10 @@ const std::vector<Case> kCases = {
     {"printable", "aZ 7~", {C('a'), C('Z'), C(' '), C('7'), C('~')}},
     {"alt+x", "\x1bx", {C('x', false, true)}},
     {"utf-8 to code page 437", "\xc3\xa9\xe2\x96\x88", {C(0x82), C(0xDB)}},
-    {"a character cp437 lacks", "\xe2\x82\xac" "a", {C('a')}},
+    {"a character cp437 lacks",
+     "\xe2\x82\xac"
+     "a",
+     {C('a')}},
     {"unknown sequence skipped", "\x1b[99~x", {C('x')}},
     {"private sequence skipped", "\x1b[?1;2cx", {C('x')}},
     {"several at once", "\x1b[A\x1b[Bq", {K(0x48, true), K(0x50, true), C('q')}},

@@ -21,7 +21,7 @@ void Put(std::vector<pc::vga::TextCell>& cells, int column, int row, std::string
 TEST(TerminalScreen, TextCellsTakeTheirColoursAndCharacters) {
   auto cells = BlankCells();
   Put(cells, 0, 0, "\xC9\xCD", 0x1E);  // yellow on blue double-line corner
-  Put(cells, 5, 3, "X", 0xCF);        // blinking white on red
+  Put(cells, 5, 3, "X", 0xCF);         // blinking white on red
   pc::vga::TextCursor cursor{true, 4, 2};
   Screen blinking = TextScreen(cells, kPalette, true, cursor);
   ASSERT_EQ(blinking.columns, 80);
@@ -81,7 +81,10 @@ TEST(TerminalScreen, PaintRedrawsOnlyChangedCells) {
   std::string diff = Paint(before, after);
   EXPECT_EQ(diff.find("\x1b[2J"), std::string::npos);
   // One move to row 2 column 4, one colour, both characters in a row.
-  EXPECT_NE(diff.find("\x1b[2;4H\x1b[0;38;2;0;170;0;48;2;0;0;0m\xe2\x96\x91" "A"), std::string::npos) << diff;
+  EXPECT_NE(diff.find("\x1b[2;4H\x1b[0;38;2;0;170;0;48;2;0;0;0m\xe2\x96\x91"
+                      "A"),
+            std::string::npos)
+      << diff;
   EXPECT_EQ(diff.find("\x1b[1;1H"), std::string::npos);
 
   Screen moved = after;

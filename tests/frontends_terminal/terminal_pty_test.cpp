@@ -51,14 +51,14 @@ class PtyRun {
     fcntl(master_, F_SETFD, FD_CLOEXEC);  // the program holds only its own end
     testsupport::ChildOptions options;
     options.terminal = slave;
-    std::vector<std::string> changes = {"DISPLAY", "TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL", "LC_CTYPE",
-                                        "LANG=C.UTF-8", "NO_COLOR"};
+    std::vector<std::string> changes = {
+        "DISPLAY", "TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL", "LC_CTYPE", "LANG=C.UTF-8", "NO_COLOR"};
     changes.insert(changes.end(), env.begin(), env.end());
     // Sound is played and drained with no card to hear it, unless the test chose the sound's way out.
     if (!std::getenv("SDL_AUDIODRIVER")) changes.push_back("SDL_AUDIODRIVER=dummy");
     options.environment = testsupport::EnvironmentWith(changes);
-    child_ = std::make_unique<testsupport::Child>(args[0], std::vector<std::string>(args.begin() + 1, args.end()),
-                                                  options);
+    child_ =
+        std::make_unique<testsupport::Child>(args[0], std::vector<std::string>(args.begin() + 1, args.end()), options);
     close(slave);  // so that reading ends once the program and its terminal have gone
     return child_->Started();
   }
@@ -81,8 +81,7 @@ class PtyRun {
     while (Clock::now() < deadline) {
       ReadSome(20);
       if (!child_->Running()) {
-        while (ReadSome(50)) {
-        }
+        while (ReadSome(50)) {}
         return child_->Wait(std::chrono::milliseconds(0)).status;
       }
     }
@@ -157,18 +156,16 @@ TEST(TerminalFrontend, CtrlCAndSignalsEndTheRunAndRestoreTheTerminal) {
     int signal;
     int status;
   };
-  const Case cases[] = {{"Ctrl+C", true, 0, 130}, {"SIGTERM", false, SIGTERM, 128 + SIGTERM},
-                        {"SIGHUP", false, SIGHUP, 128 + SIGHUP}};
+  const Case cases[] = {
+      {"Ctrl+C", true, 0, 130}, {"SIGTERM", false, SIGTERM, 128 + SIGTERM}, {"SIGHUP", false, SIGHUP, 128 + SIGHUP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyRun run;
     // /spin waits forever without reading keys: only the platform can end it.
     ASSERT_TRUE(run.Start({Program(), "--video=terminal", "--speed=real", "/spin"}));
     ASSERT_TRUE(run.ReadUntil("ZEBROLUX TEST PROGRAM", 20000)) << run.Output();
-    if (c.ctrl_c)
-      run.Send("\x03");
-    else
-      run.Signal(c.signal);
+    if (c.ctrl_c) run.Send("\x03");
+    else run.Signal(c.signal);
     EXPECT_EQ(run.Finish(20000), c.status);
     EXPECT_NE(run.Output().rfind("\x1b[?1049l"), std::string::npos);
     EXPECT_EQ(run.Modes().c_lflag & (ECHO | ICANON), run.InitialModes().c_lflag & (ECHO | ICANON));

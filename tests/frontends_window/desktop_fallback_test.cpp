@@ -33,7 +33,8 @@ TEST(DesktopFallback, WithNoWindowAndNoTerminalStopsAtOnceWithTheReasonUnlessThe
   EXPECT_NE(unseen.err.find("nothing would be seen: not starting"), std::string::npos) << unseen.err;
   EXPECT_EQ(unseen.out, "") << "the program must not have started";
 
-  testsupport::ChildRun scripted = testsupport::RunChild(program, {"--script=run.scn"}, std::chrono::seconds(60), options);
+  testsupport::ChildRun scripted =
+      testsupport::RunChild(program, {"--script=run.scn"}, std::chrono::seconds(60), options);
   EXPECT_EQ(scripted.status, 0) << scripted.err;
   EXPECT_NE(scripted.err.find("going on with no video"), std::string::npos) << scripted.err;
   EXPECT_NE(testsupport::ReadWholeFile(folder / "screen.txt").find("ZEBROLUX TEST PROGRAM"), std::string::npos);

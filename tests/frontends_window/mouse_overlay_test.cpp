@@ -17,7 +17,7 @@ TEST_F(MouseOverlay, TextCursorFlipsTheCellsColours) {
   uint32_t white = pc::vga::TextColour(15), grey = pc::vga::TextColour(8);
   ASSERT_NE(blue, brown);
   pc::vga::Frame frame{720, 400, std::vector<uint32_t>(720 * 400, blue)};
-  frame.pixels[16 * 720 + 18 + 4] = white;  // one foreground dot in cell (2, 1)
+  frame.pixels[16 * 720 + 18 + 4] = white;                                   // one foreground dot in cell (2, 1)
   DrawMouseCursor(frame, DisplayMode::kText, {true, 2 * 8 + 5, 1 * 8 + 7});  // anywhere in the cell's 8x8
   EXPECT_EQ(frame.pixels[16 * 720 + 18], brown);
   EXPECT_EQ(frame.pixels[31 * 720 + 26], brown);

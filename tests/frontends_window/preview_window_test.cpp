@@ -42,7 +42,8 @@ TEST(PreviewWindow, ABuildErrorIsDrawnOverTheLastGoodIssueUntilItIsMended) {
     fs::copy_file(entry.path(), folder / entry.path().filename().string());
   testsupport::ChildOptions options;
   options.directory = folder.Path();
-  options.environment = testsupport::EnvironmentWith({"DISPLAY=" + x.Name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"});
+  options.environment =
+      testsupport::EnvironmentWith({"DISPLAY=" + x.Name(), "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"});
   testsupport::Child child(fs::path(ZEB_BINARY_DIR) / "tools/zeb-build",
                            {"--watch", "--engine", std::string(ZEB_BINARY_DIR) + "/zebrolux-engine", "--video=window",
                             "--scale=1", "--speed=real", "--audio=off", "issue.toml", "--", "/nointro"},

@@ -24,7 +24,8 @@ TEST(FrameScaler, WholeMultiplesMakeEachPixelASquareBlock) {
   ASSERT_TRUE(scaler.Configure(3, 2, 9, 6, false));
   auto picture = Draw(scaler, frame, 9, 6);
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 9; ++x) EXPECT_EQ(picture[size_t(y * 9 + x)], frame[size_t(y / 3 * 3 + x / 3)]) << x << "," << y;
+    for (int x = 0; x < 9; ++x)
+      EXPECT_EQ(picture[size_t(y * 9 + x)], frame[size_t(y / 3 * 3 + x / 3)]) << x << "," << y;
   EXPECT_FALSE(scaler.Configure(3, 2, 9, 6, false)) << "nothing changed";
 }
 
@@ -41,7 +42,9 @@ TEST(FrameScaler, UnevenScalesKeepFlatColoursAndBlendOnlyAtEdges) {
     EXPECT_EQ(row[20], 0xFF000040u);
     for (int x = 1; x < 21; ++x) {
       EXPECT_LE(row[x] & 0xFF0000, row[x - 1] & 0xFF0000) << "red falls from left to right, row " << y;
-      if (x < 8 || x > 13) { EXPECT_TRUE(row[x] == 0xFFFFFFFF || row[x] == 0xFF000040) << "flat at " << x; }
+      if (x < 8 || x > 13) {
+        EXPECT_TRUE(row[x] == 0xFFFFFFFF || row[x] == 0xFF000040) << "flat at " << x;
+      }
     }
     EXPECT_EQ(picture[size_t(y) * 21 + 10] >> 24, 0xFFu) << "opaque";
   }
@@ -94,7 +97,9 @@ TEST(FrameScaler, AChangedRowIsRedrawnWhereverItShows) {
       for (int y = 0; y < ph; ++y) {
         bool differs = false;
         for (int x = 0; x < pw; ++x) differs |= before[size_t(y * pw + x)] != after[size_t(y * pw + x)];
-        if (differs) { EXPECT_TRUE(y >= first && y <= last) << "row " << row << " shows at " << y << ", smooth " << smooth; }
+        if (differs) {
+          EXPECT_TRUE(y >= first && y <= last) << "row " << row << " shows at " << y << ", smooth " << smooth;
+        }
       }
       EXPECT_LE(first, last);
     }

@@ -17,6 +17,7 @@ struct Case {
 
 // Positions across the board: main block corners, the shift and control keys on both sides, the E0 keys
 // a 101-key board added, and the keypad keys that share codes with them but have no prefix.
+// clang-format off
 constexpr Case kCases[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, false},    {SDL_SCANCODE_1, 0x02, false},
     {SDL_SCANCODE_0, 0x0B, false},         {SDL_SCANCODE_EQUALS, 0x0D, false},
@@ -46,6 +47,7 @@ constexpr Case kCases[] = {
     {SDL_SCANCODE_INSERT, 0x52, true},     {SDL_SCANCODE_DELETE, 0x53, true},
     {SDL_SCANCODE_PRINTSCREEN, 0x37, true}, {SDL_SCANCODE_LGUI, 0x5B, true},
 };
+// clang-format on
 
 TEST(ScancodeTable, MapsHostKeysToSetOneCodes) {
   for (const Case& c : kCases) {

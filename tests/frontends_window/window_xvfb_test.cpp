@@ -227,8 +227,7 @@ TEST(WindowFrontend, ShowsTheProgramAndTakesItsKeysInAnXServer) {
   EXPECT_TRUE(x.Tap("Escape"));
   EXPECT_EQ(WaitFor(*child, 20000), 3) << "stderr: " << child->Err();
   // Standard output leaves as UTF-8 with the host's line ends.
-  EXPECT_NE(child->Out().find("test program started, caf\xc3\xa9\n"), std::string::npos)
-      << child->Out();
+  EXPECT_NE(child->Out().find("test program started, caf\xc3\xa9\n"), std::string::npos) << child->Out();
 }
 
 // A desktop launch has nobody reading stderr: a screenshot that cannot be saved says so in a box.
@@ -274,8 +273,8 @@ TEST(WindowFrontend, ClosingTheWindowOrAStopSignalEndsTheProgramThroughItsExit) 
     int status;
   };
   // Not the program's own Esc (3), not a failed script (70): the host's quit.
-  for (Case c : {Case{"close button", 0, 0}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM},
-                 Case{"SIGINT", SIGINT, 128 + SIGINT}}) {
+  for (Case c :
+       {Case{"close button", 0, 0}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM}, Case{"SIGINT", SIGINT, 128 + SIGINT}}) {
     SCOPED_TRACE(c.name);
     testsupport::TempFolder scratch("zeb-window-test-close");
     const fs::path& dir = scratch.Path();
@@ -290,10 +289,8 @@ TEST(WindowFrontend, ClosingTheWindowOrAStopSignalEndsTheProgramThroughItsExit) 
     unsigned long window = x.FindWindow("zeb-test-program", 20000);
     ASSERT_NE(window, 0u) << child->Err();
     ASSERT_TRUE(WaitForFile(dir / "shown.txt", 30000)) << child->Err();
-    if (c.signal)
-      child->Signal(c.signal);
-    else
-      EXPECT_TRUE(x.RequestClose(window));
+    if (c.signal) child->Signal(c.signal);
+    else EXPECT_TRUE(x.RequestClose(window));
     EXPECT_EQ(WaitFor(*child, 20000), c.status) << child->Err();
   }
 }

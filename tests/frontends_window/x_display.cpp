@@ -83,15 +83,14 @@ bool Display::Load(std::string& error) {
             Bind(x11_, "XDefaultRootWindow", api.RootWindowOf) && Bind(x11_, "XQueryTree", api.QueryTree) &&
             Bind(x11_, "XFetchName", api.FetchName) && Bind(x11_, "XFree", api.Free) &&
             Bind(x11_, "XGetWindowAttributes", api.GetWindowAttributes) && Bind(x11_, "XGetImage", api.GetImage) &&
-            Bind(x11_, "XStringToKeysym", api.StringToKeysym) &&
-            Bind(x11_, "XKeysymToKeycode", api.KeysymToKeycode) &&
+            Bind(x11_, "XStringToKeysym", api.StringToKeysym) && Bind(x11_, "XKeysymToKeycode", api.KeysymToKeycode) &&
             Bind(x11_, "XSetInputFocus", api.SetInputFocus) && Bind(x11_, "XWarpPointer", api.WarpPointer) &&
             Bind(x11_, "XSync", api.Sync) && Bind(x11_, "XChangeKeyboardMapping", api.ChangeKeyboardMapping) &&
             Bind(x11_, "XSetErrorHandler", api.SetErrorHandler) && Bind(x11_, "XInternAtom", api.InternAtom) &&
             Bind(x11_, "XSendEvent", api.SendEvent) && Bind(x11_, "XSelectInput", api.SelectInput) &&
             Bind(x11_, "XPending", api.Pending) && Bind(x11_, "XNextEvent", api.NextEvent) &&
-            Bind(x11_, "XMoveResizeWindow", api.MoveResizeWindow) &&
-            Bind(x11_, "XGetClassHint", api.GetClassHint) && Bind(x11_, "XGetWindowProperty", api.GetWindowProperty) &&
+            Bind(x11_, "XMoveResizeWindow", api.MoveResizeWindow) && Bind(x11_, "XGetClassHint", api.GetClassHint) &&
+            Bind(x11_, "XGetWindowProperty", api.GetWindowProperty) &&
             Bind(xtst_, "XTestFakeKeyEvent", api.TestFakeKeyEvent);
   if (!ok) error = "libX11 or libXtst lacks a function the test needs";
   return ok;
@@ -200,7 +199,8 @@ int Display::IconWidth(unsigned long window) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   if (api.GetWindowProperty(D(display_), window, icon, 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
-                            &data) != Success || !data)
+                            &data) != Success ||
+      !data)
     return 0;
   int width = count >= 1 && format == 32 ? int(reinterpret_cast<unsigned long*>(data)[0]) : 0;
   api.Free(data);

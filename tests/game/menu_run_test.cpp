@@ -24,8 +24,9 @@ bool ReadFrame(const fs::path& path, pc::vga::Frame& frame) {
 
 int RunIssue(const fs::path& dir, const std::string& script) {
   std::ofstream(dir / "game.scn") << script;
-  testsupport::ChildRun run = testsupport::RunChild(
-      kIssue, {"--video=none", "--speed=fast", "--script=game.scn", "/nointro"}, std::chrono::seconds(120), {.directory = dir});
+  testsupport::ChildRun run =
+      testsupport::RunChild(kIssue, {"--video=none", "--speed=fast", "--script=game.scn", "/nointro"},
+                            std::chrono::seconds(120), {.directory = dir});
   testsupport::WriteWholeFile(dir / "stdout.txt", run.out);
   testsupport::WriteWholeFile(dir / "stderr.txt", run.err);
   return run.status;

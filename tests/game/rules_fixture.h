@@ -24,13 +24,14 @@ class Rules : public ::testing::Test {
     Effects.clear();
     GameSoundEffect = RecordEffect;
   }
-  void TearDown() override { GameSoundEffect = [](uint8_t) {}; }
+  void TearDown() override {
+    GameSoundEffect = [](uint8_t) {};
+  }
 
   // Rows of the well from the bottom up, '#' a block of colour 7, '.' empty.
   static void FillFromBottom(const std::vector<std::string>& rows) {
     for (size_t i = 0; i < rows.size(); ++i)
-      for (int c = 0; c < kWellColumns; ++c)
-        WellAt(int(kWellRows - 1 - i), c) = rows[i][c] == '#' ? 7 : 0;
+      for (int c = 0; c < kWellColumns; ++c) WellAt(int(kWellRows - 1 - i), c) = rows[i][c] == '#' ? 7 : 0;
   }
   static void Place(uint8_t type, int16_t row, int16_t column) {
     PieceType = type;

@@ -83,7 +83,7 @@ TEST_F(Rules, FourTurnsComeBackAndSAndZToggleInPlace) {
 
 TEST_F(Rules, RotationIntoAWallOrABlockIsRefusedWithoutShifting) {
   Place(2, 5, 4);
-  RotatePiece(1);  // upright in matrix column 2
+  RotatePiece(1);   // upright in matrix column 2
   PieceColumn = 9;  // against the right wall
   ASSERT_FALSE(Collides(PieceRow, PieceColumn));
   Shape upright = Cells();
@@ -207,7 +207,7 @@ TEST_F(Rules, ScoresForOneToFourRowsAndRowsLeaveOneTickLater) {
     rows.insert(rows.end(), size_t(c.rows), "###########.");
     FillFromBottom(rows);
     Place(2, 0, 4);
-    RotatePiece(1);  // upright in matrix column 2
+    RotatePiece(1);   // upright in matrix column 2
     PieceColumn = 9;  // over the gap in column 11
     KeyHeld[HeldIns] = true;
     GameTick();

@@ -50,8 +50,8 @@ inline int ShadeOfIndex(uint8_t index, uint8_t base) {
 inline int ShadeOfRgb(uint32_t rgb, uint8_t base) {
   auto eight = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
   for (int i = base; i < base + 16 && i < 256; ++i) {
-    uint32_t want = eight(GamePalette[i * 3]) << 16 | eight(GamePalette[i * 3 + 1]) << 8 |
-                    eight(GamePalette[i * 3 + 2]);
+    uint32_t want =
+        eight(GamePalette[i * 3]) << 16 | eight(GamePalette[i * 3 + 1]) << 8 | eight(GamePalette[i * 3 + 2]);
     if (i > base && want == 0) break;
     if (rgb == want) return i - base;
   }
@@ -66,8 +66,7 @@ inline uint32_t RgbOfIndex(uint8_t index) {
 // Reads `length` characters of shaded text whose top-left pixel is (x, y), given each pixel's shade:
 // the shading adds up the BIOS-drawn pixel and its left and upper neighbours, so the glyph's bits come
 // back row by row, left to right. Each cell is matched against the ROM's 8x8 font; '?' where none fits.
-inline std::string ReadShaded(const std::function<int(int, int)>& shade, int x0, int y0, int length,
-                              int divisor) {
+inline std::string ReadShaded(const std::function<int(int, int)>& shade, int x0, int y0, int length, int divisor) {
   int width = 8 * length;
   std::vector<int> bits(size_t(width * 8), 0);
   auto bit = [&](int x, int y) { return x < 0 || y < 0 ? 0 : bits[size_t(y * width + x)]; };
@@ -88,8 +87,7 @@ inline std::string ReadShaded(const std::function<int(int, int)>& shade, int x0,
     for (int ch = 32; ch < 127 && found == '?'; ++ch) {
       bool same = true;
       for (int y = 0; y < 8 && same; ++y)
-        for (int x = 0; x < 8 && same; ++x)
-          same = bool(font[ch * 8 + y] & (0x80 >> x)) == bool(bit(8 * i + x, y));
+        for (int x = 0; x < 8 && same; ++x) same = bool(font[ch * 8 + y] & (0x80 >> x)) == bool(bit(8 * i + x, y));
       if (same) found = char(ch);
     }
     text += found;

@@ -60,8 +60,7 @@ struct Script {
         Press("Enter");
         phase = kWin;
         return;
-      default:
-        return;
+      default: return;
     }
   }
 };
@@ -100,8 +99,8 @@ TEST_F(Screens, TitleThenPlayingScreenThenEscBackToTextWithoutTheWinScreen) {
 
   const pc::vga::Frame& p = script.playing;
   ASSERT_EQ(p.width, 320);
-  const int well_frame[][2] = {{111, 19}, {208, 19}, {111, 180}, {208, 180}, {111, 100}, {208, 100},
-                               {160, 19}, {160, 180}};
+  const int well_frame[][2] = {{111, 19},  {208, 19},  {111, 180}, {208, 180},
+                               {111, 100}, {208, 100}, {160, 19},  {160, 180}};
   for (auto [x, y] : well_frame) EXPECT_TRUE(IsColour(p, x, y, kFrameColour)) << x << "," << y;
   const int preview_frame[][2] = {{242, 38}, {283, 38}, {242, 79}, {283, 79}, {262, 38}, {242, 60}};
   for (auto [x, y] : preview_frame) EXPECT_TRUE(IsColour(p, x, y, kFrameColour)) << x << "," << y;

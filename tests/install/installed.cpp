@@ -8,19 +8,18 @@ namespace installtest {
 
 namespace fs = std::filesystem;
 
-Ran RunProgram(const std::vector<std::string>& argv, const fs::path& dir, int limit_s, const std::vector<std::string>* env) {
+Ran RunProgram(const std::vector<std::string>& argv, const fs::path& dir, int limit_s,
+               const std::vector<std::string>* env) {
   testsupport::ChildOptions options;
   options.directory = dir;
   if (env) options.environment = *env;
-  testsupport::ChildRun run = testsupport::RunChild(argv[0], {argv.begin() + 1, argv.end()},
-                                                    std::chrono::seconds(limit_s), options);
+  testsupport::ChildRun run =
+      testsupport::RunChild(argv[0], {argv.begin() + 1, argv.end()}, std::chrono::seconds(limit_s), options);
   Ran ran;
   ran.out = run.out;
   ran.err = run.err;
-  if (run.timed_out)
-    ran.err += "\n(killed: still running after " + std::to_string(limit_s) + " s)";
-  else
-    ran.status = run.status;
+  if (run.timed_out) ran.err += "\n(killed: still running after " + std::to_string(limit_s) + " s)";
+  else ran.status = run.status;
   return ran;
 }
 

@@ -17,7 +17,7 @@ struct Ran {
 // Runs argv[0] (looked up on PATH when it has no slash) in `dir`, with `env` as its whole environment
 // when given, and kills it when it has not ended after `limit_s` seconds.
 Ran RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& dir, int limit_s = 60,
-        const std::vector<std::string>* env = nullptr);
+               const std::vector<std::string>* env = nullptr);
 
 using ScratchDir = testsupport::TempFolder;
 using testsupport::ReadWholeFile;

@@ -54,8 +54,10 @@ TEST_F(Installed, TheSampleIssueShowsWhatTheBuildTreeShows) {
 
 TEST_F(Installed, TheEngineReadsAnIssueFileAsDataExactlyAsTheIssueRunsItself) {
   // The cube scene shows the artwork the issue carries beside its table; the menu its data bank.
-  const std::string scenario = "wait 18s\nscreenshot intro.png\nkey Esc\nwait 4s\nkey Esc\nwait 2s\nkey Esc\nuntil text \"Press F1 for Options\" within 60s\n"
-                               "wait 1s\nscreenshot menu.png\n";
+  const std::string scenario =
+      "wait 18s\nscreenshot intro.png\nkey Esc\nwait 4s\nkey Esc\nwait 2s\nkey Esc\nuntil text \"Press F1 for "
+      "Options\" within 60s\n"
+      "wait 1s\nscreenshot menu.png\n";
   const fs::path issue = Prefix("lib/zebrolux/issues/ZEB-29");
   const std::vector<std::string> commands[2] = {
       {issue.string(), "--video=none", "--script=tour.scn"},
@@ -77,9 +79,9 @@ TEST_F(Installed, TheEngineReadsAnIssueFileAsDataExactlyAsTheIssueRunsItself) {
 TEST_F(Installed, TheBuilderMakesAnIssueOnTheInstalledEngine) {
   ScratchDir folder("zeb-install-issue");
   WriteSmallIssue(folder.Path());
-  Ran built = RunProgram({Prefix("bin/zeb-build").string(), "--engine", Prefix("bin/zebrolux-engine").string(), "--output",
-                   "SMALL", "issue.toml"},
-                  folder.Path());
+  Ran built = RunProgram({Prefix("bin/zeb-build").string(), "--engine", Prefix("bin/zebrolux-engine").string(),
+                          "--output", "SMALL", "issue.toml"},
+                         folder.Path());
   ASSERT_EQ(built.status, 0) << built.err;
   WriteWholeFile(folder / "read.scn", SmallIssueScenario("screen.txt"));
   Ran ran = RunProgram({(folder / "SMALL").string(), "--video=none", "--script=read.scn"}, folder.Path());
@@ -109,8 +111,8 @@ std::set<std::string> ManualOptions(const std::string& roff) {
     }
     if (!item_next) continue;
     item_next = false;
-    std::string plain = std::regex_replace(std::regex_replace(line, std::regex(R"(\\f[BIRP])"), ""),
-                                           std::regex(R"(\\-)"), "-");
+    std::string plain =
+        std::regex_replace(std::regex_replace(line, std::regex(R"(\\f[BIRP])"), ""), std::regex(R"(\\-)"), "-");
     for (std::sregex_iterator m(plain.begin(), plain.end(), option), end; m != end; ++m) options.insert(m->str());
   }
   return options;
@@ -172,8 +174,8 @@ TEST_F(Installed, TheDesktopEntryOpensAnIssueWithAnInstalledProgram) {
             std::string::npos);
   // The taskbar puts the window under this entry by the class the window gives.
   EXPECT_NE(entry.find("\nStartupWMClass=zebrolux\n"), std::string::npos) << entry;
-  Ran valid = RunProgram({"desktop-file-validate", Prefix("share/applications/zebrolux.desktop").string()},
-                         prefix_->Path());
+  Ran valid =
+      RunProgram({"desktop-file-validate", Prefix("share/applications/zebrolux.desktop").string()}, prefix_->Path());
   EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
   EXPECT_EQ(valid.out + valid.err, "");
 }
@@ -189,9 +191,10 @@ class MimeTypes {
     EXPECT_EQ(update.status, 0) << update.err;
   }
   std::string Of(const fs::path& file) {
-    std::vector<std::string> env = testsupport::EnvironmentWith(
-        {"XDG_DATA_HOME=" + home_.Path().string(), "XDG_DATA_DIRS=/usr/share"});
-    Ran info = RunProgram({"gio", "info", "--attributes=standard::content-type", file.string()}, home_.Path(), 60, &env);
+    std::vector<std::string> env =
+        testsupport::EnvironmentWith({"XDG_DATA_HOME=" + home_.Path().string(), "XDG_DATA_DIRS=/usr/share"});
+    Ran info =
+        RunProgram({"gio", "info", "--attributes=standard::content-type", file.string()}, home_.Path(), 60, &env);
     std::smatch type;
     std::regex_search(info.out, type, std::regex(R"(standard::content-type: (\S+))"));
     return type.empty() ? "(none: " + info.err + ")" : type[1].str();
@@ -226,7 +229,8 @@ TEST_F(Installed, TheInstalledBuilderFindsItsEngineAndGivesArtworkToAnIssueWitho
   WriteSmallIssue(folder.Path());
   Ran built = RunProgram({Prefix("bin/zeb-build").string(), "--output=SMALL", "."}, folder.Path());
   ASSERT_EQ(built.status, 0) << built.err;
-  WriteWholeFile(folder / "intro.scn", "wait 3s\nscreenshot a.png\nwait 3s\nscreenshot b.png\nwait 3s\nscreenshot c.png\n");
+  WriteWholeFile(folder / "intro.scn",
+                 "wait 3s\nscreenshot a.png\nwait 3s\nscreenshot b.png\nwait 3s\nscreenshot c.png\n");
   Ran ran = RunProgram({(folder / "SMALL").string(), "--video=none", "--script=intro.scn"}, folder.Path());
   ASSERT_EQ(ran.status, 0) << ran.err;
   size_t lit = 0;
@@ -239,9 +243,9 @@ TEST_F(Installed, TheInstalledBuilderFindsItsEngineAndGivesArtworkToAnIssueWitho
 
   const fs::path example = Prefix("share/doc/zebrolux/examples/first-issue");
   ASSERT_TRUE(fs::is_regular_file(example / "issue.toml"));
-  Ran first = RunProgram({Prefix("bin/zeb-build").string(), "--strict", "--output", (folder / "FIRST").string(),
-                          example.string()},
-                         folder.Path());
+  Ran first = RunProgram(
+      {Prefix("bin/zeb-build").string(), "--strict", "--output", (folder / "FIRST").string(), example.string()},
+      folder.Path());
   EXPECT_EQ(first.status, 0) << first.err;
 }
 

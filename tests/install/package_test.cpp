@@ -77,9 +77,8 @@ TEST_F(Package, WhatItUnpacksRunsAndBuilds) {
 
   ScratchDir run("zeb-package-run");
   WriteWholeFile(run / "tour.scn", "until text \"Press F1 for Options\" within 60s\ndump menu.txt\n");
-  Ran sample = RunProgram({(usr / "lib/zebrolux/issues/ZEB-29").string(), "/nointro", "--video=none",
-                           "--script=tour.scn"},
-                          run.Path());
+  Ran sample = RunProgram(
+      {(usr / "lib/zebrolux/issues/ZEB-29").string(), "/nointro", "--video=none", "--script=tour.scn"}, run.Path());
   ASSERT_EQ(sample.status, 0) << sample.err;
   EXPECT_NE(ReadWholeFile(run / "menu.txt").find("Press F1 for Options"), std::string::npos);
 
@@ -105,7 +104,8 @@ TEST_F(Package, NamesNoFolderOfTheBuildAndBuildsAWebFolderByItself) {
     if (!entry.is_regular_file()) continue;
     std::string bytes = ReadWholeFile(entry.path());
     for (const std::string& folder : built_in)
-      EXPECT_EQ(bytes.find(folder), std::string::npos) << fs::relative(entry.path(), unpacked.Path()) << " names " << folder;
+      EXPECT_EQ(bytes.find(folder), std::string::npos)
+          << fs::relative(entry.path(), unpacked.Path()) << " names " << folder;
   }
 
   const fs::path usr = unpacked / "usr";

@@ -117,8 +117,9 @@ TEST(TravellingIssue, RunsHeadlessInARootWithOnlyTheCLibraryAndSaysItHasNoWindow
     fs::copy_file(path, inside);  // follows the link: the root holds the libraries themselves
   }
   fs::copy_file(kIssue, root / "ZEB-29");
-  WriteWholeFile(root / "tour.scn", "until text \"Press F1 for Options\" within 60s\nkey A Enter\n"
-                               "until text \"CODING: FIXED POINT ARITHMETIC\" within 10s\ndump screen.txt\n");
+  WriteWholeFile(root / "tour.scn",
+                 "until text \"Press F1 for Options\" within 60s\nkey A Enter\n"
+                 "until text \"CODING: FIXED POINT ARITHMETIC\" within 10s\ndump screen.txt\n");
 
   // A display is named, so the issue tries its window first, as on a desktop without SDL.
   std::string why_not;

@@ -152,9 +152,16 @@ TEST(DamagedIssue, TableOffsetsOutsideTheBankEndWithReadError) {
       {"settings past the end", [&](bank::IssueTable& t) { t.OptionsDefaultsOffset = bank_size - 3; }},
       {"font table near 2^32", [](bank::IssueTable& t) { t.FontTableOffset = 0xFFFFF000u; }},
       {"first item's size near 2^32", [](bank::IssueTable& t) { t.RootMenu.Size[1] = 0xFFFFFFFFu; }},
-      {"root menu of 33 + 1 items", [](bank::IssueTable& t) { t.RootMenu.LeftCount = 33; t.RootMenu.RightCount = 1; }},
+      {"root menu of 33 + 1 items",
+       [](bank::IssueTable& t) {
+         t.RootMenu.LeftCount = 33;
+         t.RootMenu.RightCount = 1;
+       }},
       {"root menu of 65535 + 65535 items",
-       [](bank::IssueTable& t) { t.RootMenu.LeftCount = 0xFFFF; t.RootMenu.RightCount = 0xFFFF; }},
+       [](bank::IssueTable& t) {
+         t.RootMenu.LeftCount = 0xFFFF;
+         t.RootMenu.RightCount = 0xFFFF;
+       }},
       {"menu screen's size near 2^32", [](bank::IssueTable& t) { t.RootMenu.Size[0] = 0xFFFFFFFFu; }},
       {"menu screen's size past the end", [&](bank::IssueTable& t) { t.RootMenu.Size[0] = bank_size; }},
       {"BankSize 0", [](bank::IssueTable& t) { t.BankSize = 0; }},
@@ -212,7 +219,10 @@ TEST(DamagedIssue, SubMenuRecordWithTooManyItemsEndsWithReadError) {
   const bank::MenuRecord& root = issue.table.RootMenu;
   int item = 0;
   for (int n = 1; n <= 9 && n <= root.LeftCount + root.RightCount; ++n)
-    if (root.ItemKind[size_t(n - 1)] == 0) { item = n; break; }
+    if (root.ItemKind[size_t(n - 1)] == 0) {
+      item = n;
+      break;
+    }
   ASSERT_NE(item, 0) << "the sample issue's root menu has no sub-menu among items 1 to 9";
   std::string bytes = issue.bytes;
   size_t record = issue.bank_base + root.Offset[size_t(item)];

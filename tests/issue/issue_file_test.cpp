@@ -55,7 +55,8 @@ TEST(IssueFile, FiveGigabyteFilesAreLookedAtNotReadWhole) {
   bank::IssueTable table;
   bank::DecodeIssueTable(sample.data() + *table_at, table);
   const size_t bank_base = sample.size() - table.BankSize;
-  std::string image(sample.begin(), sample.begin() + long(bank_base)), bank(sample.begin() + long(bank_base), sample.end());
+  std::string image(sample.begin(), sample.begin() + long(bank_base)),
+      bank(sample.begin() + long(bank_base), sample.end());
 
   // No issue in it at all.
   WriteSparse(dir / "zeros.zeb", "", std::string(1, '\0'), kFiveGigabytes);

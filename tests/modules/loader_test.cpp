@@ -39,9 +39,8 @@ TEST_P(Tags, TagDecidesChannelsOrRefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, Tags,
-                         ::testing::Values(TagCase{"M.K.", 4, 0, 4}, TagCase{"M!K!", 4, 0, 4},
-                                           TagCase{"2CHN", 2, 0, 2}, TagCase{"3CHN", 3, 0, 3},
-                                           TagCase{"04CH", 4, 0, 4}, TagCase{"6CHN", 6, 1, 0},
+                         ::testing::Values(TagCase{"M.K.", 4, 0, 4}, TagCase{"M!K!", 4, 0, 4}, TagCase{"2CHN", 2, 0, 2},
+                                           TagCase{"3CHN", 3, 0, 3}, TagCase{"04CH", 4, 0, 4}, TagCase{"6CHN", 6, 1, 0},
                                            TagCase{"8CHN", 8, 1, 0}, TagCase{"10CH", 10, 1, 0},
                                            // A channel tag whose number does not convert keeps four.
                                            TagCase{"XCHN", 4, 0, 4}, TagCase{"ABCH", 4, 0, 4}));
@@ -169,16 +168,18 @@ TEST_F(ModTest, PeriodTableRowsAndFinetunes) {
   for (int row = 0; row < 16; ++row) {
     int finetune = row < 8 ? row : row - 16;
     for (int n = 0; n < 48; ++n) {
-      if (n >= 36) { EXPECT_EQ(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 12)] / 2); }
-      if (n > 0) { EXPECT_LT(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 1)]); }
+      if (n >= 36) {
+        EXPECT_EQ(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 12)] / 2);
+      }
+      if (n > 0) {
+        EXPECT_LT(PeriodTable[size_t(row)][size_t(n)], PeriodTable[size_t(row)][size_t(n - 1)]);
+      }
       // Each row lies its finetune's eighths of a semitone from row 0: within a sixteenth of a semitone,
       // or the rounding of a period in the short upper octaves.
       double expected = PeriodTable[0][size_t(n)] * std::pow(2.0, -finetune / 96.0);
       double period = PeriodTable[size_t(row)][size_t(n)];
-      if (n >= 24)
-        EXPECT_NEAR(period, expected, 1.5) << row << " " << n;
-      else
-        EXPECT_NEAR(period / expected, 1.0, 0.0037) << row << " " << n;
+      if (n >= 24) EXPECT_NEAR(period, expected, 1.5) << row << " " << n;
+      else EXPECT_NEAR(period / expected, 1.0, 0.0037) << row << " " << n;
     }
   }
 }

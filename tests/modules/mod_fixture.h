@@ -41,9 +41,9 @@ struct ModWriter {
   int channels = 4;
   int song_length = 1;
   std::array<uint8_t, 128> orders{};
-  std::map<int, SampleSpec> samples;             // 1..31
+  std::map<int, SampleSpec> samples;                           // 1..31
   std::map<int, std::map<int, std::map<int, Note>>> patterns;  // pattern -> row -> channel -> note
-  int pattern_count = -1;  // -1: 1 + the highest order entry
+  int pattern_count = -1;                                      // -1: 1 + the highest order entry
 
   Note& At(int pattern, int row, int channel) { return patterns[pattern][row][channel]; }
 

@@ -104,7 +104,9 @@ TEST_F(ModTest, PositionJumpWithinTheSongIsTakenAndBeyondItIgnored) {
 }
 
 TEST_F(ModTest, SpeedAndTempoSettings) {
-  struct Case { int parameter, speed, interval_ms; };
+  struct Case {
+    int parameter, speed, interval_ms;
+  };
   for (Case c : {Case{0x20, 32, 20}, Case{0x21, 6, 76}, Case{0x7D, 6, 20}, Case{0x96, 6, 17}, Case{0x01, 1, 20}}) {
     ModWriter mod;
     mod.At(0, 0, 1) = Note{0, 0, 0xF, c.parameter};
@@ -136,7 +138,9 @@ TEST_F(ModTest, NoteDelayStartsOnTickYPlusOneAndBeyondTheRowNever) {
       if (!started_on && ChannelVoice(0)) started_on = tick;
     }
     EXPECT_EQ(started_on, y == 3 ? 4 : 0) << y;
-    if (y == 3) { EXPECT_EQ(ChannelVoice(0)->loop_end, 2999u) << "a delayed note loops to one byte short"; }
+    if (y == 3) {
+      EXPECT_EQ(ChannelVoice(0)->loop_end, 2999u) << "a delayed note loops to one byte short";
+    }
     UnloadModule();
   }
 }
@@ -182,8 +186,8 @@ TEST_F(ModTest, SetVolumeWithAndWithoutANote) {
 TEST_F(ModTest, ArpeggioCyclesTheThreeNotesAndTheNextNoteStopsIt) {
   ModWriter mod = TwoSamples();
   mod.At(0, 0, 0) = Note{428, 1, 0x0, 0x47};  // C-2, E-2, G-2
-  mod.At(0, 1, 0) = Note{0, 0, 0x0, 0x0C};   // an arpeggio up to 12 past note 48 stays on 48
-  mod.At(0, 2, 0) = Note{214, 1, 0xC, 40};   // a new note with a volume: no arpeggio left running
+  mod.At(0, 1, 0) = Note{0, 0, 0x0, 0x0C};    // an arpeggio up to 12 past note 48 stays on 48
+  mod.At(0, 2, 0) = Note{214, 1, 0xC, 40};    // a new note with a volume: no arpeggio left running
   LoadAndStart(mod);
   std::vector<uint32_t> rates;
   for (int t = 0; t < 6; ++t) {
@@ -239,7 +243,7 @@ TEST_F(ModTest, VibratoShapesAndWhetherANewNoteResetsItsPosition) {
   for (int waveform : {3, 4}) {
     ModWriter mod = TwoSamples();
     mod.At(0, 0, 0) = Note{428, 1, 0xE, 0x40 + waveform};
-    mod.At(0, 1, 0) = Note{0, 0, 0x4, 0x48};  // speed 4, depth 8
+    mod.At(0, 1, 0) = Note{0, 0, 0x4, 0x48};    // speed 4, depth 8
     mod.At(0, 2, 0) = Note{428, 1, 0x4, 0x00};  // a new note, the remembered vibrato
     LoadAndStart(mod);
     Ticks(6);

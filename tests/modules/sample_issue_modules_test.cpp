@@ -229,7 +229,8 @@ TEST(ZebModules, EachRunsAMinuteBeforeItRepeatsWithItsEffects) {
       if (ModTickInRow == 1)
         for (int c = 0; c < 4; ++c) {
           const PatternCell& cell = PatternStore->get(OrderTable[ModOrderPosition])[ModRow * 4 + c];
-          if (cell.effect || cell.parameter) effects.insert(cell.effect == 0xE ? 0xE0 | cell.parameter >> 4 : cell.effect);
+          if (cell.effect || cell.parameter)
+            effects.insert(cell.effect == 0xE ? 0xE0 | cell.parameter >> 4 : cell.effect);
         }
       if (ModOrderPosition != 0) left_start = true;
       if (left_start && ModOrderPosition == 0 && ModRow == 0) break;

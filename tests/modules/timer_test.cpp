@@ -63,14 +63,16 @@ TEST_F(ModTimer, RowTimesFollowSpeedAndTempo) {
   };
   // A tick is 20, 17 or 76 interrupts of 1193 timer counts.
   const double interrupt_ms = 1193.0 * 1000.0 / pc::kPitHz;
-  for (Case c : {Case{0, 6 * 20 * interrupt_ms}, Case{0x96, 6 * 17 * interrupt_ms}, Case{0x21, 6 * 76 * interrupt_ms}}) {
+  for (Case c :
+       {Case{0, 6 * 20 * interrupt_ms}, Case{0x96, 6 * 17 * interrupt_ms}, Case{0x21, 6 * 76 * interrupt_ms}}) {
     ModWriter mod;
     if (c.tempo_parameter) mod.At(0, 0, 0) = Note{0, 0, 0xF, c.tempo_parameter};
     LoadAndStart(mod);
     auto times = RowTimesMs(c.row_ms * 12);
     ASSERT_GE(times.size(), 10u);
     // The first row's ticks still run at the interval the tempo had when the row began.
-    for (size_t i = 2; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], c.row_ms, 0.2) << c.tempo_parameter << " " << i;
+    for (size_t i = 2; i < times.size(); ++i)
+      EXPECT_NEAR(times[i] - times[i - 1], c.row_ms, 0.2) << c.tempo_parameter << " " << i;
     UnloadModule();
   }
 }

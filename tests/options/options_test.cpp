@@ -24,11 +24,11 @@ TEST(OptionsSelection, MovesWrapAndSkipDisabledEntries) {
     int expected;
   };
   const Case cases[] = {
-      {1, OptionsMove::kUp, {}, 11},          {11, OptionsMove::kDown, {}, 1},
-      {7, OptionsMove::kDown, {8, 9}, 10},    {10, OptionsMove::kUp, {8, 9}, 7},
-      {11, OptionsMove::kDown, {}, 1},        {7, OptionsMove::kDown, {8, 9, 10}, 11},
-      {5, OptionsMove::kHome, {}, 1},         {5, OptionsMove::kEnd, {8, 9, 10}, 11},
-      {3, OptionsMove::kUp, {}, 2},           {3, OptionsMove::kDown, {}, 4},
+      {1, OptionsMove::kUp, {}, 11},       {11, OptionsMove::kDown, {}, 1},
+      {7, OptionsMove::kDown, {8, 9}, 10}, {10, OptionsMove::kUp, {8, 9}, 7},
+      {11, OptionsMove::kDown, {}, 1},     {7, OptionsMove::kDown, {8, 9, 10}, 11},
+      {5, OptionsMove::kHome, {}, 1},      {5, OptionsMove::kEnd, {8, 9, 10}, 11},
+      {3, OptionsMove::kUp, {}, 2},        {3, OptionsMove::kDown, {}, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MoveOptionSelection(c.from, c.move, AllBut(c.disabled)), c.expected) << "from " << c.from;
@@ -95,8 +95,8 @@ TEST(Settings, StoredValuesOutOfRangeComeBackInRange) {
 }
 
 TEST(Fonts, TheTableInIndexOrder) {
-  const char* names[] = {"Antique", "Brodway", "Courier", "Lite", "Medieval", "Modern",
-                         "Roman", "Sans", "Scrawl", "Script", "Standard", "Thin"};
+  const char* names[] = {"Antique", "Brodway", "Courier", "Lite",   "Medieval", "Modern",
+                         "Roman",   "Sans",    "Scrawl",  "Script", "Standard", "Thin"};
   for (int i = 0; i < kFontCount; ++i) EXPECT_EQ(FontName(i), names[i]);
   EXPECT_EQ(FontName(12), "");
 }

@@ -24,12 +24,14 @@ TEST(Cp437, KnownCodePoints) {
     uint8_t byte;
     char32_t u;
   };
+  // clang-format off
   const Case cases[] = {
       {0x01, U'☺'}, {0x02, U'☻'}, {0x0D, U'♪'}, {0x0A, U'◙'}, {0x1F, U'▼'}, {0x41, U'A'}, {0x7E, U'~'},
       {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'}, {0x9E, U'₧'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC4, U'─'},
       {0xC9, U'╔'}, {0xCD, U'═'}, {0xDA, U'┌'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xEA, U'Ω'},
       {0xF9, U'∙'}, {0xFA, U'·'}, {0xFB, U'√'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ToUnicode(c.byte), c.u) << "byte " << int(c.byte);
     EXPECT_EQ(FromUnicode(c.u), c.byte) << "byte " << int(c.byte);
@@ -62,8 +64,12 @@ TEST(Cp437, ToUtf8ShowsGlyphsTextToUtf8KeepsOnlyLineControls) {
 TEST(Cp437, FromUtf8MixedText) {
   auto r = FromUtf8("Grüße ╔═╗\t½ √x ☺\r\n");
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(*r, "Gr\x81\xE1" "e \xC9\xCD\xBB\t\xAB \xFBx \x01\r\n");
-  EXPECT_EQ(FromUtf8("Ça £ ¥ ₧ ƒ α"), "\x80" "a \x9C \x9D \x9E \x9F \xE0");
+  EXPECT_EQ(*r,
+            "Gr\x81\xE1"
+            "e \xC9\xCD\xBB\t\xAB \xFBx \x01\r\n");
+  EXPECT_EQ(FromUtf8("Ça £ ¥ ₧ ƒ α"),
+            "\x80"
+            "a \x9C \x9D \x9E \x9F \xE0");
   EXPECT_EQ(FromUtf8(""), std::string());
 }
 
@@ -73,17 +79,19 @@ TEST(Cp437, FromUtf8ReportsWhereItFails) {
     size_t bad_at;
   };
   const Case cases[] = {
-      {"abc€def", 3},                 // no code page 437 form
-      {"ab\x80" "cd", 2},             // stray continuation byte
-      {"ü\xC3", 2},                   // cut short at the end
-      {"a\xE2\x94z", 1},              // cut short before a plain byte
-      {"x\xC0\xAF", 1},               // overlong form of '/'
-      {"xy\xE0\x80\xAF", 2},          // overlong three-byte form
-      {"\xED\xA0\x80", 0},            // a surrogate
-      {"ok\xF4\x90\x80\x80", 2},      // above U+10FFFF
-      {"\xFF", 0},                    // never valid
-      {"d\x7F", 1},                   // DEL: 7Fh is the house glyph, not a control
-      {"\xF0\x9F\x98\x80!", 0},       // valid UTF-8, but not in the code page
+      {"abc€def", 3},  // no code page 437 form
+      {"ab\x80"
+       "cd",
+       2},                        // stray continuation byte
+      {"ü\xC3", 2},               // cut short at the end
+      {"a\xE2\x94z", 1},          // cut short before a plain byte
+      {"x\xC0\xAF", 1},           // overlong form of '/'
+      {"xy\xE0\x80\xAF", 2},      // overlong three-byte form
+      {"\xED\xA0\x80", 0},        // a surrogate
+      {"ok\xF4\x90\x80\x80", 2},  // above U+10FFFF
+      {"\xFF", 0},                // never valid
+      {"d\x7F", 1},               // DEL: 7Fh is the house glyph, not a control
+      {"\xF0\x9F\x98\x80!", 0},   // valid UTF-8, but not in the code page
   };
   for (const Case& c : cases) {
     size_t bad_at = 999;

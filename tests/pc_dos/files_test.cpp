@@ -272,9 +272,7 @@ TEST_F(DosFiles, PrinterWithoutAWritableDestinationFails) {
 
 TEST_F(DosFiles, StandardOutputGoesToTheHost) {
   std::string out, err;
-  pc::host::SetOutputSink([&](int handle, std::string_view bytes) {
-    (handle == 1 ? out : err) += std::string(bytes);
-  });
+  pc::host::SetOutputSink([&](int handle, std::string_view bytes) { (handle == 1 ? out : err) += std::string(bytes); });
   WriteBytes(1, "to stdout\r\n");
   WriteBytes(2, "to stderr\r\n");
   uint16_t con = NameCall(0x3D, "CON", 1).ax;

@@ -120,11 +120,8 @@ TEST_F(DosMemory, LargestFreeBlockFollowsTheMemorySize) {
     bool work_buffer_fits;
   };
   const Case cases[] = {
-      {640, 40960 - 22551, true},
-      {512, 32768 - 22551, true},
-      {417, 26688 - 22551, true},
-      {416, 26624 - 22551, false},
-      {400, 25600 - 22551, false},
+      {640, 40960 - 22551, true},  {512, 32768 - 22551, true},  {417, 26688 - 22551, true},
+      {416, 26624 - 22551, false}, {400, 25600 - 22551, false},
   };
   for (const Case& c : cases) {
     config_.dosmem_kb = c.dosmem_kb;

@@ -150,7 +150,6 @@ TEST_F(DosOwnFile, CopiesLeftByKilledSavesGoAtTheNextStartButNotOneBeingMade) {
 }
 
 TEST_F(DosOwnFile, AReadOnlyOwnFileOrDirectoryRefusesTheOpenAndKeepsTheFile) {
-
   MakeHostFile("ZEB-29", "old");
   chmod("ZEB-29", 0555);
   EXPECT_TRUE(NameCall(0x3D, "ZEB-29", 1).cf);

@@ -21,10 +21,13 @@ class ConsoleTest : public Machine {
   }
   static std::string Row(int row, int from = 1, int count = 80) {
     std::string s;
-    for (int x = from - 1; x < from - 1 + count; ++x) s += char(pc::Peek8(pc::kTextVideoSeg, uint16_t(row * 160 + x * 2)));
+    for (int x = from - 1; x < from - 1 + count; ++x)
+      s += char(pc::Peek8(pc::kTextVideoSeg, uint16_t(row * 160 + x * 2)));
     return s;
   }
-  static uint8_t Attr(int row, int col) { return pc::Peek8(pc::kTextVideoSeg, uint16_t(row * 160 + (col - 1) * 2 + 1)); }
+  static uint8_t Attr(int row, int col) {
+    return pc::Peek8(pc::kTextVideoSeg, uint16_t(row * 160 + (col - 1) * 2 + 1));
+  }
   const pc::Regs& LastCursorMove() {
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
       if (it->ah == 0x02) return *it;

@@ -20,7 +20,9 @@ class Machine : public ::testing::Test {
   void SetUp() override { Boot(pc::MachineConfig{}, pc::BootInfo{}); }
   void TearDown() override { pc::Shutdown(); }
 
-  virtual void Boot(const pc::MachineConfig& config, const pc::BootInfo& info) { testsupport::BootMachine(config, info); }
+  virtual void Boot(const pc::MachineConfig& config, const pc::BootInfo& info) {
+    testsupport::BootMachine(config, info);
+  }
 
   static pc::keyboard::Key K(const char* name) {
     auto key = pc::keyboard::KeyByName(name);

@@ -148,7 +148,7 @@ TEST_F(MouseTest, PressInformationAndClickingATextCell) {
   EXPECT_EQ(r.dx / 8 + 1, 5);
   EXPECT_EQ(Int33(0x05, 0).bx, 0);  // the count restarts after each call
   EXPECT_EQ(Int33(0x05, 1).bx, 0);
-  EXPECT_EQ(Int33(0x03).si, 0);     // placing the cursor is no motion of the mouse
+  EXPECT_EQ(Int33(0x03).si, 0);  // placing the cursor is no motion of the mouse
 }
 
 TEST_F(MouseTest, SoftwareResetRemovesTheHandler) {

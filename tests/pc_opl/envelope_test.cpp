@@ -69,13 +69,15 @@ TEST(OplEnvelope, ACarrierReleasedFromItsSustainLevelFallsAtTheReleaseRate) {
     uint8_t block = uint8_t(rks >> 1);
     Key(s, 0, fnum, block, true);
     const pc::opl::Operator& car = s.Op(0, true);
-    SamplesUntil(s, [&] { return car.stage == EnvelopeStage::kSustain; }, 2);
+    SamplesUntil(
+        s, [&] { return car.stage == EnvelopeStage::kSustain; }, 2);
     ASSERT_EQ(car.stage, EnvelopeStage::kSustain);
     ASSERT_EQ(car.envelope, 4 * 16);
     Key(s, 0, fnum, block, false);
     Synth twin = s;
     const double step = SamplesPerStep(24 + rks);
-    size_t to_480 = SamplesUntil(twin, [&] { return twin.Op(0, true).envelope >= 480; }, 60);
+    size_t to_480 = SamplesUntil(
+        twin, [&] { return twin.Op(0, true).envelope >= 480; }, 60);
     EXPECT_NEAR(double(to_480) / ((480 - 64) * step), 1.0, 0.01) << "Rks " << rks;
     // The level heard, window by window, over 30 dB from the sustain level. Lower down the bit-inverted
     // negative half (a sample's magnitude one more than the positive one's) props the level up by a few
@@ -139,8 +141,7 @@ TEST(OplEnvelope, AdditiveChannelsWithKeyScaleRateReleaseEachAtItsOwnRate) {
   for (int c = 0; c < 3; ++c)
     for (int op = 0; op < 2; ++op) {
       double expected = 480 * SamplesPerStep(4 * kRelease + notes[c].key_code);
-      EXPECT_NEAR(double(reached[c][op]) / expected, 1.0, 0.01)
-          << "channel " << c << (op ? " carrier" : " modulator");
+      EXPECT_NEAR(double(reached[c][op]) / expected, 1.0, 0.01) << "channel " << c << (op ? " carrier" : " modulator");
     }
 }
 
@@ -154,7 +155,8 @@ TEST(OplEnvelope, AReleaseEndsAtLevel504) {
   s.Generate(w.data(), w.size());
   Key(s, 0, 400, 4, false);
   const pc::opl::Operator& car = s.Op(0, true);
-  SamplesUntil(s, [&] { return car.envelope >= 504; }, 200);
+  SamplesUntil(
+      s, [&] { return car.envelope >= 504; }, 200);
   ASSERT_EQ(car.envelope, 504);
   s.Generate(w.data(), 1);
   EXPECT_EQ(car.envelope, pc::opl::kEnvelopeMax);
@@ -175,7 +177,8 @@ TEST(OplEnvelope, TheFastestAttacksComeWithinAnEighthOfTheTable) {
     s.Write(0x63, uint8_t(r << 4));
     uint16_t fnum = uint16_t(300 | ((rks & 1) ? 0x200 : 0));
     Key(s, 0, fnum, uint8_t(rks >> 1), true);
-    double samples = double(SamplesUntil(s, [&] { return s.Op(0, true).envelope == 0; }, 1));
+    double samples = double(SamplesUntil(
+        s, [&] { return s.Op(0, true).envelope == 0; }, 1));
     double table = kAttackMs[rks] * 50.0 / std::pow(2.0, r - 1);
     EXPECT_GE(samples, table - 1) << "rate " << rate;
     EXPECT_LE(samples, table * 1.125 + 1) << "rate " << rate;

@@ -96,8 +96,8 @@ double MelodicSineRms() {
 // same operator as a melodic sine: 6.0 dB louder each, the hi-hat 6.1.
 TEST(OplRhythm, EachDrumSoundsTwiceAsLoudAsItsOperatorWouldInAMelodicChannel) {
   auto sine_at = [](int step) { return std::sin((step + 0.5) * M_PI / 512); };
-  const double kHihat = 20 * std::log10(2 * std::sqrt((std::pow(sine_at(0xD0), 2) + std::pow(sine_at(0x34), 2)) / 2) *
-                                        std::sqrt(2.0));
+  const double kHihat =
+      20 * std::log10(2 * std::sqrt((std::pow(sine_at(0xD0), 2) + std::pow(sine_at(0x34), 2)) / 2) * std::sqrt(2.0));
   const double kCymbal = 20 * std::log10(2 * sine_at(0x80) * std::sqrt(2.0));
   const double kSnare = 20 * std::log10(2 * std::sqrt(0.5) * std::sqrt(2.0));
   struct Case {
@@ -180,7 +180,8 @@ TEST(OplRhythm, HiHatAndCymbalShareTheHalfTheirPhasesMix) {
   EXPECT_EQ(agree, compared);
   // The cymbal holds one level, the hi-hat two of about 0.96 and 0.32 of it, about equally often.
   auto magnitude = [](int16_t v) { return v < 0 ? -(v + 1) : v; };
-  int top = magnitude(*std::max_element(c.begin(), c.end(), [&](int16_t a, int16_t b) { return magnitude(a) < magnitude(b); }));
+  int top = magnitude(
+      *std::max_element(c.begin(), c.end(), [&](int16_t a, int16_t b) { return magnitude(a) < magnitude(b); }));
   int high = 0, low = 0;
   for (int16_t v : h) {
     double r = magnitude(v) * std::sin(128.5 * M_PI / 512) / top;

@@ -88,8 +88,8 @@ TEST(OplSynth, FundamentalFollowsFrequencyNumberAndBlock) {
     Play(s, n);
     double expected = c.fnum * double(kSampleHz) / std::pow(2.0, 20 - c.block) * kMultiple[c.multiplier];
     double measured = MeasureHz(Render(s, 2.0));
-    EXPECT_NEAR(measured / expected, 1.0, 0.001) << "fnum " << c.fnum << " block " << int(c.block)
-                                                 << " multiplier " << int(c.multiplier);
+    EXPECT_NEAR(measured / expected, 1.0, 0.001)
+        << "fnum " << c.fnum << " block " << int(c.block) << " multiplier " << int(c.multiplier);
   }
 }
 
@@ -137,9 +137,7 @@ constexpr double kAttackMs[4] = {2826.24, 2252.80, 1884.16, 1597.44};
 constexpr double kDecayMs[4] = {39280.64, 31416.32, 26173.44, 22446.08};
 constexpr double kSamplesPerTableMs = 3600000.0 / 72 / 1000;
 double AttackSamples(int r, int rks) { return kAttackMs[rks] * kSamplesPerTableMs / std::pow(2.0, r - 1); }
-double DecaySamples(int r, int rks) {
-  return kDecayMs[r == 15 ? 0 : rks] * kSamplesPerTableMs / std::pow(2.0, r - 1);
-}
+double DecaySamples(int r, int rks) { return kDecayMs[r == 15 ? 0 : rks] * kSamplesPerTableMs / std::pow(2.0, r - 1); }
 // The decay table's 96 dB are 479.5 of the envelope's 0.1875 dB steps.
 constexpr double kTableDecaySteps = 479.5;
 
@@ -178,7 +176,8 @@ double AverageAttackSamples(int r, uint8_t carrier_20, int rks) {
     n.carrier_20 = carrier_20;
     n.carrier_60 = uint8_t(r << 4);
     Play(s, n);
-    total += double(SamplesUntil(s, [&] { return s.Op(0, true).envelope == 0; }, 10));
+    total += double(SamplesUntil(
+        s, [&] { return s.Op(0, true).envelope == 0; }, 10));
   }
   return total / kMoments;
 }
@@ -216,8 +215,8 @@ TEST(OplSynth, ReleaseTakesTheTimeOfTheRateTable) {
       Render(s, 0.01);
       ASSERT_EQ(s.Op(0, true).envelope, 0);
       s.Write(0xB0, uint8_t(n.block << 2 | n.fnum >> 8));  // key off
-      double samples =
-          double(SamplesUntil(s, [&] { return s.Op(0, true).envelope >= kTableDecaySteps; }, 60));
+      double samples = double(SamplesUntil(
+          s, [&] { return s.Op(0, true).envelope >= kTableDecaySteps; }, 60));
       double expected = DecaySamples(r, rks);
       EXPECT_NEAR(samples, expected, std::max(0.01 * expected, 2.0)) << "release rate " << r << ", Rks " << rks;
     }
@@ -298,7 +297,7 @@ TEST(OplSynth, SilentChannelKeepsTimeWithASoundingOne) {
   for (Synth* s : {&quiet, &loud}) {
     Render(*s, 0.01);
     s->Write(0xB0, 0x12);  // key off
-    Render(*s, 4.5);        // into the stretch where the quiet one is silent but not yet off
+    Render(*s, 4.5);       // into the stretch where the quiet one is silent but not yet off
   }
   const pc::opl::Operator& car = quiet.Op(0, true);
   ASSERT_EQ(car.stage, EnvelopeStage::kRelease);

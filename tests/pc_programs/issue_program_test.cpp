@@ -90,9 +90,8 @@ TEST_F(IssueProgram, InTheTerminalNoByteOfTheProgramReachesTheHostTerminal) {
   int status = -1;
   bool typed = false;
   {
-    testsupport::Child child(kIssue, {"--video=terminal", "--audio=off", "--programs=yes",
-                                      "--script=terminal.scn", "/nointro"},
-                             options);
+    testsupport::Child child(
+        kIssue, {"--video=terminal", "--audio=off", "--programs=yes", "--script=terminal.scn", "/nointro"}, options);
     close(slave);
     ASSERT_TRUE(child.Started());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -64,11 +64,13 @@ TEST_F(ProgramsOnScreen, WhatTheChildWritesIsInTextMemoryCellByCell) {
   EXPECT_FALSE(run.regs.cf);
   EXPECT_EQ(run.code, 5) << "the child ends with its own code when it has read the key";
   ASSERT_EQ(seen.size(), 4000u) << "the child's screen was never seen";
+  // clang-format off
   const Cell cells[] = {
       {5, 2, 'R', 0x0C},  {7, 2, 'D', 0x0C},  {1, 3, 'b', 0x16},   {13, 3, 'e', 0x16},  {10, 4, 'X', 0x04},
       {11, 4, 'Y', 0x01}, {1, 5, 'r', 0x70},  {5, 5, 'i', 0xD0},   {1, 6, 'c', 0x07},   {4, 6, '\x82', 0x07},
       {6, 6, '\xDB', 0x07}, {8, 6, '?', 0x07}, {1, 25, 'b', 0x07}, {20, 10, 'D', 0x07}, {1, 1, ' ', 0x07},
   };
+  // clang-format on
   for (const Cell& c : cells) {
     size_t at = size_t((c.row - 1) * 80 + c.column - 1) * 2;
     EXPECT_EQ(seen[at], uint8_t(c.c)) << c.column << "," << c.row;
@@ -153,11 +155,14 @@ TEST_F(ProgramsOnScreen, TheDemoProgramPlaysItsPlasmaInColourUntilAKey) {
   if (!std::filesystem::exists(demo)) GTEST_SKIP() << "the tools are not built here (ZEB_SKIP_TOOLS)";
   std::set<uint8_t> colours;
   std::vector<uint8_t> first, later;
-  ChildResult run = Exec("", "until text \"hello from inside issue 29\" within 20s\nwait 1s\nkey Space\nwait 20s\n", [&] {
-    if (!ScreenHas("Press any key to go back")) return;
-    (first.empty() ? first : later) = TextMemory();
-    for (int at = 160; at < 24 * 160; at += 2) colours.insert(pc::Peek8(pc::kTextVideoSeg, uint16_t(at + 1)));
-  }, demo);
+  ChildResult run = Exec(
+      "", "until text \"hello from inside issue 29\" within 20s\nwait 1s\nkey Space\nwait 20s\n",
+      [&] {
+        if (!ScreenHas("Press any key to go back")) return;
+        (first.empty() ? first : later) = TextMemory();
+        for (int at = 160; at < 24 * 160; at += 2) colours.insert(pc::Peek8(pc::kTextVideoSeg, uint16_t(at + 1)));
+      },
+      demo);
   EXPECT_EQ(run.failures, "");
   EXPECT_EQ(run.code, 0) << "a key ends it";
   EXPECT_GE(colours.size(), 8u) << "the plasma's cells show many colour pairs";
@@ -217,10 +222,9 @@ wait 20s
   EXPECT_EQ(run.code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sandbox, ProgramsInReach, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "InTheSandbox" : "WithTheReadersRights";
-                         });
+INSTANTIATE_TEST_SUITE_P(Sandbox, ProgramsInReach, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "InTheSandbox" : "WithTheReadersRights";
+});
 
 // What the child could reach: the reader's home, a folder outside its own, the network (a port of this
 // host that is listening), its own folder.
@@ -241,13 +245,12 @@ class ProgramReach : public ProgramsOnScreen {
                      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     EXPECT_TRUE(listening);
     std::string seen;
-    ChildResult run = Exec("reach " + (home / "secret.txt").string() + " " + (directory_ / "outside.txt").string() + " " +
-                       std::to_string(ntohs(address.sin_port)) +
-                       " " + next_file_,
-                   "until text \"DONE\" within 20s\nkey Enter\nwait 20s\n", [&] {
-                     if (seen.empty() && ScreenHas("DONE"))
-                       for (int row = 1; row <= 7; ++row) seen += ScreenRow(row).substr(0, 20) + "|";
-                   });
+    ChildResult run = Exec("reach " + (home / "secret.txt").string() + " " + (directory_ / "outside.txt").string() +
+                               " " + std::to_string(ntohs(address.sin_port)) + " " + next_file_,
+                           "until text \"DONE\" within 20s\nkey Enter\nwait 20s\n", [&] {
+                             if (seen.empty() && ScreenHas("DONE"))
+                               for (int row = 1; row <= 7; ++row) seen += ScreenRow(row).substr(0, 20) + "|";
+                           });
     close(listener);
     EXPECT_EQ(run.failures, "");
     EXPECT_EQ(run.code, 0);
@@ -309,8 +312,9 @@ TEST_F(ProgramConsent, TheBoxSaysWhetherTheProgramIsSandboxed) {
 
 TEST_F(ProgramConsent, WithoutASandboxTheBoxSaysItRunsWithTheReadersRights) {
   WithoutSandbox();
-  ChildResult run = Exec("colours", "until text \"with your\" within 5s\nexpect text \"rights: it can read, change and delete\"\n"
-                            "key N\nwait 5s\n");
+  ChildResult run = Exec("colours",
+                         "until text \"with your\" within 5s\nexpect text \"rights: it can read, change and delete\"\n"
+                         "key N\nwait 5s\n");
   EXPECT_EQ(run.failures, "");
   EXPECT_TRUE(run.regs.cf);
 }

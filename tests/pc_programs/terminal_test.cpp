@@ -26,9 +26,7 @@ class ChildTerminal : public ::testing::Test {
 
   // Character and attribute of a text memory cell, 1-based as a reader counts.
   static uint8_t Char(int column, int row) { return pc::Peek8(pc::kTextVideoSeg, Offset(column, row)); }
-  static uint8_t Attr(int column, int row) {
-    return pc::Peek8(pc::kTextVideoSeg, uint16_t(Offset(column, row) + 1));
-  }
+  static uint8_t Attr(int column, int row) { return pc::Peek8(pc::kTextVideoSeg, uint16_t(Offset(column, row) + 1)); }
   static std::string Row(int row, int from, int count) {
     std::string s;
     for (int c = from; c < from + count; ++c) s += char(Char(c, row));
@@ -55,12 +53,12 @@ TEST_F(ChildTerminal, TextLandsInTextMemoryInTheSixteenColours) {
     char c;
     uint8_t attribute;
   } cases[] = {
-      {5, 2, 'R', 0x0C},  {7, 2, 'D', 0x0C},   // bold red is the bright red
-      {1, 3, 'b', 0x16},  {5, 3, 'n', 0x16},   // ANSI yellow is the adapter's brown, on blue
-      {10, 4, 'X', 0x04}, {11, 4, 'Y', 0x01},  // 256-colour and 24-bit colour to the nearest
-      {12, 4, 'Z', 0x08},                      // a grey of the ramp
-      {1, 5, 'r', 0x70},  {4, 5, 'i', 0xD0},   // reverse video; a bright background is bit 7
-      {7, 5, 'B', 0x0F},  {8, 5, 'G', 0x0A},   // bold default is bright white; 90-97 are bright
+      {5, 2, 'R', 0x0C},  {7, 2, 'D', 0x0C},    // bold red is the bright red
+      {1, 3, 'b', 0x16},  {5, 3, 'n', 0x16},    // ANSI yellow is the adapter's brown, on blue
+      {10, 4, 'X', 0x04}, {11, 4, 'Y', 0x01},   // 256-colour and 24-bit colour to the nearest
+      {12, 4, 'Z', 0x08},                       // a grey of the ramp
+      {1, 5, 'r', 0x70},  {4, 5, 'i', 0xD0},    // reverse video; a bright background is bit 7
+      {7, 5, 'B', 0x0F},  {8, 5, 'G', 0x0A},    // bold default is bright white; 90-97 are bright
       {1, 1, ' ', 0x07},  {80, 25, ' ', 0x07},  // untouched cells: light grey on black
   };
   for (const Case& c : cases) {
@@ -74,10 +72,10 @@ TEST_F(ChildTerminal, UnicodeBecomesCodePage437OrAVisibleSubstitute) {
   t.Feed("caf\xc3\xa9 \xe2\x96\x88\xe2\x94\x80 \xe2\x82\xac \xe4\xb8\xad|");
   t.Draw();
   EXPECT_EQ(Row(1, 1, 4), "caf\x82");
-  EXPECT_EQ(Char(6, 1), 0xDB);   // full block
-  EXPECT_EQ(Char(7, 1), 0xC4);   // box drawing horizontal
-  EXPECT_EQ(Char(9, 1), '?');    // the euro sign has no glyph here
-  EXPECT_EQ(Char(11, 1), '?');   // nor a wide character, which still takes two cells
+  EXPECT_EQ(Char(6, 1), 0xDB);  // full block
+  EXPECT_EQ(Char(7, 1), 0xC4);  // box drawing horizontal
+  EXPECT_EQ(Char(9, 1), '?');   // the euro sign has no glyph here
+  EXPECT_EQ(Char(11, 1), '?');  // nor a wide character, which still takes two cells
   EXPECT_EQ(Char(12, 1), ' ');
   EXPECT_EQ(Char(13, 1), '|');
   // The line-drawing set of the VT100 comes out as the same box characters.
@@ -142,14 +140,36 @@ TEST_F(ChildTerminal, KeysBecomeWhatATerminalSends) {
     uint8_t shift_flags;
     std::string sent;
   } cases[] = {
-      {0x1E61, 0, "a"},          {0x1E41, 0x02, "A"},      {0x1C0D, 0, "\r"},       {0xE00D, 0, "\r"},
-      {0x0E08, 0, "\x7f"},       {0x0F09, 0, "\t"},        {0x011B, 0, "\x1b"},     {0x2E03, 0x04, "\x03"},
-      {0x0300, 0x04, std::string(1, '\0')},                {0x0082, 0, "\xc3\xa9"},  // é typed on a national layout
-      {0x48E0, 0, "\x1b[A"},     {0x5000, 0, "\x1b[B"},    {0x4DE0, 0, "\x1b[C"},   {0x4B00, 0, "\x1b[D"},
-      {0x47E0, 0, "\x1b[H"},     {0x4FE0, 0, "\x1b[F"},    {0x49E0, 0, "\x1b[5~"},  {0x51E0, 0, "\x1b[6~"},
-      {0x52E0, 0, "\x1b[2~"},    {0x53E0, 0, "\x1b[3~"},   {0x3B00, 0, "\x1bOP"},   {0x4400, 0, "\x1b[21~"},
-      {0x8600, 0, "\x1b[24~"},   {0x74E0, 0x04, "\x1b[1;5C"},                     {0x0F00, 0x02, "\x1b[Z"},
-      {0x2D00, 0x08, "\x1bx"},   {0x7800, 0x08, "\x1b" "1"}, {0x4C00, 0, ""},
+      {0x1E61, 0, "a"},
+      {0x1E41, 0x02, "A"},
+      {0x1C0D, 0, "\r"},
+      {0xE00D, 0, "\r"},
+      {0x0E08, 0, "\x7f"},
+      {0x0F09, 0, "\t"},
+      {0x011B, 0, "\x1b"},
+      {0x2E03, 0x04, "\x03"},
+      {0x0300, 0x04, std::string(1, '\0')},
+      {0x0082, 0, "\xc3\xa9"},  // é typed on a national layout
+      {0x48E0, 0, "\x1b[A"},
+      {0x5000, 0, "\x1b[B"},
+      {0x4DE0, 0, "\x1b[C"},
+      {0x4B00, 0, "\x1b[D"},
+      {0x47E0, 0, "\x1b[H"},
+      {0x4FE0, 0, "\x1b[F"},
+      {0x49E0, 0, "\x1b[5~"},
+      {0x51E0, 0, "\x1b[6~"},
+      {0x52E0, 0, "\x1b[2~"},
+      {0x53E0, 0, "\x1b[3~"},
+      {0x3B00, 0, "\x1bOP"},
+      {0x4400, 0, "\x1b[21~"},
+      {0x8600, 0, "\x1b[24~"},
+      {0x74E0, 0x04, "\x1b[1;5C"},
+      {0x0F00, 0x02, "\x1b[Z"},
+      {0x2D00, 0x08, "\x1bx"},
+      {0x7800, 0x08,
+       "\x1b"
+       "1"},
+      {0x4C00, 0, ""},
   };
   Terminal t;
   for (const Case& c : cases) {

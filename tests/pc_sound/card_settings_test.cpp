@@ -16,8 +16,8 @@ TEST(CardSettings, TheBlasterStringPlacesTheCard) {
       {"A220 I5 D1 T3", 0x220, 5, 1, 2, 1},
       {"a240 i7 d3", 0x240, 7, 3, 3, 2},
       {"A220 I10 D3 H5 P330 T6", 0x220, 10, 3, 4, 5},
-      {"A280 I2 T1", 0x280, 2, 1, 1, 5},        // no D: the card's own channel
-      {"AX20 I1 D5 T9", 0x220, 5, 1, 3, 2},     // nonsense leaves the factory setting
+      {"A280 I2 T1", 0x280, 2, 1, 1, 5},     // no D: the card's own channel
+      {"AX20 I1 D5 T9", 0x220, 5, 1, 3, 2},  // nonsense leaves the factory setting
   };
   for (const Case& c : cases) {
     pc::sb::CardSettings card = pc::sb::CardFromBlaster(c.blaster);

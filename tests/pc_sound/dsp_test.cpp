@@ -26,11 +26,13 @@ struct VersionCase {
 };
 
 TEST(Dsp, ResetAnswersAndReportsTheVersionOfItsType) {
+  // clang-format off
   const VersionCase cases[] = {
       {"A220 I5 D1 T1", 0, 1, 5},    {"A220 I5 D1 T3", 0, 2, 1}, {"A220 I5 D1 T4", 0, 3, 2},
       {"A220 I5 D1 T2", 0, 3, 2},    {"A220 I5 D1 T6", 0, 4, 5}, {"A220 I5 D1", 0, 3, 2},
       {"a240 i7 d3 t6", 0x0200, 2, 0},
   };
+  // clang-format on
   for (const VersionCase& c : cases) {
     BootWith(c.blaster, c.dsp_option);
     uint16_t base = std::string(c.blaster).find("240") != std::string::npos ? 0x240 : 0x220;

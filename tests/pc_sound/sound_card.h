@@ -10,8 +10,7 @@
 
 namespace sound_test {
 
-inline void BootWith(const std::string& blaster, uint16_t dsp_version = 0, bool present = true,
-                     bool adlib = false) {
+inline void BootWith(const std::string& blaster, uint16_t dsp_version = 0, bool present = true, bool adlib = false) {
   pc::MachineConfig config;
   config.blaster = blaster;
   config.dsp_version = dsp_version;

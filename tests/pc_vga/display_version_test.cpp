@@ -41,7 +41,8 @@ TEST_F(DisplayVersionTest, EachKindOfChangeMovesItAndNothingElseDoes) {
       {"the split screen", [] { Crtc(0x18, 100); }},
       {"a DAC entry", [] { SetDac(7, 63, 0, 0); }},
       {"the text cursor switched on", [] { Crtc(0x0A, 0x0D); }},
-      {"the font", [] {
+      {"the font",
+       [] {
          uint8_t glyph[16] = {0xFF};
          pc::Regs r;
          r.ax = 0x1110;
@@ -117,7 +118,9 @@ TEST_F(DisplayVersionTest, TheChangedRowsAreTheRowsWhosePixelsChanged) {
     for (int x = 0; x < after.width && !differs; ++x) differs = Pixel(after, x, y) != Pixel(before, x, y);
     bool named = false;
     for (const pc::vga::FrameRows& band : pc::vga::ChangedRows()) named = named || (y >= band.first && y <= band.last);
-    if (differs) { EXPECT_TRUE(named) << "scan line " << y << " changed unnamed"; }
+    if (differs) {
+      EXPECT_TRUE(named) << "scan line " << y << " changed unnamed";
+    }
   }
   ASSERT_EQ(pc::vga::ChangedRows().size(), 2u);
   EXPECT_EQ(pc::vga::ChangedRows()[0].first, 48);

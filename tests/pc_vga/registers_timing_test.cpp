@@ -140,8 +140,7 @@ TEST_F(VgaTest, CrtcFollowsTheMonochromeAdapterPorts) {
   pc::Out8(0x3B4, 0x0C);
   EXPECT_EQ(pc::In8(0x3B5), 0x12);
   pc::Ticks before = pc::Now();
-  while (!(pc::In8(0x3BA) & 0x08)) {
-  }
+  while (!(pc::In8(0x3BA) & 0x08)) {}
   EXPECT_GT(pc::Now(), before);
   EXPECT_EQ(pc::vga::FrameCount(), 1u);
 }

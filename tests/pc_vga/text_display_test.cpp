@@ -138,7 +138,7 @@ TEST_F(TextRenderTest, CellsAreNineDotsWithTheLineDrawingColumnCopied) {
 }
 
 TEST_F(TextRenderTest, SplitScreenShowsOffsetZeroFromTheCompareLine) {
-  Put(0, 0, 0xDB, 0x1E);  // the status line
+  Put(0, 0, 0xDB, 0x1E);   // the status line
   Put(25, 0, 0xDB, 0x1C);  // the scrolled row above it, in red
   SetScroll(4, 80);
   Split(true);

@@ -48,24 +48,19 @@ class VgaTest : public ::testing::Test {
   }
   // Polls until (status & mask) == want; returns when the first such read looked.
   static pc::Ticks PollUntil(uint8_t mask, uint8_t want) {
-    while ((Status() & mask) != want) {
-    }
+    while ((Status() & mask) != want) {}
     return read_at;
   }
   // As a program waits for the beam: both loops poll the input status register.
   static int WaitRetrace() {
     int reads = 0;
-    while (++reads, Status() & 0x08) {
-    }
-    while (++reads, !(Status() & 0x08)) {
-    }
+    while (++reads, Status() & 0x08) {}
+    while (++reads, !(Status() & 0x08)) {}
     return reads;
   }
   static void WaitDisplay() {
-    while (Status() & 0x01) {
-    }
-    while (!(Status() & 0x01)) {
-    }
+    while (Status() & 0x01) {}
+    while (!(Status() & 0x01)) {}
   }
   static inline pc::Ticks read_at = 0;
   static void SetDac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {

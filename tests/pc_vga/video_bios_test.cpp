@@ -81,12 +81,14 @@ TEST_F(VgaTest, ModeSetsLoadTheDefaultPalettes) {
   struct Entry {
     uint8_t index, r, g, b;
   };
+  // clang-format off
   const Entry expected[] = {
       {6, 0x2A, 0x15, 0x00},  {15, 0x3F, 0x3F, 0x3F}, {16, 0, 0, 0},          {23, 0x18, 0x18, 0x18},
       {31, 0x3F, 0x3F, 0x3F}, {32, 0x00, 0x00, 0x3F}, {36, 0x3F, 0x00, 0x3F}, {40, 0x3F, 0x00, 0x00},
       {44, 0x3F, 0x3F, 0x00}, {48, 0x00, 0x3F, 0x00}, {52, 0x00, 0x3F, 0x3F}, {55, 0x00, 0x10, 0x3F},
       {56, 0x1F, 0x1F, 0x3F}, {80, 0x2D, 0x2D, 0x3F}, {104, 0x00, 0x00, 0x1C}, {176, 0x00, 0x00, 0x10},
       {247, 0x0B, 0x0C, 0x10}, {248, 0, 0, 0},        {255, 0, 0, 0}};
+  // clang-format on
   for (const Entry& e : expected) {
     pc::Out8(0x3C7, e.index);
     EXPECT_EQ(pc::In8(0x3C9), e.r) << "entry " << int(e.index);
@@ -186,8 +188,8 @@ TEST_F(VgaTest, TeletypeInTextModeWrapsAndScrolls) {
   r.dl = 78;
   pc::Int(0x10, r);
   pc::Poke16(0xB800, uint16_t(2 * 160), 0x1F41);  // 'A' on row 2
-  for (uint8_t ch : {uint8_t('x'), uint8_t('y'), uint8_t('z'), uint8_t('\r'), uint8_t('\n'), uint8_t('w'),
-                     uint8_t(8), uint8_t(7)}) {
+  for (uint8_t ch :
+       {uint8_t('x'), uint8_t('y'), uint8_t('z'), uint8_t('\r'), uint8_t('\n'), uint8_t('w'), uint8_t(8), uint8_t(7)}) {
     r = pc::Regs();
     r.ah = 0x0E;
     r.al = ch;

@@ -85,26 +85,13 @@ void RaiseKeyAt(pc::Ticks when) {
 void Gap(uint32_t& seed, bool& masked) {
   using pc::vga::detail::NextStatusChange;
   switch (Next(seed) >> 29) {
-    case 0:
-      break;
-    case 1:
-      pc::PassTime(1);
-      break;
-    case 2:
-      pc::PassTime(NextStatusChange() - pc::Now());
-      break;
-    case 3:
-      pc::PassTime(NextStatusChange() - pc::Now() - 1);
-      break;
-    case 4:
-      pc::PassTime(NextStatusChange() - pc::Now() + 1);
-      break;
-    case 5:
-      pc::PassTime(Next(seed) % 20000);
-      break;
-    case 6:
-      RaiseKeyAt(Next(seed) % 2 ? NextStatusChange() + (Next(seed) & 1) : pc::Now() + Next(seed) % 3000);
-      break;
+    case 0: break;
+    case 1: pc::PassTime(1); break;
+    case 2: pc::PassTime(NextStatusChange() - pc::Now()); break;
+    case 3: pc::PassTime(NextStatusChange() - pc::Now() - 1); break;
+    case 4: pc::PassTime(NextStatusChange() - pc::Now() + 1); break;
+    case 5: pc::PassTime(Next(seed) % 20000); break;
+    case 6: RaiseKeyAt(Next(seed) % 2 ? NextStatusChange() + (Next(seed) & 1) : pc::Now() + Next(seed) % 3000); break;
     default:
       pc::Cli();
       masked = true;
@@ -120,8 +107,7 @@ uint8_t WaitForLevel(uint16_t port, uint32_t& seed, bool through_wait) {
   const WaitCase& w = kWaits[Next(seed) >> 29];
   if (through_wait) return pc::WaitIn8(port, w.mask, w.want);
   uint8_t value;
-  while (((value = pc::In8(port)) & w.mask) != w.want) {
-  }
+  while (((value = pc::In8(port)) & w.mask) != w.want) {}
   return value;
 }
 
@@ -138,10 +124,8 @@ uint8_t WaitForEdges(uint16_t port, uint32_t& seed, bool through_wait) {
     pc::WaitIn8Edges(port, mask, count);
   } else {
     for (uint32_t i = 0; i < count; ++i) {
-      while (pc::In8(port) & mask) {
-      }
-      while (!(pc::In8(port) & mask)) {
-      }
+      while (pc::In8(port) & mask) {}
+      while (!(pc::In8(port) & mask)) {}
     }
   }
   return uint8_t(count);
@@ -192,8 +176,7 @@ TEST_P(WaitIn8Test, AWaitForEdgesIsTheLoopOfReadsItStandsFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, WaitIn8Test,
-                         ::testing::Values(Adapter{pc::Adapter::kVga, 0x3DA},
-                                           Adapter{pc::Adapter::kVgaMono, 0x3BA}));
+                         ::testing::Values(Adapter{pc::Adapter::kVga, 0x3DA}, Adapter{pc::Adapter::kVgaMono, 0x3BA}));
 
 // A port that no device decodes has no shortcut: the wait reads it as the loop would, bus cycle by bus
 // cycle, and ends at once when the floating bus satisfies it.

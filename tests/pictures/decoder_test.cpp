@@ -44,8 +44,7 @@ bool HasLengthByteAt(const std::vector<uint8_t>& file, size_t offset) {
 }
 
 const ExactCase kExactCases[] = {
-    {"noise_320x200_full_table_kept",
-     [] { return Recipe(320, 200, giftest::NoisePixels(320, 200, 1)); },
+    {"noise_320x200_full_table_kept", [] { return Recipe(320, 200, giftest::NoisePixels(320, 200, 1)); },
      pc::vga::DisplayMode::kMode13h,
      [](const std::vector<uint8_t>& f) {
        EXPECT_EQ(giftest::LastEncodeStats().max_code_size, 12);
@@ -84,8 +83,7 @@ const ExactCase kExactCases[] = {
        s.length_bytes_at = {kChunk};
        return s;
      },
-     pc::vga::DisplayMode::kMode13h,
-     [](const std::vector<uint8_t>& f) { EXPECT_TRUE(HasLengthByteAt(f, kChunk)); }},
+     pc::vga::DisplayMode::kMode13h, [](const std::vector<uint8_t>& f) { EXPECT_TRUE(HasLengthByteAt(f, kChunk)); }},
     {"gif89a_four_colours",
      [] {
        GifRecipe s = Recipe(320, 200, giftest::NoisePixels(320, 200, 6, 4));
@@ -105,11 +103,9 @@ const ExactCase kExactCases[] = {
        return s;
      },
      pc::vga::DisplayMode::kMode13h},
-    {"unchained_320x240",
-     [] { return Recipe(320, 240, giftest::NoisePixels(320, 240, 8)); },
+    {"unchained_320x240", [] { return Recipe(320, 240, giftest::NoisePixels(320, 240, 8)); },
      pc::vga::DisplayMode::kModeX},
-    {"vesa_640x480_across_five_windows",
-     [] { return Recipe(640, 480, giftest::NoisePixels(640, 480, 9)); },
+    {"vesa_640x480_across_five_windows", [] { return Recipe(640, 480, giftest::NoisePixels(640, 480, 9)); },
      pc::vga::DisplayMode::kVesa},
 };
 
@@ -198,11 +194,8 @@ const RejectCase kRejectCases[] = {
        return f;
      },
      GifBadFormat},
-    {"wider_than_640",
-     [] { return giftest::EncodeGif(Recipe(800, 2, std::vector<uint8_t>(1600, 1))); },
-     GifBadSize},
-    {"size_the_engine_cannot_show",
-     [] { return giftest::EncodeGif(Recipe(320, 100, std::vector<uint8_t>(32000, 1))); },
+    {"wider_than_640", [] { return giftest::EncodeGif(Recipe(800, 2, std::vector<uint8_t>(1600, 1))); }, GifBadSize},
+    {"size_the_engine_cannot_show", [] { return giftest::EncodeGif(Recipe(320, 100, std::vector<uint8_t>(32000, 1))); },
      GifBadSize},
     {"extension_before_the_image",
      [] {

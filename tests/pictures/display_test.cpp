@@ -52,9 +52,13 @@ const ModeCase kModeCases[] = {
     {"vesa", "", false, 0, {0x4F00, 0x4F02, 0x4F05}, PictureModeVesa, pc::vga::DisplayMode::kVesa},
     {"low_res_asks_nothing", "", true, 0, {0x0013}, PictureModeUnchained, pc::vga::DisplayMode::kModeX},
     {"no_vesa", "vesa=off", false, 0, {0x4F00, 0x0013}, PictureModeUnchained, pc::vga::DisplayMode::kModeX},
-    {"mode_set_fails", "", false, 0x4F02, {0x4F00, 0x4F02, 0x0013}, PictureModeUnchained,
-     pc::vga::DisplayMode::kModeX},
-    {"window_fails", "", false, 0x4F05, {0x4F00, 0x4F02, 0x4F05, 0x0013}, PictureModeUnchained,
+    {"mode_set_fails", "", false, 0x4F02, {0x4F00, 0x4F02, 0x0013}, PictureModeUnchained, pc::vga::DisplayMode::kModeX},
+    {"window_fails",
+     "",
+     false,
+     0x4F05,
+     {0x4F00, 0x4F02, 0x4F05, 0x0013},
+     PictureModeUnchained,
      pc::vga::DisplayMode::kModeX},
 };
 
@@ -171,10 +175,8 @@ TEST_F(PictureTest, UndecodablePicturesEndWithFileReadError) {
     const char* name;
     uint32_t offset, size;
   } bad[] = {
-      {"cut", at[0], uint32_t(whole.size() / 3)},
-      {"wrong size", at[1], uint32_t(bad_size.size())},
-      {"interlaced", at[2], uint32_t(interlaced.size())},
-      {"damaged codes", at[3], uint32_t(garbage.size())},
+      {"cut", at[0], uint32_t(whole.size() / 3)},         {"wrong size", at[1], uint32_t(bad_size.size())},
+      {"interlaced", at[2], uint32_t(interlaced.size())}, {"damaged codes", at[3], uint32_t(garbage.size())},
       {"past the end of the file", at[3] + 100000, 500},
   };
   for (const Bad& b : bad) {

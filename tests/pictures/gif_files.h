@@ -12,18 +12,18 @@ namespace giftest {
 struct GifRecipe {
   int width = 320;
   int height = 200;
-  std::vector<uint8_t> pixels;           // width * height palette indices
-  std::vector<uint8_t> palette;          // 8-bit RGB, 3 << colour_bits bytes; empty: a test palette
-  int colour_bits = 8;                   // global table of 2^colour_bits entries
+  std::vector<uint8_t> pixels;   // width * height palette indices
+  std::vector<uint8_t> palette;  // 8-bit RGB, 3 << colour_bits bytes; empty: a test palette
+  int colour_bits = 8;           // global table of 2^colour_bits entries
   int min_code_size = 8;
   std::string signature = "GIF87a";
   bool global_table = true;
   bool interlaced = false;
-  bool clear_when_full = false;          // a clear at 4096 entries; otherwise the full table is kept
-  std::vector<size_t> clear_before;      // pixel indices before which a clear code is sent
-  std::vector<size_t> length_bytes_at;   // file offsets that must hold a sub-block length byte
+  bool clear_when_full = false;         // a clear at 4096 entries; otherwise the full table is kept
+  std::vector<size_t> clear_before;     // pixel indices before which a clear code is sent
+  std::vector<size_t> length_bytes_at;  // file offsets that must hold a sub-block length byte
   bool end_code = true;
-  std::vector<uint8_t> before_image;     // bytes between the colour table and the image descriptor
+  std::vector<uint8_t> before_image;  // bytes between the colour table and the image descriptor
 };
 
 // The whole file.

@@ -138,7 +138,6 @@ TEST(PictureImport, BuilderStoresPngsAsGifsAndRejectsOtherSizes) {
   EXPECT_EQ(h, 480);
 }
 
-
 // Image descriptors that give a size of nothing or of four billion pixels are named, not obeyed.
 TEST(PictureImport, DamagedImageSizesAreErrorsNotCrashes) {
   GifRecipe good;

@@ -63,8 +63,9 @@ class SampleTest : public PictureTest {
     ASSERT_EQ(rh, height);
     // Indices that share a colour read back as the lowest of them: compare colours through the palette.
     auto colour = [](int index) {
-      return index < 0 ? -1 : GifPalette[size_t(index) * 3] << 16 | GifPalette[size_t(index) * 3 + 1] << 8 |
-                                  GifPalette[size_t(index) * 3 + 2];
+      return index < 0 ? -1
+                       : GifPalette[size_t(index) * 3] << 16 | GifPalette[size_t(index) * 3 + 1] << 8 |
+                             GifPalette[size_t(index) * 3 + 2];
     };
     std::vector<int> want = halved ? Halved(reference, rw, rh) : AsInts(reference);
     for (int& v : want) v = colour(v);
@@ -101,8 +102,9 @@ TEST_F(SampleTest, SmallPicturesInTheirModes) {
       int w = gif[6] | gif[7] << 8, h = gif[8] | gif[9] << 8;
       if (w == 320 && h == 240) unchained = true;
       ExpectShown(p, w, h,
-                  w == 640 ? pc::vga::DisplayMode::kVesa
-                           : h == 240 ? pc::vga::DisplayMode::kModeX : pc::vga::DisplayMode::kMode13h,
+                  w == 640   ? pc::vga::DisplayMode::kVesa
+                  : h == 240 ? pc::vga::DisplayMode::kModeX
+                             : pc::vga::DisplayMode::kMode13h,
                   false);
     }
   }

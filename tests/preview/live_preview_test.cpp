@@ -26,7 +26,7 @@ class LivePreview : public ::testing::Test {
 
   void Start(const std::string& script, std::vector<std::string> extra = {}, bool nointro = true) {
     testsupport::WriteWholeFile(folder_ / "scenario.scn", script);
-    std::vector<std::string> args = {"--watch", "--engine", std::string(ZEB_BINARY_DIR) + "/zebrolux-engine",
+    std::vector<std::string> args = {"--watch",      "--engine",     std::string(ZEB_BINARY_DIR) + "/zebrolux-engine",
                                      "--video=none", "--speed=real", "--script=scenario.scn"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("issue.toml");
@@ -103,20 +103,21 @@ TEST_F(LivePreview, AnEditedArticleComesBackAtTheSameTopRow) {
 }
 
 TEST_F(LivePreview, ARenamedMenuLabelStaysHighlightedWhereItWas) {
-  Start("until text \"CONTENTS\" within 20s\n"
-        "wait 1s\n"
-        "key Down\n"
-        "wait 500ms\n"
-        "dump on-extras.txt\n"
-        "until text \"2   More extras\" within 30s\n"
-        "wait 500ms\n"
-        // Enter opens what is highlighted: still the second item.
-        "key Enter\n"
-        "until text \"EXTRAS\" within 5s\n"
-        "expect no text \"Story line\"\n");
+  Start(
+      "until text \"CONTENTS\" within 20s\n"
+      "wait 1s\n"
+      "key Down\n"
+      "wait 500ms\n"
+      "dump on-extras.txt\n"
+      "until text \"2   More extras\" within 30s\n"
+      "wait 500ms\n"
+      // Enter opens what is highlighted: still the second item.
+      "key Enter\n"
+      "until text \"EXTRAS\" within 5s\n"
+      "expect no text \"Story line\"\n");
   ASSERT_TRUE(Reached("on-extras.txt")) << child_->Err();
-  Replace("menu.txt", testsupport::ReadWholeFile(folder_ / "menu.txt").replace(
-                          Read("menu.txt").find("2   Extras"), 10, "2   More extras"));
+  Replace("menu.txt", testsupport::ReadWholeFile(folder_ / "menu.txt")
+                          .replace(Read("menu.txt").find("2   Extras"), 10, "2   More extras"));
   testsupport::ChildRun run = Finish();
   EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -142,20 +143,21 @@ TEST_F(LivePreview, ABrokenManifestIsReportedAndTheLastGoodIssueStaysUntilItIsMe
 }
 
 TEST_F(LivePreview, TheItemShownBeingTakenAwayLandsTheReaderOnItsMenu) {
-  Start("until text \"CONTENTS\" within 20s\n"
-        "key Down Enter\n"
-        "until text \"EXTRAS\" within 5s\n"
-        "wait 1s\n"
-        "key Enter\n"
-        "until text \"A short note.\" within 5s\n"
-        "wait 1s\n"
-        "dump at-note.txt\n"
-        "until text \"EXTRAS\" within 30s\n"
-        "expect no text \"A short note.\"\n"
-        // On its menu, and on the item now first there: Back.
-        "wait 500ms\n"
-        "key Enter\n"
-        "until text \"CONTENTS\" within 5s\n");
+  Start(
+      "until text \"CONTENTS\" within 20s\n"
+      "key Down Enter\n"
+      "until text \"EXTRAS\" within 5s\n"
+      "wait 1s\n"
+      "key Enter\n"
+      "until text \"A short note.\" within 5s\n"
+      "wait 1s\n"
+      "dump at-note.txt\n"
+      "until text \"EXTRAS\" within 30s\n"
+      "expect no text \"A short note.\"\n"
+      // On its menu, and on the item now first there: Back.
+      "wait 500ms\n"
+      "key Enter\n"
+      "until text \"CONTENTS\" within 5s\n");
   ASSERT_TRUE(Reached("at-note.txt")) << child_->Err();
   std::string manifest = Read("issue.toml");
   size_t from = manifest.find("[[menu.left.menu.left]]\nlabel = \"Note\"");
@@ -167,17 +169,18 @@ TEST_F(LivePreview, TheItemShownBeingTakenAwayLandsTheReaderOnItsMenu) {
 }
 
 TEST_F(LivePreview, APictureBeingLookedAtIsShownAgainAndTheItemGoesOnFromIt) {
-  Start("until text \"CONTENTS\" within 20s\n"
-        "wait 1s\n"
-        "key 4 Enter\n"
-        "until mode 13h within 10s\n"
-        "wait 2s\n"
-        "screenshot at-picture.png\n"
-        // Long enough for the rebuild to be on screen: still the picture, not its article or the menu.
-        "wait 3s\n"
-        "expect mode 13h\n"
-        "key Space\n"
-        "until text \"The caption, edited.\" within 10s\n");
+  Start(
+      "until text \"CONTENTS\" within 20s\n"
+      "wait 1s\n"
+      "key 4 Enter\n"
+      "until mode 13h within 10s\n"
+      "wait 2s\n"
+      "screenshot at-picture.png\n"
+      // Long enough for the rebuild to be on screen: still the picture, not its article or the menu.
+      "wait 3s\n"
+      "expect mode 13h\n"
+      "key Space\n"
+      "until text \"The caption, edited.\" within 10s\n");
   ASSERT_TRUE(Reached("at-picture.png")) << child_->Err();
   Edit("caption.txt", "The caption of the picture.", "The caption, edited.");
   ASSERT_TRUE(ErrSays("caption.txt changed: rebuilt")) << child_->Err();
@@ -187,24 +190,25 @@ TEST_F(LivePreview, APictureBeingLookedAtIsShownAgainAndTheItemGoesOnFromIt) {
 
 TEST_F(LivePreview, TheReadersSettingsSurviveARebuild) {
   // Saved while the options menu is open: the new build waits until it is left and what was chosen written.
-  Start("until text \"CONTENTS\" within 20s\n"
-        "wait 1s\n"
-        "key F1\n"
-        "until text \"OPTIONS\" within 5s\n"
-        "wait 1s\n"
-        "key Down Down Down Right\n"
-        "wait 1s\n"
-        "expect text \"Rotate Music [off/ON]\"\n"
-        "dump chosen.txt\n"
-        "wait 2s\n"
-        "expect text \"Rotate Music [off/ON]\"\n"
-        "key Esc\n"
-        "until text \"CONTENTS, AGAIN\" within 30s\n"
-        "wait 1s\n"
-        "key F1\n"
-        "until text \"OPTIONS\" within 5s\n"
-        "wait 1s\n"
-        "expect text \"Rotate Music [off/ON]\"\n");
+  Start(
+      "until text \"CONTENTS\" within 20s\n"
+      "wait 1s\n"
+      "key F1\n"
+      "until text \"OPTIONS\" within 5s\n"
+      "wait 1s\n"
+      "key Down Down Down Right\n"
+      "wait 1s\n"
+      "expect text \"Rotate Music [off/ON]\"\n"
+      "dump chosen.txt\n"
+      "wait 2s\n"
+      "expect text \"Rotate Music [off/ON]\"\n"
+      "key Esc\n"
+      "until text \"CONTENTS, AGAIN\" within 30s\n"
+      "wait 1s\n"
+      "key F1\n"
+      "until text \"OPTIONS\" within 5s\n"
+      "wait 1s\n"
+      "expect text \"Rotate Music [off/ON]\"\n");
   ASSERT_TRUE(Reached("chosen.txt")) << child_->Err();
   Edit("menu.txt", "CONTENTS", "CONTENTS, AGAIN");
   testsupport::ChildRun run = Finish();
@@ -213,11 +217,12 @@ TEST_F(LivePreview, TheReadersSettingsSurviveARebuild) {
 
 TEST_F(LivePreview, OpensStraightAtTheItemAskedForWithoutTheStartUpScenes) {
   // No /nointro: the place given skips the introduction and the title by itself.
-  Start("until text \"A short note.\" within 10s\n"
-        "expect mode text\n"
-        "key Esc\n"
-        "until text \"EXTRAS\" within 5s\n",
-        {"--preview-at=extras/Note"}, false);
+  Start(
+      "until text \"A short note.\" within 10s\n"
+      "expect mode text\n"
+      "key Esc\n"
+      "until text \"EXTRAS\" within 5s\n",
+      {"--preview-at=extras/Note"}, false);
   testsupport::ChildRun run = Finish();
   EXPECT_EQ(run.status, 0) << run.err;
 }
@@ -244,11 +249,11 @@ TEST(LivePreviewOfTheSample, AFormBeingFilledInHoldsTheNewBuildUntilItIsLeft) {
                               "wait 2s\n");
   testsupport::ChildOptions options;
   options.directory = folder.Path();
-  testsupport::Child child(fs::path(ZEB_BINARY_DIR) / "tools/zeb-build",
-                           {"--watch", "--engine", std::string(ZEB_BINARY_DIR) + "/zebrolux-engine", "--video=none",
-                            "--speed=real", "--script=scenario.scn",
-                            "--preview-at=The readers' corner/The application form", "issue.toml"},
-                           options);
+  testsupport::Child child(
+      fs::path(ZEB_BINARY_DIR) / "tools/zeb-build",
+      {"--watch", "--engine", std::string(ZEB_BINARY_DIR) + "/zebrolux-engine", "--video=none", "--speed=real",
+       "--script=scenario.scn", "--preview-at=The readers' corner/The application form", "issue.toml"},
+      options);
   ASSERT_TRUE(child.Started());
   auto until = std::chrono::steady_clock::now() + 60s;
   while (!fs::exists(folder / "typed.txt") && child.Running() && std::chrono::steady_clock::now() < until)
@@ -271,8 +276,8 @@ TEST(LivePreviewCommandLine, APlaceThatNamesNoItemSaysWhichThereAre) {
   options.directory = folder.Path();
   testsupport::ChildRun run =
       testsupport::RunChild(fs::path(ZEB_BINARY_DIR) / "tools/zeb-build",
-                            {"--watch", "--engine", std::string(ZEB_BINARY_DIR) + "/zebrolux-engine",
-                             "--video=none", "--preview-at=Extras/Gallery", "issue.toml"},
+                            {"--watch", "--engine", std::string(ZEB_BINARY_DIR) + "/zebrolux-engine", "--video=none",
+                             "--preview-at=Extras/Gallery", "issue.toml"},
                             30s, options);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("no item 'Gallery' on that menu; its items are: 1 \"Note\" 2 \"Back\""), std::string::npos)
@@ -280,8 +285,8 @@ TEST(LivePreviewCommandLine, APlaceThatNamesNoItemSaysWhichThereAre) {
 }
 
 TEST(LivePreviewCommandLine, EngineOptionsWithoutWatchAreRefused) {
-  testsupport::ChildRun run = testsupport::RunChild(fs::path(ZEB_BINARY_DIR) / "tools/zeb-build",
-                                                    {"--video=none", "issue.toml"}, 30s);
+  testsupport::ChildRun run =
+      testsupport::RunChild(fs::path(ZEB_BINARY_DIR) / "tools/zeb-build", {"--video=none", "issue.toml"}, 30s);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("give --watch too"), std::string::npos) << run.err;
 }

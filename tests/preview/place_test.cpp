@@ -15,12 +15,9 @@ TEST(PlaceNote, ReadsBackWhatItWrites) {
     ReaderPlace place;
     const char* note;
   } cases[] = {
-      {{{1}, false, 0, 0, 0}, "1"},
-      {{{2, 5}, false, 0, 0, 0}, "2/5"},
-      {{{2, 5}, true, 0, 0, 0}, "2/5+"},
-      {{{2, 5}, true, 0, 120, 3}, "2/5+@120.3"},
-      {{{3}, true, 'b', 0, 0}, "3+b"},
-      {{{3}, true, 'a', 0, 0}, "3+a"},
+      {{{1}, false, 0, 0, 0}, "1"},      {{{2, 5}, false, 0, 0, 0}, "2/5"},
+      {{{2, 5}, true, 0, 0, 0}, "2/5+"}, {{{2, 5}, true, 0, 120, 3}, "2/5+@120.3"},
+      {{{3}, true, 'b', 0, 0}, "3+b"},   {{{3}, true, 'a', 0, 0}, "3+a"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlaceNote(c.place), c.note);
@@ -35,21 +32,26 @@ TEST(PlaceNote, ReadsBackWhatItWrites) {
 }
 
 TEST(PlaceNote, RefusesWhatIsNoNote) {
-  for (const char* note : {"", "0", "256", "2/", "/2", "2+@", "2+@5", "2+@5.16", "2@5.1", "2+x", "-1", "2//3", "2b", "2+b@1.0"})
+  for (const char* note :
+       {"", "0", "256", "2/", "/2", "2+@", "2+@5", "2+@5.16", "2@5.1", "2+x", "-1", "2//3", "2b", "2+b@1.0"})
     EXPECT_FALSE(ParsePlaceNote(note)) << note;
 }
 
-PlaceNode Leaf(const std::string& label, Kind kind = Kind::kArticle) { return PlaceNode{"label:" + label, kind, label, {}}; }
+PlaceNode Leaf(const std::string& label, Kind kind = Kind::kArticle) {
+  return PlaceNode{"label:" + label, kind, label, {}};
+}
 PlaceNode Sub(const std::string& label, std::vector<PlaceNode> items) {
   return PlaceNode{"label:" + label, Kind::kMenu, label, std::move(items)};
 }
 
 TEST(TranslatePlace, FindsEachItemAgainByItsKeyOrLeavesTheReaderOnItsMenu) {
-  const std::vector<PlaceNode> before = {Leaf("Editorial"), Sub("News", {Leaf("Latest"), Leaf("Diary"), Leaf("Back", Kind::kExit)}),
+  const std::vector<PlaceNode> before = {Leaf("Editorial"),
+                                         Sub("News", {Leaf("Latest"), Leaf("Diary"), Leaf("Back", Kind::kExit)}),
                                          Leaf("Leave", Kind::kExit)};
   // An item added above the sub-menu, one taken out of it.
   const std::vector<PlaceNode> after = {Leaf("Welcome"), Leaf("Editorial"),
-                                        Sub("News", {Leaf("Diary"), Leaf("Back", Kind::kExit)}), Leaf("Leave", Kind::kExit)};
+                                        Sub("News", {Leaf("Diary"), Leaf("Back", Kind::kExit)}),
+                                        Leaf("Leave", Kind::kExit)};
   struct Case {
     const char* note;
     const char* expected;
@@ -58,9 +60,9 @@ TEST(TranslatePlace, FindsEachItemAgainByItsKeyOrLeavesTheReaderOnItsMenu) {
       {"2/2+@40.5", "3/1+@40.5"},  // open, at its row, in the moved sub-menu
       {"2/1+@12.0", "3/1"},        // taken away: its menu, not opened, at the item now in its place
       {"2/3", "3/2"},
-      {"1+b", "2+b"},              // the picture before the editorial
+      {"1+b", "2+b"},  // the picture before the editorial
       {"3", "4"},
-      {"7", "4"},                  // a number the old build never had: the nearest item there is
+      {"7", "4"},  // a number the old build never had: the nearest item there is
       {"rubbish", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(zebbuild::TranslatePlace(c.note, before, after), c.expected) << c.note;

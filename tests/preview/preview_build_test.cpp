@@ -19,8 +19,8 @@ class PreviewBuildTest : public ::testing::Test {
       fs::copy_file(entry.path(), folder_ / entry.path().filename().string());
   }
   zebbuild::PreviewBuild Build(const std::string& name, const zebbuild::PreviewBuild* before) {
-    zebbuild::PreviewBuild build = zebbuild::BuildPreview((folder_ / "issue.toml").string(), (folder_ / name).string(),
-                                                          before, "", "");
+    zebbuild::PreviewBuild build =
+        zebbuild::BuildPreview((folder_ / "issue.toml").string(), (folder_ / name).string(), before, "", "");
     EXPECT_TRUE(build.ok) << build.text;
     return build;
   }

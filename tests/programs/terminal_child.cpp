@@ -63,11 +63,11 @@ int Echo() {
 int Colours() {
   Raw();
   Put("\x1b[2J\x1b[H");
-  Put("\x1b[2;5H\x1b[1;31mRED\x1b[0m");                         // bright red on black
-  Put("\x1b[3;1H\x1b[33;44mbrown on blue\x1b[0m");              // ANSI yellow is the adapter's brown
-  Put("\x1b[4;10H\x1b[38;5;196mX\x1b[38;2;0;0;170mY\x1b[0m");   // 256-colour red, 24-bit blue
-  Put("\x1b[5;1H\x1b[7mrev\x1b[0m \x1b[30;105mice\x1b[0m");     // reverse; a bright background
-  Put("\x1b[6;1Hcaf\xc3\xa9 \xe2\x96\x88 \xe2\x82\xac");        // é, a full block, the euro sign
+  Put("\x1b[2;5H\x1b[1;31mRED\x1b[0m");                        // bright red on black
+  Put("\x1b[3;1H\x1b[33;44mbrown on blue\x1b[0m");             // ANSI yellow is the adapter's brown
+  Put("\x1b[4;10H\x1b[38;5;196mX\x1b[38;2;0;0;170mY\x1b[0m");  // 256-colour red, 24-bit blue
+  Put("\x1b[5;1H\x1b[7mrev\x1b[0m \x1b[30;105mice\x1b[0m");    // reverse; a bright background
+  Put("\x1b[6;1Hcaf\xc3\xa9 \xe2\x96\x88 \xe2\x82\xac");       // é, a full block, the euro sign
   Put("\x1b[25;1Hbottom line");
   Put("\x1b[10;20HDONE");
   Put("\x1b[12;30H");
@@ -142,8 +142,7 @@ int Reach(const char* home_file, const char* outside_file, int port, const char*
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bool connected = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   Put("\x1b[2J\x1b[Hhome " + Try(home >= 0) + "\r\noutside " + Try(outside >= 0) + "\r\nown " + Try(own >= 0) +
-      "\r\nnet " + Try(connected) + "\r\npid " + std::to_string(getpid()) + "\r\nnext " + Try(next >= 0) +
-      "\r\nDONE");
+      "\r\nnet " + Try(connected) + "\r\npid " + std::to_string(getpid()) + "\r\nnext " + Try(next >= 0) + "\r\nDONE");
   char c;
   return read(0, &c, 1) >= 0 ? 0 : 1;
 }

@@ -47,8 +47,8 @@ std::string DosClock() {
   pc::Regs time;
   time.ah = 0x2C;
   pc::Int(0x21, time);
-  return std::to_string(date.cx) + "-" + TwoDigits(date.dh) + "-" + TwoDigits(date.dl) + " " +
-         TwoDigits(time.ch) + ":" + TwoDigits(time.cl) + ":" + TwoDigits(time.dh);
+  return std::to_string(date.cx) + "-" + TwoDigits(date.dh) + "-" + TwoDigits(date.dl) + " " + TwoDigits(time.ch) +
+         ":" + TwoDigits(time.cl) + ":" + TwoDigits(time.dh);
 }
 
 // The last left click, as the text cell under the driver's 640x200 position.

@@ -92,7 +92,7 @@ TEST_F(QuizRun, AllRightShowsNoReview) {
 TEST_F(QuizRun, AbortLeavesWithoutAScore) {
   auto run = RunOn(kCorrect,
                    "until text \"QUIZ ON THE ISSUE\"\n"
-                   "key Up Up Down Enter\n"       // up at the top stays there; option A of question 1
+                   "key Up Up Down Enter\n"  // up at the top stays there; option A of question 1
                    "key Esc\n"
                    "until text \"Do you want to abort? (Y/N)\"\n"
                    "key n\n"
@@ -123,9 +123,9 @@ TEST_F(QuizRun, FinishingEarlyReviewsEveryUnansweredQuestion) {
 
 TEST_F(QuizRun, DownOnTheLastBoxAsksToFinishAndNoGoesBack) {
   auto run = RunOn(kCorrect, Answers({1, 1, 1, 1, 1, 1, 1, 1, 1, 0}) +
-                                 "until text \"Are you done?\"\n"   // Down from box 40
+                                 "until text \"Are you done?\"\n"  // Down from box 40
                                  "key n\nwait 1s\n"
-                                 "key Enter\n"                       // box 40 ticked: D of question 10
+                                 "key Enter\n"  // box 40 ticked: D of question 10
                                  "until text \"Are you done?\"\nkey y\n"
                                  "until text \"You missed #2:\"\nkey Space\n"
                                  "until text \"You missed #3:\"\nkey Space\n"
@@ -153,10 +153,12 @@ TEST_F(QuizView, ThePageFollowsTheCursorThreeRowsAtATime) {
   struct Case {
     int top, row, follow, centre;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 1, 0, 0},   {0, 16, 0, 3},  {0, 17, 3, 4},   {0, 30, 15, 17},
       {15, 24, 12, 11}, {3, 1, 0, 0}, {30, 40, 30, 27}, {12, 23, 12, 10},
   };
+  // clang-format on
   pc::con::Window(1, 1, 80, pc::con::kMaxRows);
   for (const Case& c : cases) {
     ViewTop = int16_t(c.top);

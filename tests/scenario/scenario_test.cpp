@@ -185,7 +185,8 @@ TEST_F(ScenarioTest, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
       {{"--video=none", "--script=missing.scn"}, nullptr, "--script: missing.scn: No such file or directory"},
       {{"--video=none", "--script=."}, nullptr, "--script: .: is a folder, not a scenario script"},
       {{"--video=none", "--scale=99999999999"}, nullptr, "--scale: bad value '99999999999' (1 to 16)"},
-      {{"--video=none", "--script=bad.scn"}, "wait 1s\nexpect row 99999999999999999999 \"x\"\n",
+      {{"--video=none", "--script=bad.scn"},
+       "wait 1s\nexpect row 99999999999999999999 \"x\"\n",
        "scenario:2: bad row number"},
   };
   for (const Case& c : cases) {
@@ -206,8 +207,8 @@ TEST_F(ScenarioTest, ANamedFrontEndThatCannotStartEndsTheRun) {
   for (const char* video : {"--video=window", "--video=terminal"}) {
     RunResult r = Run({video, "--speed=fast"});
     EXPECT_EQ(r.status, 1) << video << "\n" << r.err;
-    EXPECT_NE(r.err.find(std::string("cannot use the ") + (video[8] == 'w' ? "window" : "terminal")),
-              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("cannot use the ") + (video[8] == 'w' ? "window" : "terminal")), std::string::npos)
+        << r.err;
     // One line of reason; a mistake in the command line itself adds where the options are listed.
     size_t pointer = r.err.find("Try 'zeb-test-program --help' for more information.\n");
     EXPECT_EQ(LineCount(r.err) - (pointer == std::string::npos ? 0 : 1), 1) << r.err;

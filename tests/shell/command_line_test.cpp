@@ -43,14 +43,14 @@ TEST(CommandLine, EachSwitchSetsItsOwnFlag) {
     const char* param;
     bool* flag;
   };
-  const Case cases[] = {{"/default", &SwitchDefault}, {"/txtfile", &SwitchTxtFile}, {"/nointro", &SwitchNoIntro},
-                        {"/nogif", &SwitchNoGif},     {"/lowres", &SwitchLowRes},   {"/nomod", &SwitchNoMod},
+  const Case cases[] = {{"/default", &SwitchDefault}, {"/txtfile", &SwitchTxtFile},  {"/nointro", &SwitchNoIntro},
+                        {"/nogif", &SwitchNoGif},     {"/lowres", &SwitchLowRes},    {"/nomod", &SwitchNoMod},
                         {"/nomusic", &SwitchNoMusic}, {"/nosndfx", &SwitchNoSoundFx}};
   for (const Case& c : cases) {
     ClearSwitches();
     ASSERT_TRUE(ParseSwitches({c.param}));
-    int set = SwitchDefault + SwitchTxtFile + SwitchNoIntro + SwitchNoGif + SwitchLowRes + SwitchNoMod +
-              SwitchNoMusic + SwitchNoSoundFx;
+    int set = SwitchDefault + SwitchTxtFile + SwitchNoIntro + SwitchNoGif + SwitchLowRes + SwitchNoMod + SwitchNoMusic +
+              SwitchNoSoundFx;
     EXPECT_TRUE(*c.flag) << c.param;
     EXPECT_EQ(set, 1) << c.param;
   }

@@ -19,11 +19,11 @@ TEST(ParseBlaster, FieldsAnywhereInAnyCase) {
       {"a220 i7 d1", true, 0x220, 7, 1},
       {"A220 I10 D3", true, 0x220, 10, 3},
       {"T6 D0 H5 A240 I2 P330", true, 0x240, 2, 0},
-      {"A220 I5", false, 0, 0, 0},          // no D field
-      {"A220 I5 D", false, 0, 0, 0},        // a field that does not convert
+      {"A220 I5", false, 0, 0, 0},    // no D field
+      {"A220 I5 D", false, 0, 0, 0},  // a field that does not convert
       {"AG20 I5 D1", false, 0, 0, 0},
-      {"A220 I5 D5", false, 0, 0, 0},       // no page register for channel 5
-      {"A220 I16 D1", false, 0, 0, 0},      // no interrupt controller line 16
+      {"A220 I5 D5", false, 0, 0, 0},   // no page register for channel 5
+      {"A220 I16 D1", false, 0, 0, 0},  // no interrupt controller line 16
       {"", false, 0, 0, 0},
   };
   for (const Case& c : cases) {

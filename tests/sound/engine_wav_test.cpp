@@ -34,7 +34,8 @@ int RunIssue(std::vector<std::string> args, std::string* err = nullptr) {
 }
 
 uint32_t Le32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24);
+  return uint32_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 |
+                  uint32_t(uint8_t(b[at + 3])) << 24);
 }
 
 TEST(EngineWav, TwoFastRunsWriteTheSameFileOfTheRunsLength) {

@@ -190,8 +190,8 @@ TEST(Conversion, ClipTableEndsAndTheFilterCarriesOver) {
     uint8_t first_out;
     int16_t filter_after;
   };
-  const Case cases[] = {{1024, 1024, 255, 1024}, {-1024, -1024, 0, -1024}, {0, 0, 128, 0},
-                        {100, 0, 128 + 50, 99}, {-3, 0, 128 - 2, -3}};
+  const Case cases[] = {
+      {1024, 1024, 255, 1024}, {-1024, -1024, 0, -1024}, {0, 0, 128, 0}, {100, 0, 128 + 50, 99}, {-3, 0, 128 - 2, -3}};
   for (const Case& c : cases) {
     MixBuffer.fill(c.mix);
     FilterState = c.filter_before;

@@ -143,10 +143,8 @@ TEST_F(MusicTest, OpeningAndClosingTunesWithTheirFallbacks) {
     if (ProgramFile.IsOpen()) pc::rt::Close(ProgramFile);
     MakeIssue({{Marker(1), 1}, {Marker(3), c.opening_kind}, {Marker(5), 1}, {Marker(8), 1}}, {1, 2, 3, 0});
     SwitchNoMod = c.no_mod;
-    if (c.closing)
-      PlayClosingTune();
-    else
-      PlayOpeningTune();
+    if (c.closing) PlayClosingTune();
+    else PlayOpeningTune();
     pc::PassTime(pc::TicksFromMs(100));
     EXPECT_EQ(Fnum(0), c.expected_fnum) << c.no_mod << int(c.opening_kind) << c.closing;
   }

@@ -25,8 +25,7 @@ class SampleIssueMusic : public soundtest::PlayerTest {
     saved_table_ = IssueTable;
     std::vector<uint8_t> file = testsupport::ReadFileBytes(kIssue);
     // The table sits where the builder found room for it in the engine image the issue was made from.
-    std::vector<uint8_t> engine =
-        testsupport::ReadFileBytes(std::filesystem::path(ZEB_BINARY_DIR) / "zebrolux-engine");
+    std::vector<uint8_t> engine = testsupport::ReadFileBytes(std::filesystem::path(ZEB_BINARY_DIR) / "zebrolux-engine");
     size_t at = bank::FindIssueTableSlot(engine.data(), engine.size());
     ASSERT_LT(at, file.size());
     bank::DecodeIssueTable(file.data() + at, IssueTable);
@@ -51,7 +50,9 @@ TEST_F(SampleIssueMusic, TuneTableNamesFiveTunesWithTitleAndAuthor) {
     const bank::TuneEntry& t = IssueTable.Tunes[size_t(i)];
     EXPECT_NE(t.Display.find(" (c) "), std::string::npos) << t.Display;
     EXPECT_GT(t.Size, 100u);
-    if (t.Kind == 1) { EXPECT_LE(t.Size, kTuneBufferBytes); }  // modules are read from the bank as they load
+    if (t.Kind == 1) {
+      EXPECT_LE(t.Size, kTuneBufferBytes);
+    }  // modules are read from the bank as they load
   }
   EXPECT_LT(IssueTable.TuneNumbers[0], IssueTable.TuneCount);
   EXPECT_LT(IssueTable.TuneNumbers[2], IssueTable.TuneCount);

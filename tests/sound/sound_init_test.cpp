@@ -34,8 +34,8 @@ namespace {
 
 // Tests run as processes side by side in one folder: each its own file.
 const std::string kBankFile = "S" + std::to_string(getpid() % 10000000) + ".BIN";
-constexpr uint32_t kArea = 16;          // the effects area's offset in the bank
-constexpr uint32_t kOnDemand = 4000;    // an on-demand effect's offset
+constexpr uint32_t kArea = 16;        // the effects area's offset in the bank
+constexpr uint32_t kOnDemand = 4000;  // an on-demand effect's offset
 
 void PutLe32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += char(v >> (8 * i));
@@ -133,8 +133,13 @@ TEST_F(SoundStart, MessagesAndWhatComesUp) {
       {"no effects area", {}, false, 0, nullptr, false, false},
       {"a card that is not there", {.card = false}, false, kArea, "Error initializing sound card", false, false},
       {"no XMS", {.xms = false}, false, kArea, "No XMS found : sound FX disabled", true, false},
-      {"4 KB of XMS", {.xms_kb = 4}, false, kArea, "Not enough XMS for sound FX : 16 kb more XMS required",
-       true, false},
+      {"4 KB of XMS",
+       {.xms_kb = 4},
+       false,
+       kArea,
+       "Not enough XMS for sound FX : 16 kb more XMS required",
+       true,
+       false},
   };
   for (const Case& c : cases) {
     Boot(c.machine);
@@ -153,7 +158,9 @@ TEST_F(SoundStart, MessagesAndWhatComesUp) {
     }
     EXPECT_EQ(SoundCardActive, c.card_active) << c.what;
     EXPECT_EQ(SoundEffectsOn, c.effects_on) << c.what;
-    if (!c.card_active) { EXPECT_FALSE(pc::GetVector(0x0D) != nullptr && before_vector == nullptr) << c.what; }
+    if (!c.card_active) {
+      EXPECT_FALSE(pc::GetVector(0x0D) != nullptr && before_vector == nullptr) << c.what;
+    }
     TearDown();
   }
 }

@@ -20,9 +20,7 @@ inline pc::MachineConfig MachineWith(std::string_view machine_options) {
   return config;
 }
 
-inline void BootMachine(const pc::MachineConfig& config = {}, const pc::BootInfo& info = {}) {
-  pc::Boot(config, info);
-}
+inline void BootMachine(const pc::MachineConfig& config = {}, const pc::BootInfo& info = {}) { pc::Boot(config, info); }
 inline void BootMachine(std::string_view machine_options, const pc::BootInfo& info = {}) {
   pc::Boot(MachineWith(machine_options), info);
 }

@@ -61,10 +61,8 @@ Child::Child(const fs::path& program, const std::vector<std::string>& args, cons
       ::dup2(err, 2);
       ::setpgid(0, 0);  // its own group, so the time limit also ends what it started
     }
-    if (env.empty())
-      ::execvp(argv[0], argv.data());
-    else
-      ::execvpe(argv[0], argv.data(), envp.data());
+    if (env.empty()) ::execvp(argv[0], argv.data());
+    else ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
 }

@@ -15,14 +15,14 @@ namespace testsupport {
 class TempFolder;
 
 struct ChildRun {
-  int status = -1;        // exit status, or 128 + signal number
+  int status = -1;         // exit status, or 128 + signal number
   bool timed_out = false;  // killed at the time limit
   std::string out, err;
 };
 
 struct ChildOptions {
   std::filesystem::path directory{};  // empty: the test's own current directory
-  std::string input{};              // what the child reads on standard input (else nothing)
+  std::string input{};                // what the child reads on standard input (else nothing)
   // Replaces the environment when not empty, as "NAME=VALUE" strings.
   std::vector<std::string> environment{};
   bool err_into_out = false;  // both streams into `out`, interleaved as a terminal would show them
@@ -47,7 +47,7 @@ class Child {
 
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
-  bool Running();  // not yet ended (an ended child is collected here)
+  bool Running();           // not yet ended (an ended child is collected here)
   void Signal(int signal);  // to the program alone, not its group
   std::string Out() const;  // what it has printed so far
   std::string Err() const;

@@ -80,8 +80,7 @@ class ReaderRun : public ::testing::Test {
     try {
       call();
       result.returned = true;
-    } catch (const pc::HostQuit&) {
-    }
+    } catch (const pc::HostQuit&) {}
     runner.Stop();
     pc::host::SetRetraceHook(nullptr);
     // A key the stopped script held down would repeat into the next run.

@@ -30,8 +30,8 @@ bool Ended(pid_t pid) {
 TEST(RunChild, AtTheTimeLimitTheChildAndWhatItStartedAreKilled) {
   testsupport::TempFolder dir("zeb-support");
   auto started = std::chrono::steady_clock::now();
-  testsupport::ChildRun run =
-      testsupport::RunChild("/bin/sh", {"-c", "sleep 60 & echo $! > grandchild; wait"}, seconds(1), {.directory = dir.Path()});
+  testsupport::ChildRun run = testsupport::RunChild("/bin/sh", {"-c", "sleep 60 & echo $! > grandchild; wait"},
+                                                    seconds(1), {.directory = dir.Path()});
   EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(30));
   EXPECT_TRUE(run.timed_out);
   EXPECT_EQ(run.status, 128 + SIGKILL);

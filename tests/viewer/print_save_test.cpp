@@ -41,7 +41,9 @@ TEST(ScreenRowLine, CellRules) {
       {"half block in two colours", {{0xDC, 0x21}}, "\xDC"},
       {"bright and blink bits play no part", {{0xDF, 0xAA}, {0xDD, 0x8B}}, "\xDB\xDD"},
       {"other characters stay on equal colours", {{'k', 0x77}}, "k"},
-      {"control codes are written as dots", {{0x01, 0x07}, {0x1A, 0x0C}, {0x1B, 0x07}, {0x0C, 0x07}, {'a', 0x07}}, "....a"},
+      {"control codes are written as dots",
+       {{0x01, 0x07}, {0x1A, 0x0C}, {0x1B, 0x07}, {0x0C, 0x07}, {'a', 0x07}},
+       "....a"},
       {"a control code on a background stays a dot", {{0x1F, 0x1E}}, "."},
   };
   for (const Case& c : cases) {
@@ -49,7 +51,10 @@ TEST(ScreenRowLine, CellRules) {
     EXPECT_EQ(ScreenRowLine(bytes.data(), uint16_t(bytes.size())), c.line) << c.what;
   }
   EXPECT_EQ(TextRowLine(reinterpret_cast<const uint8_t*>("ab\0c  \0"), 7), "ab c");
-  EXPECT_EQ(TextRowLine(reinterpret_cast<const uint8_t*>("a\x1a\x07" "b"), 4), "a..b");
+  EXPECT_EQ(TextRowLine(reinterpret_cast<const uint8_t*>("a\x1a\x07"
+                                                         "b"),
+                        4),
+            "a..b");
 }
 
 TEST(FileNameEditor, KeysBuildAnEightDotThreeNameWithoutAPath) {
@@ -67,7 +72,9 @@ TEST(FileNameEditor, KeysBuildAnEightDotThreeNameWithoutAPath) {
       {"!#$%&'()-_{}~", "!#$%&'().-_{"},
       {"AB\bC", "AC"},
       {"\b\bA", "A"},
-      {"NOTES\x1b" "X", "X"},
+      {"NOTES\x1b"
+       "X",
+       "X"},
       {std::string("A\0B", 3), "AB"},
   };
   for (const Case& c : cases) {

@@ -41,11 +41,8 @@ TEST(HitHeader, NamesTheEntryWhoseSuccessorStartsAtOrAfterTheHit) {
     std::string name;
   };
   const Case cases[] = {
-      {0, "MONDAY"},           // the first byte of an entry shows the one before
-      {2, "Headlines"},
-      {40 * 160, "Headlines"},
-      {40 * 160 + 2, "Parties"},
-      {100 * 160, "Releases"},
+      {0, "MONDAY"},  // the first byte of an entry shows the one before
+      {2, "Headlines"}, {40 * 160, "Headlines"}, {40 * 160 + 2, "Parties"}, {100 * 160, "Releases"},
   };
   for (const Case& c : cases) {
     std::string header = HitHeader(&table, c.byte);
@@ -53,8 +50,7 @@ TEST(HitHeader, NamesTheEntryWhoseSuccessorStartsAtOrAfterTheHit) {
     std::string text = c.name + ":   N - Next   Esc - Abort";
     size_t at = header.find(text);
     EXPECT_NE(at, std::string::npos) << c.byte << ": " << header;
-    EXPECT_LE(at > (80 - text.size()) / 2 ? at - (80 - text.size()) / 2 : (80 - text.size()) / 2 - at, 1u)
-        << "centred";
+    EXPECT_LE(at > (80 - text.size()) / 2 ? at - (80 - text.size()) / 2 : (80 - text.size()) / 2 - at, 1u) << "centred";
   }
 }
 

@@ -23,8 +23,7 @@ testsupport::ChildRun BuildCommand(IssueFolder& folder) {
 #ifndef ZEB_SANITIZED  // the sanitizers reserve terabytes of address space for their shadow memory
   options.address_space_bytes = kAddressSpace;
 #endif
-  return testsupport::RunChild(ZEB_BUILD_EXE,
-                               {"--check", "--engine", folder.Path("engine"), folder.Path("issue.toml")},
+  return testsupport::RunChild(ZEB_BUILD_EXE, {"--check", "--engine", folder.Path("engine"), folder.Path("issue.toml")},
                                std::chrono::seconds(60), options);
 }
 
@@ -65,7 +64,8 @@ TEST(BigSources, ProblemBytesCostTimeInProportion) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a.txt", std::string(4u << 20, '\0'), "a.txt:1:1: control character 0 in the text (and 4194303 more on this line)"},
+      {"a.txt", std::string(4u << 20, '\0'),
+       "a.txt:1:1: control character 0 in the text (and 4194303 more on this line)"},
       {"a.ans", std::string(8u << 20, '\r') + broken, "a.ans:1: a broken escape sequence"},
   };
   for (const Case& c : cases) {

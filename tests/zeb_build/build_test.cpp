@@ -256,7 +256,7 @@ TEST_F(BuiltIssue, TheTableHoldsTheManifestsValues) {
   EXPECT_EQ(root.TriggerRow[0], 7);
   EXPECT_EQ(root.Offset[0], bank::kBankSignatureSize);  // the menu screen first, behind the signature
   EXPECT_EQ(root.Size[0], 24u * 160u);
-  EXPECT_EQ(root.Size[10], 0u);   // the search item has no data
+  EXPECT_EQ(root.Size[10], 0u);  // the search item has no data
   EXPECT_EQ(root.Offset[11], 0u);
 
   // One stored sample serves the two places that name it.
@@ -287,7 +287,8 @@ TEST_F(BuiltIssue, TheTableHoldsTheManifestsValues) {
   EXPECT_EQ(t.Tunes[1].Offset, 14u);
   std::string tune = SmallModule();
   EXPECT_EQ(t.Tunes[1].Size, tune.size());
-  EXPECT_EQ(Plain(t.TuneDataOffset + t.Tunes[1].Offset, uint32_t(tune.size())), std::vector<uint8_t>(tune.begin(), tune.end()));
+  EXPECT_EQ(Plain(t.TuneDataOffset + t.Tunes[1].Offset, uint32_t(tune.size())),
+            std::vector<uint8_t>(tune.begin(), tune.end()));
   EXPECT_EQ(t.TuneNumbers, (std::array<uint8_t, 4>{1, 0, 0, 1}));
 
   EXPECT_EQ(t.Sections[0].Title, "MONDAY");

@@ -13,15 +13,16 @@ struct WarningCase {
   const char* name;
   std::string manifest_tail;  // items after the root menu's article
   std::string screen_row_4, screen_row_5;
-  std::string expected;       // a warning the check must give, or "" for none
+  std::string expected;  // a warning the check must give, or "" for none
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckWarnings : public testing::TestWithParam<WarningCase> {};
 
-const std::string kSubMenu = "kind = \"menu\"\n[menu.left.menu]\nfirst_row = 3\nleft_x = 2\nleft_width = 20\n"
-                             "screen = \"menu.txt\"\n[[menu.left.menu.left]]\nkind = \"exit\"\n";
+const std::string kSubMenu =
+    "kind = \"menu\"\n[menu.left.menu]\nfirst_row = 3\nleft_x = 2\nleft_width = 20\n"
+    "screen = \"menu.txt\"\n[[menu.left.menu.left]]\nkind = \"exit\"\n";
 
 TEST_P(CheckWarnings, AreGivenWithoutStoppingTheBuild) {
   const WarningCase& c = GetParam();
@@ -47,10 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WarningCase{"short_article", "[[menu.left]]\nkind = \"article\"\nfile = \"short.txt\"\n", "row 4", "row 5",
                     "the root menu left item 2 has 2 rows, fewer than the 24 the viewer shows: give rows = 24"},
-        WarningCase{"short_plain_article", "[[menu.left]]\nkind = \"plain_article\"\nfile = \"short.txt\"\n",
-                    "row 4", "row 5", "the root menu left item 2 has 2 rows"},
-        WarningCase{"padded_article", "[[menu.left]]\nkind = \"article\"\nfile = \"short.txt\"\nrows = 24\n",
-                    "row 4", "row 5", ""},
+        WarningCase{"short_plain_article", "[[menu.left]]\nkind = \"plain_article\"\nfile = \"short.txt\"\n", "row 4",
+                    "row 5", "the root menu left item 2 has 2 rows"},
+        WarningCase{"padded_article", "[[menu.left]]\nkind = \"article\"\nfile = \"short.txt\"\nrows = 24\n", "row 4",
+                    "row 5", ""},
         WarningCase{"short_section", "[[sections]]\ntitle = \"S\"\nfile = \"short.txt\"\n", "row 4", "row 5",
                     "section 1 has 2 rows"},
         WarningCase{"unmarked_sub_menu",

@@ -48,10 +48,14 @@ TEST(ContentChecks, SoundsThatClipOrClickAreNamedAndCleanOnesPass) {
        nullptr},
       {"a sine driven past full scale", Samples(0.3, [&](double t) { return Faded(t, 0.3) * sine(110, 1.6)(t); }),
        "samples are clipped at full scale"},
-      {"a square that starts at once", Samples(0.2, [](double t) { return std::fmod(t * 110, 1.0) < 0.5 ? 0.35 : -0.35; }),
+      {"a square that starts at once",
+       Samples(0.2, [](double t) { return std::fmod(t * 110, 1.0) < 0.5 ? 0.35 : -0.35; }),
        "starts with a jump at 0.000 s"},
       {"a second note straight out of silence",
-       Samples(0.3, [&](double t) { return t < 0.1 ? Faded(t, 0.1) * sine(220, 0.5)(t) : t < 0.15 ? 0 : 0.4 * (t < 0.25); }),
+       Samples(0.3,
+               [&](double t) { return t < 0.1    ? Faded(t, 0.1) * sine(220, 0.5)(t)
+                                      : t < 0.15 ? 0
+                                                 : 0.4 * (t < 0.25); }),
        "starts with a jump at 0.150 s"},
       {"a tone cut off before a pause",
        Samples(0.3, [&](double t) { return t < 0.1 ? std::min(1.0, t / 0.01) * sine(100, 0.6)(t + 0.0025) : 0; }),
@@ -85,12 +89,16 @@ TEST(ContentChecks, ARotozoomPictureWarnsOfALightColourZeroOnly) {
 TEST(ContentChecks, ControlCodesInATextAreCountedAndTheFirstIsPlaced) {
   std::vector<uint8_t> cells(3 * 160, 0);
   for (size_t k = 0; k < cells.size(); k += 2) cells[k + 1] = 0x07;
-  EXPECT_EQ(Warnings([&](Problems& p) { WarnControlCodes(cells, "article", {"a.ans", 0, 0}, p); }), "")
+  EXPECT_EQ(Warnings([&](Problems& p) {
+              WarnControlCodes(cells, "article", {"a.ans", 0, 0}, p);
+            }),
+            "")
       << "NUL is a blank, not a code";
   cells[(1 * 80 + 4) * 2] = 0x1A;
   cells[(2 * 80 + 0) * 2] = 0x01;
   std::string text = Warnings([&](Problems& p) { WarnControlCodes(cells, "article", {"a.ans", 0, 0}, p); });
-  EXPECT_EQ(text.rfind("a.ans: warning: article: 2 cells hold a control code (the first 1Ah in row 2, column 5)", 0), 0u)
+  EXPECT_EQ(text.rfind("a.ans: warning: article: 2 cells hold a control code (the first 1Ah in row 2, column 5)", 0),
+            0u)
       << text;
 }
 
@@ -105,7 +113,8 @@ TEST(ContentChecks, TheBuilderWarnsWhereItImportsAndStillBuilds) {
   SNDFILE* f = sf_open(folder.Path("loud.wav").c_str(), SFM_WRITE, &info);
   ASSERT_NE(f, nullptr);
   std::vector<double> loud;
-  for (int i = 0; i < 4000; ++i) loud.push_back(std::clamp(2.0 * std::sin(i * 0.06), -1.0, 1.0) * std::min(1.0, i / 200.0));
+  for (int i = 0; i < 4000; ++i)
+    loud.push_back(std::clamp(2.0 * std::sin(i * 0.06), -1.0, 1.0) * std::min(1.0, i / 200.0));
   sf_writef_double(f, loud.data(), sf_count_t(loud.size()));
   sf_close(f);
   folder.Write("arrow.txt", "Press \xE2\x86\x92 to go on.\n");
@@ -123,7 +132,8 @@ TEST(ContentChecks, TheBuilderWarnsWhereItImportsAndStillBuilds) {
   const std::string text = problems.Text();
   EXPECT_NE(text.find("('loud.wav'): "), std::string::npos) << text;
   EXPECT_NE(text.find("clipped at full scale"), std::string::npos) << text;
-  EXPECT_NE(text.find("('arrow.txt'): 1 cell holds a control code (the first 1Ah in row 1, column 7)"), std::string::npos)
+  EXPECT_NE(text.find("('arrow.txt'): 1 cell holds a control code (the first 1Ah in row 1, column 7)"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("intro_picture_b: colour 0 of the rotozoom's picture is #FFFF00"), std::string::npos) << text;
 }

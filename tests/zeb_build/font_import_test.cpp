@@ -60,11 +60,12 @@ TEST(GlyphFont, MistakesNameTheirLine) {
 }
 
 TEST(GlyphFont, TheSampleIssuesTwelveFontsAreDistinct) {
-  const char* names[] = {"antique", "brodway", "courier", "lite", "medieval", "modern",
-                         "roman", "sans", "scrawl", "script", "standard", "thin"};
+  const char* names[] = {"antique", "brodway", "courier", "lite",   "medieval", "modern",
+                         "roman",   "sans",    "scrawl",  "script", "standard", "thin"};
   std::vector<std::vector<uint8_t>> fonts;
   for (const char* name : names) {
-    std::string text = testsupport::ReadWholeFile(std::string(ZEB_SOURCE_DIR) + "/content/ZEB-29/fonts/" + name + ".font");
+    std::string text =
+        testsupport::ReadWholeFile(std::string(ZEB_SOURCE_DIR) + "/content/ZEB-29/fonts/" + name + ".font");
     Problems problems;
     fonts.push_back(ImportGlyphFont(text, name, problems));
     ASSERT_FALSE(problems.Failed()) << problems.Text();
@@ -94,8 +95,7 @@ TEST(SearchFolders, ANameMissingBesideTheManifestIsLookedForThere) {
   there.Write("prog", "MZ");
   std::filesystem::path folder = std::filesystem::path(there.Path("prog")).parent_path();
   SearchFolders().push_back(folder);
-  EXPECT_EQ(ResolveSource(std::filesystem::path(here.Path("a.txt")).parent_path(), "programs/prog"),
-            folder / "prog");
+  EXPECT_EQ(ResolveSource(std::filesystem::path(here.Path("a.txt")).parent_path(), "programs/prog"), folder / "prog");
   // A file beside the manifest wins.
   here.Write("prog", "local");
   EXPECT_EQ(ResolveSource(std::filesystem::path(here.Path("a.txt")).parent_path(), "prog"),

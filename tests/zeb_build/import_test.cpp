@@ -99,8 +99,8 @@ TEST(AnsiImport, ModeAndUnknownSequencesLeaveNoTrace) {
 TEST(AnsiImport, StripsSauceCommentsAndEndOfFile) {
   Problems problems;
   std::string comment = "COMNT" + std::string(64, 'c');
-  std::string art = std::string("hi") + "\x1a" + "junk the drawing program kept" + comment +
-                    SauceRecord(1, 1, 80, 3, 1, 0);
+  std::string art =
+      std::string("hi") + "\x1a" + "junk the drawing program kept" + comment + SauceRecord(1, 1, 80, 3, 1, 0);
   TextScreen s = ImportAnsi(art, "t.ans", problems);
   ASSERT_EQ(s.Rows(), 3);  // the record's height pads the art
   EXPECT_EQ(Char(s, 0, 0), 'h');
@@ -136,14 +136,22 @@ TEST(AnsiImport, DeepColoursControlStringsAndUnknownSequences) {
     const char* warning;  // nullptr: none
   };
   const Case cases[] = {
-      {"256 foreground", "\x1b[38;5;203mR\x1b[38;5;63mB\x1b[38;5;2mg\x1b[38;5;250mw", "RBgw",
-       {0x0C, 0x09, 0x02, 0x07}, "4 colour codes of 256 or 24-bit colour"},
+      {"256 foreground",
+       "\x1b[38;5;203mR\x1b[38;5;63mB\x1b[38;5;2mg\x1b[38;5;250mw",
+       "RBgw",
+       {0x0C, 0x09, 0x02, 0x07},
+       "4 colour codes of 256 or 24-bit colour"},
       {"256 background", "\x1b[48;5;17;38;5;226mX", "X", {0x1E}, "2 colour codes"},
       {"24-bit", "\x1b[38;2;250;250;250;48;2;170;0;0mW\x1b[0mn", "Wn", {0x4F, 0x07}, "2 colour codes"},
       {"PabloDraw 24-bit", "\x1b[1;0;170;0tG", "G", {0x02}, "1 colour codes"},
       {"hyperlink", "\x1b]8;;https://example.org\x07link\x1b]8;;\x07!", "link!", {7, 7, 7, 7, 7}, nullptr},
       {"string ended by ST", "\x1bPq#0;2;0;0;0\x1b\\ok", "ok", {0x07, 0x07}, nullptr},
-      {"unknown", "a\x1b[5Sb\x1b" "7c", "abc", {0x07, 0x07, 0x07}, "2 escape sequences the DOS console does not know"},
+      {"unknown",
+       "a\x1b[5Sb\x1b"
+       "7c",
+       "abc",
+       {0x07, 0x07, 0x07},
+       "2 escape sequences the DOS console does not know"},
   };
   for (const Case& c : cases) {
     Problems problems;

@@ -43,8 +43,8 @@ TEST_P(ManifestErrors, AreReportedWithFileAndLine) {
   Problems problems;
   EXPECT_EQ(folder.Build(GetParam().manifest, problems), 1);
   std::string expected = folder.Path("issue.toml") + ":" + GetParam().expected;
-  EXPECT_NE(problems.Text().find(expected), std::string::npos)
-      << "expected: " << expected << "\ngot:\n" << problems.Text();
+  EXPECT_NE(problems.Text().find(expected), std::string::npos) << "expected: " << expected << "\ngot:\n"
+                                                               << problems.Text();
   EXPECT_FALSE(std::filesystem::exists(folder.Path("issue")));
 }
 
@@ -61,10 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "3: unknown key 'titel' in [issue]: did you mean 'title'?"},
         BrokenCase{"unknown_item_key", Replace(kBase, "file = \"a.txt\"", "fiel = \"a.txt\""),
                    "11: unknown key 'fiel' in the root menu left item 1: did you mean 'file'?"},
-        BrokenCase{"unknown_table", kBase + "[extras]\nx = 1\n",
-                   "12: unknown key 'extras' in the manifest: remove it"},
-        BrokenCase{"too_many_items", Replace(kBase, "first_row = 3", "first_row = 2") + Items("left", 12) +
-                                         Items("right", 21),
+        BrokenCase{"unknown_table", kBase + "[extras]\nx = 1\n", "12: unknown key 'extras' in the manifest: remove it"},
+        BrokenCase{"too_many_items",
+                   Replace(kBase, "first_row = 3", "first_row = 2") + Items("left", 12) + Items("right", 21),
                    "4: the root menu has 34 items; a menu holds at most 32"},
         BrokenCase{"two_columns_left",
                    Replace(kBase, "left_width = 20", "left_width = 20\nright_x = 40\nright_width = 20") +
@@ -87,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "5: first_row = 1 is out of range: it must be 2 to 25"},
         BrokenCase{"rows_past_ticker", Replace(kBase, "first_row = 3", "first_row = 25\nticker = [\"hello\"]"),
                    "5: the root menu's items run from row 25 to row 25, past row 24 (row 25 is the ticker's)"},
-        BrokenCase{"overlapping_columns",
-                   Replace(kBase, "left_width = 20", "left_width = 20\nright_x = 10\nright_width = 20") +
-                       Items("right", 1),
-                   "8: the root menu: the right column (x 10) overlaps the left one (columns 2 to 21)"},
+        BrokenCase{
+            "overlapping_columns",
+            Replace(kBase, "left_width = 20", "left_width = 20\nright_x = 10\nright_width = 20") + Items("right", 1),
+            "8: the root menu: the right column (x 10) overlaps the left one (columns 2 to 21)"},
         BrokenCase{"wrong_type", Replace(kBase, "left_x = 2", "left_x = \"2\""),
                    "6: left_x must be a whole number, not a string"},
         BrokenCase{"lower_case_password",
@@ -105,16 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "11: password \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" is 26 characters long; the field holds 24"},
         BrokenCase{"meaningless_key", Replace(kBase, "file = \"a.txt\"", "file = \"a.txt\"\nkey = \"K\""),
                    "12: key has no meaning for the root menu left item 1 (article): remove it"},
-        BrokenCase{"ticker_too_long", Replace(kBase, "first_row = 3", "first_row = 3\nticker = [\"" +
-                                                                          std::string(256, 'x') + "\"]"),
+        BrokenCase{"ticker_too_long",
+                   Replace(kBase, "first_row = 3", "first_row = 3\nticker = [\"" + std::string(256, 'x') + "\"]"),
                    "6: a ticker message holds 1 to 255 characters, this one has 256"},
         BrokenCase{"exit_text_rows", Replace(kBase, "title = \"TEST\"", "title = \"TEST\"\nexit_text = \"bye.txt\""),
                    "4: the exit text has 25 rows; it shows at most 24"},
-        BrokenCase{"rows_option", Replace(kBase, "title = \"TEST\"",
-                                          "title = \"TEST\"\nexit_text = { file = \"menu.txt\", rows = 21 }"),
-                   "4: '" "menu.txt' has 24 rows, more than rows = 21"},
-        BrokenCase{"tune_number", kBase + "[music]\nopening = 2\n",
-                   "13: opening = 2 names no tune: there are 0"},
+        BrokenCase{
+            "rows_option",
+            Replace(kBase, "title = \"TEST\"", "title = \"TEST\"\nexit_text = { file = \"menu.txt\", rows = 21 }"),
+            "4: '"
+            "menu.txt' has 24 rows, more than rows = 21"},
+        BrokenCase{"tune_number", kBase + "[music]\nopening = 2\n", "13: opening = 2 names no tune: there are 0"},
         BrokenCase{"section_entry_name",
                    kBase + "[[sections]]\ntitle = \"S\"\nfile = \"a.txt\"\nentries = [{ name = \"THIRTEEN CHARS\", "
                            "row = 1 }]\n",
@@ -126,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ManifestErrorsAll, EveryProblemIsReportedNotOnlyTheFirst) {
   IssueFolder folder("errors_all");
-  std::string manifest = Replace(Replace(Replace(kSmallIssue, "name = \"T\"", "name = \"TOOLONGNAME\""),
-                                         "left_x = 2", "left_y = 2"),
-                                 "a.txt", "gone.txt");
+  std::string manifest =
+      Replace(Replace(Replace(kSmallIssue, "name = \"T\"", "name = \"TOOLONGNAME\""), "left_x = 2", "left_y = 2"),
+              "a.txt", "gone.txt");
   Problems problems;
   EXPECT_EQ(folder.Build(manifest, problems), 1);
   std::string text = problems.Text();
@@ -144,8 +144,7 @@ TEST(ManifestErrorsAll, ImportedFilesNameTheirOwnLines) {
   folder.Write("a.txt", "fine\nnot \xE2\x82\xAC fine\n");
   Problems problems;
   EXPECT_EQ(folder.Build(kSmallIssue, problems), 1);
-  EXPECT_NE(problems.Text().find("a.txt:2:5: '\xE2\x82\xAC' (U+20AC) has no form in code page 437"),
-            std::string::npos)
+  EXPECT_NE(problems.Text().find("a.txt:2:5: '\xE2\x82\xAC' (U+20AC) has no form in code page 437"), std::string::npos)
       << problems.Text();
 }
 

@@ -4,7 +4,6 @@
 // note every four rows, each cut after three ticks so that every note stands alone in the capture.
 #include <gtest/gtest.h>
 
-
 #include <cmath>
 
 #include "support/build_fixture.h"
@@ -22,7 +21,7 @@ std::string TestModule(int patterns = 1) {
   m.replace(20, 4, "sine");
   m[20 + 22] = 0x01, m[20 + 23] = 0x00;  // 256 words: eight 64-byte cycles
   m[20 + 25] = 64;
-  m[20 + 27] = 1;                        // loop from word 1 to the end
+  m[20 + 27] = 1;  // loop from word 1 to the end
   m[20 + 28] = 0x00, m[20 + 29] = char(255);
   m[950] = char(patterns);
   for (int p = 0; p < patterns; ++p) m[size_t(952 + p)] = char(p);
@@ -53,7 +52,8 @@ std::string Manifest(int music_volume) {
 samples = []
 [settings]
 tune = 0
-music_volume = )" + std::to_string(music_volume) + R"(
+music_volume = )" +
+         std::to_string(music_volume) + R"(
 [music]
 opening = 1
 opening_fallback = 1
@@ -84,8 +84,9 @@ class ModuleWav : public ::testing::Test {
     zebbuild::BuildOptions options{engine_.string(), folder_.Path("issue"), folder_.Path("issue.toml"), false};
     EXPECT_EQ(zebbuild::Build(options, problems), 0) << problems.Text();
     folder_.Write("run.txt", "wait 5s\nquit\n");
-    std::vector<std::string> args = {"--video=none", "--speed=fast", "--audio=run.wav", "--script=run.txt",
-                                     "--clock=2026-01-01T12:00:00", "/nointro"};
+    std::vector<std::string> args = {
+        "--video=none", "--speed=fast", "--audio=run.wav", "--script=run.txt", "--clock=2026-01-01T12:00:00",
+        "/nointro"};
     args.insert(args.end(), switches.begin(), switches.end());
     testsupport::ChildRun run =
         testsupport::RunChild(folder_.Path("issue"), args, std::chrono::seconds(120), {.directory = folder_.Path("")});

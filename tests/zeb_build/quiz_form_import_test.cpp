@@ -33,9 +33,9 @@ std::string QuizDescription(const std::function<std::string(int)>& extra = nullp
   for (int q = 1; q <= 10; ++q) {
     int row = 13 + (q - 1) * 7;
     d += "[[question]]\ntext = \"Question " + std::to_string(q) + "\"\nrow = " + std::to_string(row) +
-         "\noptions = [\"option A\", \"option B\", \"option C\", \"option D\"]\nboxes = [" +
-         std::to_string(row + 2) + ", " + std::to_string(row + 3) + ", " + std::to_string(row + 4) + ", " +
-         std::to_string(row + 5) + "]\nanswer = \"" + std::string(1, char('A' + (q - 1) % 4)) + "\"\n";
+         "\noptions = [\"option A\", \"option B\", \"option C\", \"option D\"]\nboxes = [" + std::to_string(row + 2) +
+         ", " + std::to_string(row + 3) + ", " + std::to_string(row + 4) + ", " + std::to_string(row + 5) +
+         "]\nanswer = \"" + std::string(1, char('A' + (q - 1) % 4)) + "\"\n";
     if (extra) d += extra(q);
   }
   return d;

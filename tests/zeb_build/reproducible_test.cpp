@@ -51,16 +51,17 @@ fs::path BuildSample(const fs::path& root, const fs::path& sounds_tools, const f
   EXPECT_EQ(run.status, 0) << Shown(run);
   run = RunTool(sounds_tools / "zeb-sounds/zeb-sounds", {sounds.string()}, 120);
   EXPECT_EQ(run.status, 0) << Shown(run);
-  run = RunTool(sounds_tools / "zeb-modules/zeb-modules",
-            {modules.string(), (src / "tunes/zebra-pulse.modtext").string(), (src / "tunes/neon-tide.modtext").string()},
-            120);
+  run = RunTool(
+      sounds_tools / "zeb-modules/zeb-modules",
+      {modules.string(), (src / "tunes/zebra-pulse.modtext").string(), (src / "tunes/neon-tide.modtext").string()},
+      120);
   EXPECT_EQ(run.status, 0) << Shown(run);
   fs::path issue = root / "ZEB-29";
   run = RunTool(ZEB_BUILD_EXE,
-            {"--search", pictures.string(), "--search", sounds.string(), "--search", modules.string(), "--search",
-             demo_folder.string(), "--engine", (kBuild / "zebrolux-engine").string(), "--output", issue.string(),
-             (src / "issue.toml").string()},
-            120);
+                {"--search", pictures.string(), "--search", sounds.string(), "--search", modules.string(), "--search",
+                 demo_folder.string(), "--engine", (kBuild / "zebrolux-engine").string(), "--output", issue.string(),
+                 (src / "issue.toml").string()},
+                120);
   EXPECT_EQ(run.status, 0) << Shown(run);
   return issue;
 }
@@ -71,17 +72,17 @@ TEST(Reproducible, TheSampleIssueIsTheSameFromAnotherFolderAndAnotherBuildType) 
   testsupport::TempFolder scratch("zeb-reproducible");
   const fs::path tree = scratch / "other-build";
   unsigned jobs = std::max(2u, std::thread::hardware_concurrency() / 4);
-  ChildRun configure = RunTool("cmake",
-                           {"-S", kSource.string(), "-B", tree.string(), "-G", CacheValue("CMAKE_GENERATOR"),
-                            "-DCMAKE_BUILD_TYPE=" + other, "-DZEB_SANITIZE=OFF",
-                            "-DCMAKE_C_COMPILER=" + CacheValue("CMAKE_C_COMPILER"),
-                            "-DCMAKE_CXX_COMPILER=" + CacheValue("CMAKE_CXX_COMPILER")},
-                           120);
+  ChildRun configure = RunTool(
+      "cmake",
+      {"-S", kSource.string(), "-B", tree.string(), "-G", CacheValue("CMAKE_GENERATOR"), "-DCMAKE_BUILD_TYPE=" + other,
+       "-DZEB_SANITIZE=OFF", "-DCMAKE_C_COMPILER=" + CacheValue("CMAKE_C_COMPILER"),
+       "-DCMAKE_CXX_COMPILER=" + CacheValue("CMAKE_CXX_COMPILER")},
+      120);
   ASSERT_EQ(configure.status, 0) << Shown(configure);
   ChildRun build = RunTool("cmake",
-                       {"--build", tree.string(), "-j", std::to_string(jobs), "--target", "zeb-demo-program",
-                        "zeb-sounds", "zeb-modules"},
-                       180);
+                           {"--build", tree.string(), "-j", std::to_string(jobs), "--target", "zeb-demo-program",
+                            "zeb-sounds", "zeb-modules"},
+                           180);
   ASSERT_EQ(build.status, 0) << Shown(build);
 
   // Deeper in the folder tree too, so that no length or name of the folder can hide in the bytes.

@@ -41,11 +41,13 @@ TEST(SoundImport, EveryShapeBecomes11025HzMonoSigned8Bit) {
     int rate, channels, format;
     double peak;  // expected peak of the stored samples
   };
+  // clang-format off
   const Case cases[] = {
       {22050, 1, SF_FORMAT_PCM_16, 64},   {44100, 2, SF_FORMAT_PCM_16, 48},  // stereo: the mean of both
       {8000, 1, SF_FORMAT_PCM_U8, 64},    {11025, 2, SF_FORMAT_PCM_U8, 48},
       {48000, 1, SF_FORMAT_FLOAT, 64},
   };
+  // clang-format on
   IssueFolder folder("sound_shapes");
   for (const Case& c : cases) {
     std::string label = std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels";

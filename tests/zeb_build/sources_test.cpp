@@ -1,7 +1,6 @@
 // The repository's own manifests: the sample issue and the documented example.
 #include <gtest/gtest.h>
 
-
 #include "support/build_fixture.h"
 
 namespace zebbuild {

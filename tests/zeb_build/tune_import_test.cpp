@@ -144,7 +144,8 @@ namespace {
 
 std::set<int> EffectsIn(const std::vector<uint8_t>& t) {
   size_t at = 1;
-  if (t[0] & 0x80) while (t[at++] != 0) {}
+  if (t[0] & 0x80)
+    while (t[at++] != 0) {}
   while (t[at] != 0) at += 12;
   ++at;
   size_t orders = t[at++];

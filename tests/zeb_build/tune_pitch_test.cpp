@@ -27,7 +27,8 @@ std::string OneNoteTune(const std::string& note) {
          "  modulator 20=21 40=3F 60=F0 80=00 E0=00\n"
          "  carrier   20=21 40=00 60=F0 80=00 E0=00\n"
          "  feedback 0\n  connection fm\n"
-         "order 0\npattern 0\n00 " + note + " 01 ...\n";
+         "order 0\npattern 0\n00 " +
+         note + " 01 ...\n";
 }
 
 // The sound's frequency from its rising zero crossings, over whole periods.

@@ -56,7 +56,8 @@ TEST_F(WebFolder, PageTitledAndSizedEveryFileCompressedNotesForServers) {
   EXPECT_EQ(page,
             "<title>Bits &amp; &lt;Bytes&gt; &quot;29&quot;</title><body data-issue=\"ISSUE-1\" "
             "data-issue-bytes=\"54321\" data-engine-bytes=\"12345\">Bits &amp; &lt;Bytes&gt; &quot;29&quot;</body>");
-  for (const char* name : {"index.html", "ISSUE-1", "zebrolux.wasm", "zebrolux.js", "zebrolux-worklet.js", "favicon.svg"}) {
+  for (const char* name :
+       {"index.html", "ISSUE-1", "zebrolux.wasm", "zebrolux.js", "zebrolux-worklet.js", "favicon.svg"}) {
     std::string plain = ReadWholeFile(folder_ / name), packed = ReadWholeFile(folder_ / (std::string(name) + ".gz"));
     ASSERT_FALSE(plain.empty()) << name;
     EXPECT_EQ(Gunzip(packed), plain) << name;

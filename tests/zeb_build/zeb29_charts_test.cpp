@@ -15,8 +15,8 @@ std::string PlainText(const std::string& ansi) {
 }
 
 TEST(SampleIssueCharts, EveryChartAddsUpAndEveryMoveAgreesWithItsPlaces) {
-  const std::string text = PlainText(testsupport::ReadWholeFile(std::string(ZEB_SOURCE_DIR) +
-                                                                "/content/ZEB-29/articles/charts.ans"));
+  const std::string text =
+      PlainText(testsupport::ReadWholeFile(std::string(ZEB_SOURCE_DIR) + "/content/ZEB-29/articles/charts.ans"));
   std::smatch m;
   ASSERT_TRUE(std::regex_search(text, m, std::regex("Voted by the (\\d+) readers"))) << text;
   const int forms = std::stoi(m[1]);

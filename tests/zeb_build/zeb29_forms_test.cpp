@@ -27,11 +27,11 @@ struct SampleForms {
 const SampleForms& Sample() {
   static SampleForms forms = [] {
     IssueFolder folder("zeb29forms");
-    std::string manifest = std::string(kSmallIssue) +
-                           "[[menu.left]]\nkind = \"quiz\"\nfile = \"" + kForms + "quiz.toml\"\n" +
-                           "[[menu.left]]\nkind = \"voting_form\"\nfile = \"" + kForms + "voting.toml\"\n" +
-                           "[[menu.left]]\nkind = \"reader_form\"\nfile = \"" + kForms + "reader.ans\"\nrows = 56\n" +
-                           "[[menu.left]]\nkind = \"application_form\"\nfile = \"" + kForms + "apply.ans\"\nrows = 44\n";
+    std::string manifest = std::string(kSmallIssue) + "[[menu.left]]\nkind = \"quiz\"\nfile = \"" + kForms +
+                           "quiz.toml\"\n" + "[[menu.left]]\nkind = \"voting_form\"\nfile = \"" + kForms +
+                           "voting.toml\"\n" + "[[menu.left]]\nkind = \"reader_form\"\nfile = \"" + kForms +
+                           "reader.ans\"\nrows = 56\n" + "[[menu.left]]\nkind = \"application_form\"\nfile = \"" +
+                           kForms + "apply.ans\"\nrows = 44\n";
     folder.Write("issue.toml", manifest);
     Problems problems;
     AllowOutside() = true;  // the sample's own files, named where they stand
@@ -142,19 +142,19 @@ TEST_F(SampleRun, TheVotingFormIsSavedWithItsTicks) {
   const SampleForms& f = Sample();
   ASSERT_FALSE(f.voting.empty());
   PutItem(f.voting);
-  auto run = Run(
-      "until text \"V O T E\"\n"
-      // One box of each of the ten questions: the third of the first, then the first and the second in
-      // turn; a tick in the last question brings the menu.
-      "key Down Down Down Enter\n"
-      "key Enter\nwait 1s\nkey Down Enter\n"
-      "key Enter\nwait 1s\nkey Down Enter\n"
-      "key Enter\nwait 1s\nkey Down Enter\n"
-      "key Enter\nwait 1s\nkey Down Enter\n"
-      "key Enter\n"
-      "until text \"F8-Save  F10-Abort  Esc-Resume\"\nkey F8\n"
-      "until text \"Save VOTING.ZEB\"\nkey Enter\nwait 20s\n",
-      [] { VotingForm(WorkBuffer); });
+  auto run =
+      Run("until text \"V O T E\"\n"
+          // One box of each of the ten questions: the third of the first, then the first and the second in
+          // turn; a tick in the last question brings the menu.
+          "key Down Down Down Enter\n"
+          "key Enter\nwait 1s\nkey Down Enter\n"
+          "key Enter\nwait 1s\nkey Down Enter\n"
+          "key Enter\nwait 1s\nkey Down Enter\n"
+          "key Enter\nwait 1s\nkey Down Enter\n"
+          "key Enter\n"
+          "until text \"F8-Save  F10-Abort  Esc-Resume\"\nkey F8\n"
+          "until text \"Save VOTING.ZEB\"\nkey Enter\nwait 20s\n",
+          [] { VotingForm(WorkBuffer); });
   EXPECT_TRUE(run.returned);
   EXPECT_EQ(run.failures, "");
   auto lines = Lines("VOTING.ZEB");

@@ -98,7 +98,10 @@ double Profile(const std::vector<ProfilePoint>& profile, double r) {
   if (profile.empty() || r < profile.front().radius) return 0;
   for (size_t i = 1; i < profile.size(); ++i) {
     const ProfilePoint &a = profile[i - 1], &b = profile[i];
-    if (r <= b.radius) return b.radius == a.radius ? b.displacement : a.displacement + (b.displacement - a.displacement) * (r - a.radius) / (b.radius - a.radius);
+    if (r <= b.radius)
+      return b.radius == a.radius
+                 ? b.displacement
+                 : a.displacement + (b.displacement - a.displacement) * (r - a.radius) / (b.radius - a.radius);
   }
   return profile.back().displacement;
 }
@@ -108,9 +111,11 @@ double Profile(const std::vector<ProfilePoint>& profile, double r) {
 std::array<uint8_t, 768> ScenePaletteFor(const Parameters& p) {
   std::array<uint8_t, 768> palette{};
   for (int f = 0; f < 6; ++f)
-    for (int s = 0; s < kShades; ++s) PutColour(palette.data(), f * kShades + s, Mix({0, 0, 0}, p.face_hues[size_t(f)], s / double(kShades - 1)));
+    for (int s = 0; s < kShades; ++s)
+      PutColour(palette.data(), f * kShades + s, Mix({0, 0, 0}, p.face_hues[size_t(f)], s / double(kShades - 1)));
   for (int s = 0; s < kShades; ++s)
-    PutColour(palette.data(), kLetterRampAt + s, Mix(p.letter_colours.top, p.letter_colours.bottom, s / double(kShades - 1)));
+    PutColour(palette.data(), kLetterRampAt + s,
+              Mix(p.letter_colours.top, p.letter_colours.bottom, s / double(kShades - 1)));
   PutColour(palette.data(), kLetterEdge, p.letter_colours.edge);
   return palette;
 }
@@ -138,7 +143,8 @@ std::vector<uint8_t> GenerateArtwork(const Parameters& p) {
   out.insert(out.end(), scene.begin(), scene.end());
   AppendBigFont(out);
   uint8_t lettering[256 * 3] = {};
-  for (int s = 0; s < 64; ++s) PutColour(lettering, kTitleRampAt + s, Mix(p.title_colours.top, p.title_colours.bottom, s / 63.0));
+  for (int s = 0; s < 64; ++s)
+    PutColour(lettering, kTitleRampAt + s, Mix(p.title_colours.top, p.title_colours.bottom, s / 63.0));
   PutColour(lettering, kTitleEdge, p.title_colours.edge);
   out.insert(out.end(), lettering + kTitleRampAt * 3, lettering + 256 * 3);
   for (int8_t d : LensTableFor(p)) out.push_back(uint8_t(d));
@@ -156,9 +162,12 @@ std::vector<uint8_t> ArtworkFile(const std::vector<uint8_t>& block) {
 // Six dice faces in the 89x89 cells at (89c, 89r); each face in its own hue, lighter towards its centre,
 // with dark pips. Around the cells, a dim weave of all six hues.
 std::vector<uint8_t> CubePicture(const Parameters&) {
-  static const int kPips[6][6][2] = {
-      {{2, 2}}, {{1, 1}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {1, 3}, {3, 1}, {3, 3}},
-      {{1, 1}, {1, 3}, {2, 2}, {3, 1}, {3, 3}}, {{1, 1}, {1, 2}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}};
+  static const int kPips[6][6][2] = {{{2, 2}},
+                                     {{1, 1}, {3, 3}},
+                                     {{1, 1}, {2, 2}, {3, 3}},
+                                     {{1, 1}, {1, 3}, {3, 1}, {3, 3}},
+                                     {{1, 1}, {1, 3}, {2, 2}, {3, 1}, {3, 3}},
+                                     {{1, 1}, {1, 2}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}};
   static const int kPipCount[6] = {1, 2, 3, 4, 5, 6};
   std::vector<uint8_t> pixels(320 * 200, 0);
   for (int y = 0; y < 200; ++y)
@@ -195,11 +204,14 @@ std::vector<uint8_t> EngineGif(const std::vector<uint8_t>& indices, int width, i
   }
   int error = 0;
   ColorMapObject* map = GifMakeMapObject(256, colours);
-  GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* bytes, int n) {
-    auto* sink = static_cast<std::vector<uint8_t>*>(g->UserData);
-    sink->insert(sink->end(), bytes, bytes + n);
-    return n;
-  }, &error);
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* g, const GifByteType* bytes, int n) {
+        auto* sink = static_cast<std::vector<uint8_t>*>(g->UserData);
+        sink->insert(sink->end(), bytes, bytes + n);
+        return n;
+      },
+      &error);
   if (gif == nullptr) {
     GifFreeMapObject(map);
     return {};

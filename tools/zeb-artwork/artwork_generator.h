@@ -26,8 +26,8 @@ struct Parameters {
   Gradient title_colours{{63, 63, 63}, {18, 36, 63}, {0, 0, 12}};
   double lens_half_width = 40, lens_half_height = 35;  // the lens's outline, an ellipse
   // Displacement by distance from the lens's centre, joined by straight lines; none before the first.
-  std::vector<ProfilePoint> lens_profile{{10, 0},    {12.4, 1},  {16.8, 2},  {21.4, 4},
-                                         {26.1, 7},  {30.9, 11}, {39.5, 17}, {40, 20}};
+  std::vector<ProfilePoint> lens_profile{{10, 0},   {12.4, 1},  {16.8, 2},  {21.4, 4},
+                                         {26.1, 7}, {30.9, 11}, {39.5, 17}, {40, 20}};
 };
 
 // The block the engine carries (effects/artwork_layout.h), and the file that holds it.

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     operands.push_back(arg);
   }
   if (operands.size() != 2) {
-    std::fprintf(stderr, "zeb-artwork: give PARAMETERS.toml and OUTPUT_DIR\nTry 'zeb-artwork --help' for more information.\n");
+    std::fprintf(stderr,
+                 "zeb-artwork: give PARAMETERS.toml and OUTPUT_DIR\nTry 'zeb-artwork --help' for more information.\n");
     return 2;
   }
   zebartwork::Parameters p;
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = operands[1];
   std::error_code made;
   std::filesystem::create_directories(dir, made);
-  std::vector<uint8_t> gif = zebartwork::EngineGif(zebartwork::CubePicture(p), 320, 200, zebartwork::ScenePaletteFor(p));
+  std::vector<uint8_t> gif =
+      zebartwork::EngineGif(zebartwork::CubePicture(p), 320, 200, zebartwork::ScenePaletteFor(p));
   if (gif.empty()) return Fail("giflib could not write the cube picture"), 1;
   bool ok = WriteFile(dir / "effects.art", zebartwork::ArtworkFile(zebartwork::GenerateArtwork(p))) &&
             WriteFile(dir / "cube.gif", gif);

@@ -21,11 +21,13 @@ constexpr int kMaxArtRows = int(kTextStageBytes / kRowBytes);
 constexpr uint8_t kAnsiToVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The sixteen text colours as the adapter's standard palette shows them, in the adapter's order.
+// clang-format off
 constexpr uint8_t kTextRgb[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+// clang-format on
 
 uint8_t NearestTextColour(int r, int g, int b) {
   int best = 0;
@@ -51,9 +53,7 @@ uint8_t TextColourOf256(int n) {
   return NearestTextColour(grey, grey, grey);
 }
 
-uint16_t Word(std::string_view s, size_t at) {
-  return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
-}
+uint16_t Word(std::string_view s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
 
 class AnsiScreen {
  public:
@@ -107,8 +107,7 @@ class AnsiScreen {
         }
         return false;
       case 'l':
-      case 'n':
-        break;  // modes and reports that do not change what the art looks like
+      case 'n': break;  // modes and reports that do not change what the art looks like
       default: return false;
     }
     return true;
@@ -235,8 +234,7 @@ std::string_view StripSauce(std::string_view bytes, Sauce* sauce, bool binary) {
     sauce->ice_colours = (flags & 1) != 0;
     art = bytes.substr(0, bytes.size() - kSauceSize);
     size_t comment_size = 5 + size_t(comments) * kCommentLineSize;
-    if (comments > 0 && art.size() >= comment_size &&
-        art.substr(art.size() - comment_size, 5) == "COMNT") {
+    if (comments > 0 && art.size() >= comment_size && art.substr(art.size() - comment_size, 5) == "COMNT") {
       art.remove_suffix(comment_size);
     }
   }
@@ -312,9 +310,9 @@ UnknownEscapes DrawArt(std::string_view art, AnsiScreen& screen, const std::stri
       }
       while (j < art.size() && uint8_t(art[j]) >= 0x20 && uint8_t(art[j]) <= 0x2F) ++j;
       if (j >= art.size() || uint8_t(art[j]) < 0x40 || uint8_t(art[j]) > 0x7E) {
-        problems.Error({file, line_of(i), 0},
-                       j >= art.size() ? "the art ends inside an escape sequence: complete or remove it"
-                                       : "a broken escape sequence: complete or remove it");
+        problems.Error({file, line_of(i), 0}, j >= art.size()
+                                                  ? "the art ends inside an escape sequence: complete or remove it"
+                                                  : "a broken escape sequence: complete or remove it");
         if (j >= art.size()) break;
         i = j - 1;
         continue;
@@ -367,8 +365,10 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
   }
   if (unknown.count > 0) {
     problems.Warning({file, unknown.first_line, 0},
-                     std::to_string(unknown.count) + " escape sequences the DOS console does not know were left out (the "
-                                               "first: " + unknown.first + ")");
+                     std::to_string(unknown.count) +
+                         " escape sequences the DOS console does not know were left out (the "
+                         "first: " +
+                         unknown.first + ")");
   }
   if (screen.TooLong()) {
     problems.Error({file, 0, 0}, "the art reaches past row " + std::to_string(kMaxArtRows) +
@@ -376,8 +376,8 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
   }
   if (sauce.rows > kMaxArtRows) {
     problems.Error({file, 0, 0}, "the SAUCE record gives " + std::to_string(sauce.rows) +
-                                     " rows, more than any text the viewer can hold (" +
-                                     std::to_string(kMaxArtRows) + "): correct its height");
+                                     " rows, more than any text the viewer can hold (" + std::to_string(kMaxArtRows) +
+                                     "): correct its height");
   }
   TextScreen result = screen.Result();
   PadToSauceRows(result, sauce);

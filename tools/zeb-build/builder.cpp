@@ -1,6 +1,5 @@
 #include "tools/zeb-build/builder.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -73,9 +72,9 @@ bool WriteExecutable(const std::string& path, const std::vector<uint8_t>& bytes,
 
 }  // namespace
 
-bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name,
-              const std::vector<uint8_t>& table, const std::vector<uint8_t>& bank, std::vector<uint8_t>& out,
-              Problems& problems, const std::vector<uint8_t>& artwork) {
+bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name, const std::vector<uint8_t>& table,
+              const std::vector<uint8_t>& bank, std::vector<uint8_t>& out, Problems& problems,
+              const std::vector<uint8_t>& artwork) {
   if (table.size() > bank::kIssueTableCapacity) {
     problems.Error({engine_name, 0, 0}, "the issue table (" + std::to_string(table.size()) +
                                             " bytes) is larger than the engine's place for it (" +
@@ -85,14 +84,16 @@ bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name
   size_t at = bank::FindIssueTableSlot(engine.data(), engine.size());
   if (at >= engine.size()) {
     problems.Error({engine_name, 0, 0}, std::string("is not a Zebrolux engine: it has no issue table marker \"") +
-                                            bank::kIssueTableMarker + "\" with room for the table behind it "
+                                            bank::kIssueTableMarker +
+                                            "\" with room for the table behind it "
                                             "(give the zebrolux-engine this repository builds)");
     return false;
   }
   if (std::any_of(engine.begin() + long(at), engine.begin() + long(at + bank::kIssueTableCapacity),
                   [](uint8_t b) { return b != 0; })) {
-    problems.Error({engine_name, 0, 0}, "already carries an issue table: it is an issue, not the bare engine "
-                                        "(give the zebrolux-engine this repository builds)");
+    problems.Error({engine_name, 0, 0},
+                   "already carries an issue table: it is an issue, not the bare engine "
+                   "(give the zebrolux-engine this repository builds)");
     return false;
   }
   size_t art_at = engine.size();
@@ -152,8 +153,7 @@ int Build(const BuildOptions& options, Problems& problems) {
   std::vector<uint8_t> artwork;
   if (issue->artwork.present)
     artwork.assign(issue->artwork.bytes.begin() + long(artwork::kFileHeaderSize), issue->artwork.bytes.end());
-  else if (!options.default_artwork.empty())
-    artwork = DefaultArtwork(options.default_artwork, problems);
+  else if (!options.default_artwork.empty()) artwork = DefaultArtwork(options.default_artwork, problems);
   if (!Assemble(engine, options.engine, table, laid.bank, file, problems, artwork) || problems.Failed()) return 1;
   if (options.check_only) return 0;
   return WriteExecutable(options.output, file, problems) ? 0 : 1;

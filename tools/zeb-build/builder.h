@@ -26,8 +26,8 @@ int Build(const BuildOptions& options, Problems& problems);
 // The issue executable's bytes: the engine with the encoded table behind its marker, then the bank.
 // Reports a missing marker or a table too large for its place. Artwork, when given, is the block that goes
 // behind the engine's artwork marker.
-bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name,
-              const std::vector<uint8_t>& table, const std::vector<uint8_t>& bank, std::vector<uint8_t>& out,
-              Problems& problems, const std::vector<uint8_t>& artwork = {});
+bool Assemble(const std::vector<uint8_t>& engine, const std::string& engine_name, const std::vector<uint8_t>& table,
+              const std::vector<uint8_t>& bank, std::vector<uint8_t>& out, Problems& problems,
+              const std::vector<uint8_t>& artwork = {});
 
 }  // namespace zebbuild

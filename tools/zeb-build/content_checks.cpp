@@ -56,8 +56,8 @@ void WarnSoundFaults(const std::vector<uint8_t>& samples, const std::string& wha
     bool after_silence = i == 0 || (i >= kSilentRun && SilentRun(samples, i - kSilentRun, i));
     bool before_silence = i + 1 == n || (i + 1 + kSilentRun <= n && SilentRun(samples, i + 1, i + 1 + kSilentRun));
     if (after_silence || before_silence) {
-      problems.Warning(where, what + ": it " + (after_silence ? "starts" : "stops") + " with a jump at " +
-                                  Seconds(i) + ", heard as a click: fade it " + (after_silence ? "in" : "out") +
+      problems.Warning(where, what + ": it " + (after_silence ? "starts" : "stops") + " with a jump at " + Seconds(i) +
+                                  ", heard as a click: fade it " + (after_silence ? "in" : "out") +
                                   " over a few milliseconds");
       return;
     }

@@ -93,8 +93,7 @@ int WaitForEngine(EngineChild& child) {
   if (child.from_engine >= 0) ::close(child.from_engine);
   child.to_engine = child.from_engine = -1;
   int status = 0;
-  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
   child.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }

@@ -27,9 +27,11 @@ void CheckFormScreen(Kind kind, const Blob& screen, const std::string& what, Pro
   if (kind == Kind::kApplicationForm) {
     int most = kApplicationListRow + kApplicationClosingRows;
     if (rows < kApplicationListRow || rows > most) {
-      problems.Error(screen.where, what + "'s screen has " + std::to_string(rows) + " rows; an application form "
-                                       "ends with its list row (row " + std::to_string(kApplicationListRow) +
-                                       ") and at most " + std::to_string(kApplicationClosingRows) +
+      problems.Error(screen.where, what + "'s screen has " + std::to_string(rows) +
+                                       " rows; an application form "
+                                       "ends with its list row (row " +
+                                       std::to_string(kApplicationListRow) + ") and at most " +
+                                       std::to_string(kApplicationClosingRows) +
                                        " closing rows below it, which move down as the list grows: give it " +
                                        std::to_string(kApplicationListRow) + " to " + std::to_string(most) + " rows");
     }

@@ -37,7 +37,8 @@ std::string FindEngine() {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path ? path : "");
   for (std::string folder; std::getline(folders, folder, ':');)
-    if (!folder.empty() && Runnable(fs::path(folder) / "zebrolux-engine")) return (fs::path(folder) / "zebrolux-engine").string();
+    if (!folder.empty() && Runnable(fs::path(folder) / "zebrolux-engine"))
+      return (fs::path(folder) / "zebrolux-engine").string();
   return {};
 }
 

@@ -27,12 +27,12 @@ struct Menu;
 
 struct Item {
   Where where;
-  std::string label;  // the editor's name for it, used in messages only
+  std::string label;           // the editor's name for it, used in messages only
   Kind kind = Kind::kArticle;  // stays so when the kind was refused: the build has failed then
   Blob data;
-  std::string password;  // a game or a locked menu, code page 437
-  std::string key;       // a keyed article
-  int section = 0;       // a section article: 1..4
+  std::string password;        // a game or a locked menu, code page 437
+  std::string key;             // a keyed article
+  int section = 0;             // a section article: 1..4
   std::unique_ptr<Menu> menu;  // a menu or a locked menu
   Blob picture_before, picture_after, sound_before, sound_after, trigger_sound;
   uint16_t trigger_row = 0;

@@ -233,9 +233,7 @@ class Layout {
           SubMenu(*item.menu);
         }
         break;
-      case Kind::kGame:
-        data = w_.PutScrambled(std::vector<uint8_t>(item.password.begin(), item.password.end()));
-        break;
+      case Kind::kGame: data = w_.PutScrambled(std::vector<uint8_t>(item.password.begin(), item.password.end())); break;
       case Kind::kSectionArticle:
         if (item.data.present) {
           data = PutSectioned(item.data, item.section);
@@ -248,16 +246,11 @@ class Layout {
           }
         }
         break;
-      case Kind::kKeyedArticle:
-        data = w_.Put(item.data, StoredForm::Keyed, item.key);
-        break;
+      case Kind::kKeyedArticle: data = w_.Put(item.data, StoredForm::Keyed, item.key); break;
       case Kind::kSearch:
       case Kind::kExit:
-      case Kind::kExitOld:
-        break;
-      default:
-        data = w_.Put(item.data, StoredForm::Scrambled);
-        break;
+      case Kind::kExitOld: break;
+      default: data = w_.Put(item.data, StoredForm::Scrambled); break;
     }
     r.Offset[n] = data.offset;
     r.Size[n] = data.size;

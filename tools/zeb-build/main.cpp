@@ -68,8 +68,7 @@ const std::vector<Option>& Options() {
        [](CommandLine& c, const std::string& v) { c.watch.engine_args.push_back("--scale=" + v); }},
       {"--machine", nullptr, "LIST", "with --watch: the machine the engine emulates",
        [](CommandLine& c, const std::string& v) { c.watch.engine_args.push_back("--machine=" + v); }},
-      {"--help", "-h", nullptr, "show this help and exit",
-       [](CommandLine& c, const std::string&) { c.help = true; }},
+      {"--help", "-h", nullptr, "show this help and exit", [](CommandLine& c, const std::string&) { c.help = true; }},
       {"--version", "-V", nullptr, "show the version and exit",
        [](CommandLine& c, const std::string&) { c.version = true; }},
   };
@@ -86,8 +85,9 @@ std::string HelpText() {
     left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
     text += left + o.help + "\n";
   }
-  text += "\nWith --watch, the engine's other options (--audio=, --speed=...) go to it too,\n"
-          "and what follows -- goes to the magazine as its switches.\n";
+  text +=
+      "\nWith --watch, the engine's other options (--audio=, --speed=...) go to it too,\n"
+      "and what follows -- goes to the magazine as its switches.\n";
   return text;
 }
 
@@ -103,8 +103,7 @@ std::optional<std::string> Parse(int argc, char** argv, CommandLine& c, std::str
     std::string arg = argv[i];
     if (!options_done && c.watch.Take(arg)) continue;  // the preview's, and the engine's for it
     if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (!manifest.empty())
-        return "one manifest at a time (" + QuotedName(manifest) + " and " + QuotedName(arg) + ")";
+      if (!manifest.empty()) return "one manifest at a time (" + QuotedName(manifest) + " and " + QuotedName(arg) + ")";
       manifest = arg;
       continue;
     }
@@ -200,7 +199,9 @@ int main(int argc, char** argv) {
   } else if (!options.check_only) {
     std::error_code ec;
     const std::string folder = QuotedName(c.web_folder);
-    if (web) std::cerr << "zeb-build: wrote the web folder " << folder << " (serve it: python3 -m http.server -d " << folder << ")\n";
+    if (web)
+      std::cerr << "zeb-build: wrote the web folder " << folder << " (serve it: python3 -m http.server -d " << folder
+                << ")\n";
     std::cerr << "zeb-build: wrote " << QuotedName(options.output) << " (" << fs::file_size(options.output, ec)
               << " bytes)\n";
   }

@@ -15,7 +15,7 @@
 namespace zebbuild {
 namespace {
 
-constexpr size_t kMaxExitRows = 24;  // the DOS prompt comes back on the row below
+constexpr size_t kMaxExitRows = 24;                 // the DOS prompt comes back on the row below
 constexpr size_t kEndScrollerBytes = 32768 - 4000;  // placed below the first page of text video memory
 constexpr size_t kFontBytes = 4096;
 constexpr size_t kFontCount = 12;
@@ -53,13 +53,14 @@ void ReadIssue(Context& ctx, const toml::table& table, Issue& issue) {
       ctx.problems.Error(t.blob->where, "the exit text has " + std::to_string((size + kRowBytes - 1) / kRowBytes) +
                                             " rows; it shows at most 24 so the DOS prompt fits below it");
     } else if (key == "end_scroller" && size > kEndScrollerBytes) {
-      ctx.problems.Error(t.blob->where, "the end scroller is " + std::to_string(size) + " bytes; it scrolls in "
-                                            "text video memory, which holds " + std::to_string(kEndScrollerBytes) +
+      ctx.problems.Error(t.blob->where, "the end scroller is " + std::to_string(size) +
+                                            " bytes; it scrolls in "
+                                            "text video memory, which holds " +
+                                            std::to_string(kEndScrollerBytes) +
                                             " bytes below the first page: shorten it");
     } else if ((key == "opening_text" || key == "closing_text") && StagedBytes(size, false) > kStageBytes) {
-      ctx.problems.Error(t.blob->where, "the " + key + " is " + std::to_string(size) +
-                                            " bytes and would not fit the " + std::to_string(kStageBytes) +
-                                            "-byte text stage");
+      ctx.problems.Error(t.blob->where, "the " + key + " is " + std::to_string(size) + " bytes and would not fit the " +
+                                            std::to_string(kStageBytes) + "-byte text stage");
     }
   }
 
@@ -67,11 +68,11 @@ void ReadIssue(Context& ctx, const toml::table& table, Issue& issue) {
     const char* key;
     Blob* blob;
   };
-  for (PictureField p : {PictureField{"title_picture", &issue.title_picture},
-                         PictureField{"closing_picture", &issue.closing_picture},
-                         PictureField{"intro_picture_a", &issue.intro_picture_a},
-                         PictureField{"intro_picture_b", &issue.intro_picture_b},
-                         PictureField{"reader_form_picture", &issue.reader_form_picture}}) {
+  for (PictureField p :
+       {PictureField{"title_picture", &issue.title_picture}, PictureField{"closing_picture", &issue.closing_picture},
+        PictureField{"intro_picture_a", &issue.intro_picture_a},
+        PictureField{"intro_picture_b", &issue.intro_picture_b},
+        PictureField{"reader_form_picture", &issue.reader_form_picture}}) {
     if (const toml::node* node = f.Get(p.key)) *p.blob = LoadSource(ctx, *node, Content::Picture, p.key);
   }
   if (issue.intro_picture_b.present)
@@ -113,9 +114,9 @@ std::array<uint8_t, 7> ReadSettingsRecord(Fields& f, const std::array<uint8_t, 7
 }
 
 void ReadSettings(Context& ctx, const toml::table& table, Issue& issue) {
-  Fields f(ctx, table, "[settings]",
-           {"music_volume", "effect_volume", "tune", "rotate_music", "mouse_support", "brightness", "font",
-            "defaults"});
+  Fields f(
+      ctx, table, "[settings]",
+      {"music_volume", "effect_volume", "tune", "rotate_music", "mouse_support", "brightness", "font", "defaults"});
   issue.has_settings = true;
   issue.settings = ReadSettingsRecord(f, {12, 12, 0, 0, 0, 7, 0});
   issue.defaults = issue.settings;
@@ -213,8 +214,8 @@ void ReadTuneTitle(Fields& tf, TuneModel& tune) {
   if (!title || !author) return tf.Error(nullptr, "a tune's title and author come together (\"title (c) author\")");
   std::string display = *title + " (c) " + *author;
   if (display.size() > 30)
-    return tf.Error("title", "\"" + display + "\" is " + std::to_string(display.size()) +
-                                 " characters; the options menu shows 30");
+    return tf.Error(
+        "title", "\"" + display + "\" is " + std::to_string(display.size()) + " characters; the options menu shows 30");
   tune.display = display;
 }
 
@@ -323,8 +324,10 @@ void ReadSections(Context& ctx, const toml::array& list, Issue& issue) {
       else if (!ef.Has("row") && !ef.Has("offset")) ef.Error(nullptr, "a section entry needs row = N (counted from 1)");
       if (entry.offset < previous) ef.Error(nullptr, "section entries must be in the order of their rows");
       if (s.text.present && entry.offset >= size && size > 0) {
-        ef.Error(nullptr, "the entry starts at byte " + std::to_string(entry.offset) + ", past the end of the "
-                          "section's text (" + std::to_string(size) + " bytes)");
+        ef.Error(nullptr, "the entry starts at byte " + std::to_string(entry.offset) +
+                              ", past the end of the "
+                              "section's text (" +
+                              std::to_string(size) + " bytes)");
       }
       previous = entry.offset;
       s.entries.push_back(entry);
@@ -341,8 +344,9 @@ std::optional<Issue> ReadManifest(const std::string& manifest_path, Problems& pr
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(manifest_path, ec);
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    problems.Error({manifest_path, 0, 0}, "is not a regular file (a device, a pipe or a folder): name the "
-                                          "issue's .toml file");
+    problems.Error({manifest_path, 0, 0},
+                   "is not a regular file (a device, a pipe or a folder): name the "
+                   "issue's .toml file");
     return std::nullopt;
   }
   if (!ec && std::filesystem::exists(status) && std::filesystem::file_size(manifest_path, ec) > kMostManifestBytes) {

@@ -166,7 +166,8 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
     return blob;
   }
   if (format == "stored" && content == Content::Sound) {
-    ctx.problems.Error(format_where, std::string(what) + " is a built-in effect, whose samples are stored "
+    ctx.problems.Error(format_where, std::string(what) +
+                                         " is a built-in effect, whose samples are stored "
                                          "plain: give a WAV file or its 8-bit signed samples (format = \"data\")");
     return blob;
   }
@@ -181,8 +182,7 @@ Blob Load(Context& ctx, const SourceGiven& given, Content content, std::string_v
   }
 
   std::string identity = std::to_string(int(content)) + "|" + format + "|" + std::to_string(given.rows.value_or(0)) +
-                         "|" + std::to_string(given.attribute.value_or(-1)) + "|" +
-                         SourceIdentity(path);
+                         "|" + std::to_string(given.attribute.value_or(-1)) + "|" + SourceIdentity(path);
   auto cached = ctx.loaded.find(identity);
   if (cached != ctx.loaded.end()) {
     Blob again = cached->second;
@@ -208,9 +208,8 @@ Blob LoadFile(Context& ctx, const SourceGiven& given, Content content, const std
   blob.where = WhereOf(ctx, *given.file);
   std::string shown = path.generic_string();
   auto cannot_read = [&](int error) {
-    ctx.problems.Error(blob.where, "cannot read '" + given.name + "' (" + std::strerror(error) +
-                                       "; looked for " + shown +
-                                       "): check the name, which is relative to the manifest's folder");
+    ctx.problems.Error(blob.where, "cannot read '" + given.name + "' (" + std::strerror(error) + "; looked for " +
+                                       shown + "): check the name, which is relative to the manifest's folder");
     return blob;
   };
   // A sound file is read by the sound importer, which looks at its length before its samples.
@@ -321,17 +320,14 @@ void ReadSourceKeys(Fields& fields, SourceGiven& given) {
 
 }  // namespace
 
-Where WhereOf(const Context& ctx, const toml::node& node) {
-  return {ctx.manifest, int(node.source().begin.line), 0};
-}
+Where WhereOf(const Context& ctx, const toml::node& node) { return {ctx.manifest, int(node.source().begin.line), 0}; }
 
 std::optional<std::string> ToCp437(Context& ctx, const toml::node& node, std::string_view text) {
   size_t bad = 0;
   std::optional<std::string> converted = pc::cp437::FromUtf8(text, &bad);
   if (!converted) {
-    ctx.problems.Error(WhereOf(ctx, node), "the character at position " + std::to_string(bad + 1) +
-                                               " of \"" + std::string(text) +
-                                               "\" has no form in code page 437: replace it");
+    ctx.problems.Error(WhereOf(ctx, node), "the character at position " + std::to_string(bad + 1) + " of \"" +
+                                               std::string(text) + "\" has no form in code page 437: replace it");
   }
   return converted;
 }
@@ -350,8 +346,7 @@ Fields::~Fields() {
       if (d < best) best = d, hint = known;
     }
     std::string text = "unknown key '" + std::string(name) + "' in " + what_ + ": ";
-    text += hint.empty() ? "remove it (known keys are listed in docs/issue-format.md)"
-                         : "did you mean '" + hint + "'?";
+    text += hint.empty() ? "remove it (known keys are listed in docs/issue-format.md)" : "did you mean '" + hint + "'?";
     ctx_.problems.Error({ctx_.manifest, int(key.source().begin.line), 0}, text);
   }
 }
@@ -373,8 +368,8 @@ std::optional<int64_t> Fields::Int(std::string_view key, int64_t min, int64_t ma
   }
   int64_t v = node->as_integer()->get();
   if (v < min || v > max) {
-    Error(node, std::string(key) + " = " + std::to_string(v) + " is out of range: it must be " +
-                    std::to_string(min) + " to " + std::to_string(max));
+    Error(node, std::string(key) + " = " + std::to_string(v) + " is out of range: it must be " + std::to_string(min) +
+                    " to " + std::to_string(max));
     return std::nullopt;
   }
   return v;
@@ -403,9 +398,8 @@ std::optional<std::string> Fields::Text(std::string_view key, size_t max, std::s
   }
   std::optional<std::string> text = ToCp437(ctx_, *node, node->as_string()->get());
   if (text && text->size() > max) {
-    Error(node, std::string(field_name) + " \"" + node->as_string()->get() + "\" is " +
-                    std::to_string(text->size()) + " characters long; the field holds " + std::to_string(max) +
-                    ": shorten it");
+    Error(node, std::string(field_name) + " \"" + node->as_string()->get() + "\" is " + std::to_string(text->size()) +
+                    " characters long; the field holds " + std::to_string(max) + ": shorten it");
     return std::nullopt;
   }
   return text;

@@ -18,8 +18,8 @@ namespace zebbuild {
 
 struct Context {
   Problems& problems;
-  std::string manifest;         // the manifest's path as given
-  std::filesystem::path folder;  // file names in the manifest are relative to it
+  std::string manifest;                // the manifest's path as given
+  std::filesystem::path folder;        // file names in the manifest are relative to it
   std::map<std::string, Blob> loaded;  // by identity: a file named twice is read and checked once
   int menu_depth = 0;                  // sub-menus around the one being read
 };
@@ -64,14 +64,14 @@ std::optional<std::string> ToCp437(Context& ctx, const toml::node& node, std::st
 
 // What an item's file becomes.
 enum class Content {
-  Screen,   // a character/attribute text: .ans, .bin and .txt are imported
-  Chars,    // a character-only text: as Screen, keeping the characters
-  Bytes,    // the file's bytes are the item's content
-  Picture,  // a GIF or PNG file, in the form the engine shows (picture_import.h)
+  Screen,       // a character/attribute text: .ans, .bin and .txt are imported
+  Chars,        // a character-only text: as Screen, keeping the characters
+  Bytes,        // the file's bytes are the item's content
+  Picture,      // a GIF or PNG file, in the form the engine shows (picture_import.h)
   GamePicture,  // as Picture, in the upper 128 colours only
-  Stored,   // the bytes are already in their stored form
-  Sound,      // a built-in effect's samples: an audio file converted (sound_import.h), or raw samples
-  ItemSound,  // an on-demand effect: as Sound, in its stored form with the length words
+  Stored,       // the bytes are already in their stored form
+  Sound,        // a built-in effect's samples: an audio file converted (sound_import.h), or raw samples
+  ItemSound,    // an on-demand effect: as Sound, in its stored form with the length words
 };
 
 // A source given as a file name (string) or as a table { file, format, rows, attribute }.

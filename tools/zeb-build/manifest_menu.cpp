@@ -11,12 +11,12 @@ namespace zebbuild {
 namespace {
 
 constexpr int kMaxItems = 32;
-constexpr int kMaxLeftTwoColumn = 9;   // keys 1..9
-constexpr int kMaxRight = 23;          // keys A..W
+constexpr int kMaxLeftTwoColumn = 9;  // keys 1..9
+constexpr int kMaxRight = 23;         // keys A..W
 constexpr int kScreenRows = 25;
 constexpr uint64_t kViewerRows = 24;    // the article rows above the viewer's status line
 constexpr uint8_t kSubMenuMark = 0xAF;  // "»", how a title says that it opens a menu
-constexpr size_t kMaxPassword = 24;    // the box takes 24 characters and compares 24
+constexpr size_t kMaxPassword = 24;     // the box takes 24 characters and compares 24
 constexpr size_t kMaxFormBytes = 65535;
 constexpr size_t kVotingHeaderBytes = 228, kQuizHeaderBytes = 124;
 
@@ -24,6 +24,7 @@ struct KindName {
   const char* name;
   Kind code;
 };
+// clang-format off
 constexpr KindName kKinds[] = {
     {"menu", Kind::kMenu}, {"article", Kind::kArticle}, {"plain_article", Kind::kPlainArticle},
     {"section_article", Kind::kSectionArticle}, {"search", Kind::kSearch}, {"voting_form", Kind::kVotingForm},
@@ -31,6 +32,7 @@ constexpr KindName kKinds[] = {
     {"application_form", Kind::kApplicationForm}, {"reader_form", Kind::kReaderForm},
     {"keyed_article", Kind::kKeyedArticle}, {"exit", Kind::kExit},
 };
+// clang-format on
 
 std::string KindLabel(Kind kind) {
   for (const KindName& k : kKinds) {
@@ -41,8 +43,14 @@ std::string KindLabel(Kind kind) {
 
 bool NeedsFile(Kind kind) {
   switch (kind) {
-    case Kind::kArticle: case Kind::kPlainArticle: case Kind::kVotingForm: case Kind::kQuiz: case Kind::kProgram:
-    case Kind::kApplicationForm: case Kind::kReaderForm: case Kind::kKeyedArticle: return true;
+    case Kind::kArticle:
+    case Kind::kPlainArticle:
+    case Kind::kVotingForm:
+    case Kind::kQuiz:
+    case Kind::kProgram:
+    case Kind::kApplicationForm:
+    case Kind::kReaderForm:
+    case Kind::kKeyedArticle: return true;
     default: return false;
   }
 }
@@ -104,7 +112,6 @@ void RefuseForeignKeys(Fields& f, const std::string& what, const Item& item, con
   if (item.kind != Kind::kKeyedArticle) refuse("key", "remove it");
   if (item.kind != Kind::kSectionArticle) refuse("section", "remove it");
   if (item.kind != Kind::kMenu && item.kind != Kind::kLockedMenu) refuse("menu", "give kind = \"menu\" for a sub-menu");
-
 }
 
 // The item's own file: a screen, characters or a program, or a quiz or voting form described in place.
@@ -112,7 +119,7 @@ void ReadItemFile(Fields& f, const std::string& what, Item& item) {
   if (TakesFile(item.kind) && (f.Has("file") || NeedsFile(item.kind))) {
     Content content = item.kind == Kind::kPlainArticle ? Content::Chars
                       : item.kind == Kind::kProgram    ? Content::Bytes
-                                                    : Content::Screen;
+                                                       : Content::Screen;
     bool described = (item.kind == Kind::kQuiz || item.kind == Kind::kVotingForm) && IsDescription(f);
     if (described) item.data = item.kind == Kind::kQuiz ? ImportQuiz(f) : ImportVoting(f);
     else item.data = LoadSourceFields(f, content);
@@ -120,7 +127,6 @@ void ReadItemFile(Fields& f, const std::string& what, Item& item) {
       f.Error("file", "'" + f.Get("file")->value_or(std::string()) + "' is empty: " + what + " needs content");
     }
   }
-
 }
 
 // What locks or places the item: a password, a key, a section.
@@ -129,14 +135,14 @@ void ReadItemLocks(Fields& f, const std::string& what, Item& item, const std::st
     if (auto password = f.Text("password", kMaxPassword, "password")) {
       item.password = *password;
       if (item.password.empty()) f.Error("password", "the password is empty: give the word to type");
-      bool lower = std::any_of(item.password.begin(), item.password.end(),
-                               [](char c) { return c >= 'a' && c <= 'z'; });
+      bool lower = std::any_of(item.password.begin(), item.password.end(), [](char c) { return c >= 'a' && c <= 'z'; });
       if (std::any_of(item.password.begin(), item.password.end(), [](char c) { return uint8_t(c) < 0x20; })) {
         f.Error("password", "the password has a control character, which the reader cannot type");
       }
       if (lower && item.kind == Kind::kLockedMenu) {
-        f.Error("password", "the password has lower-case letters, but the password box upper-cases what the "
-                            "reader types, so it could never be matched: write it in capitals");
+        f.Error("password",
+                "the password has lower-case letters, but the password box upper-cases what the "
+                "reader types, so it could never be matched: write it in capitals");
       }
     } else if (!f.Has("password")) {
       f.Error(nullptr, what + " (" + kind_text + ") needs a password = \"...\"");
@@ -177,20 +183,18 @@ void ReadSubMenu(Context& ctx, Fields& f, const std::string& what, Item& item, c
                            ") needs its menu: give the item a table menu = { ... } (see docs/issue-format.md)");
     }
   }
-
 }
 
 // The item's data against what the engine can stage, read and show.
 void CheckItemData(Context& ctx, const std::string& what, const Item& item) {
   size_t size = item.data.bytes.size();
   Where at = item.data.where;
-  bool viewed = item.kind == Kind::kArticle || item.kind == Kind::kPlainArticle ||
-                item.kind == Kind::kSectionArticle || item.kind == Kind::kKeyedArticle;
+  bool viewed = item.kind == Kind::kArticle || item.kind == Kind::kPlainArticle || item.kind == Kind::kSectionArticle ||
+                item.kind == Kind::kKeyedArticle;
   if (viewed && !item.data.verbatim && StagedBytes(size, item.kind == Kind::kPlainArticle) > kStageBytes) {
     ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes and would take " +
-                               std::to_string(StagedBytes(size, item.kind == Kind::kPlainArticle)) +
-                               " bytes of the " + std::to_string(kStageBytes) +
-                               "-byte text stage: split it into two articles");
+                               std::to_string(StagedBytes(size, item.kind == Kind::kPlainArticle)) + " bytes of the " +
+                               std::to_string(kStageBytes) + "-byte text stage: split it into two articles");
   }
   if (viewed && !item.data.verbatim) {
     WarnShortText(ctx.problems, at, what, item.kind == Kind::kPlainArticle ? size / 80 : size / kRowBytes);
@@ -198,12 +202,15 @@ void CheckItemData(Context& ctx, const std::string& what, const Item& item) {
   bool form = item.kind == Kind::kVotingForm || item.kind == Kind::kQuiz || item.kind == Kind::kApplicationForm ||
               item.kind == Kind::kReaderForm;
   if (form && size > kMaxFormBytes) {
-    ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes; forms and quizzes are read in one "
-                                  "piece of at most 65535 bytes: shorten it");
+    ctx.problems.Error(at, what + " is " + std::to_string(size) +
+                               " bytes; forms and quizzes are read in one "
+                               "piece of at most 65535 bytes: shorten it");
   }
   if ((item.kind == Kind::kApplicationForm || item.kind == Kind::kReaderForm) && size % kRowBytes != 0) {
-    ctx.problems.Warning(at, what + " is " + std::to_string(size) + " bytes, not whole rows of 160: the form "
-                                    "shows " + std::to_string(size / kRowBytes) + " rows and drops the rest");
+    ctx.problems.Warning(at, what + " is " + std::to_string(size) +
+                                 " bytes, not whole rows of 160: the form "
+                                 "shows " +
+                                 std::to_string(size / kRowBytes) + " rows and drops the rest");
   }
   if (item.kind == Kind::kVotingForm && size < kVotingHeaderBytes) {
     ctx.problems.Error(at, what + " is " + std::to_string(size) + " bytes, shorter than the voting form's " +
@@ -293,9 +300,9 @@ void WarnUnmarkedSubMenus(Context& ctx, const std::string& what, const Menu& men
 
 void WarnShortText(Problems& problems, const Where& where, const std::string& what, uint64_t rows) {
   if (rows >= kViewerRows) return;
-  problems.Warning(where, what + " has " + std::to_string(rows) + " rows, fewer than the " +
-                              std::to_string(kViewerRows) + " the viewer shows: give rows = " +
-                              std::to_string(kViewerRows) + " to pad it, or fill the screen");
+  problems.Warning(
+      where, what + " has " + std::to_string(rows) + " rows, fewer than the " + std::to_string(kViewerRows) +
+                 " the viewer shows: give rows = " + std::to_string(kViewerRows) + " to pad it, or fill the screen");
 }
 
 uint64_t StagedBytes(uint64_t size, bool character_only) {
@@ -306,9 +313,7 @@ namespace {
 
 // The row the menu's screen may reach: 24 when the ticker takes row 25.
 int LastScreenRow(const Menu& menu) { return menu.ticker.present ? kScreenRows - 1 : kScreenRows; }
-int LastItemRow(const Menu& menu) {
-  return menu.first_row + int(std::max(menu.left.size(), menu.right.size())) - 1;
-}
+int LastItemRow(const Menu& menu) { return menu.first_row + int(std::max(menu.left.size(), menu.right.size())) - 1; }
 
 // The ticker's messages, given in place or as a file of the stored form.
 void ReadTicker(Context& ctx, Fields& f, const std::string& what, Menu& menu) {
@@ -337,7 +342,6 @@ void ReadTicker(Context& ctx, Fields& f, const std::string& what, Menu& menu) {
       menu.ticker = LoadSource(ctx, *ticker, Content::Bytes, what + " ticker");
     }
   }
-
 }
 
 // What the browser's keys and rows can reach, and the columns within the screen.
@@ -353,8 +357,8 @@ void CheckMenuLayout(Fields& f, const std::string& what, const Menu& menu) {
                         " items in its left column; beside a right column it holds at most 9 (keys 1..9)");
   }
   if (right > kMaxRight) {
-    f.Error("right", what + " has " + std::to_string(right) +
-                         " items in its right column; it holds at most 23 (keys A..W)");
+    f.Error("right",
+            what + " has " + std::to_string(right) + " items in its right column; it holds at most 23 (keys A..W)");
   }
   if (menu.first_row > 0 && last_item_row > last_screen_row) {
     f.Error("first_row", what + "'s items run from row " + std::to_string(menu.first_row) + " to row " +
@@ -375,7 +379,6 @@ void CheckMenuLayout(Fields& f, const std::string& what, const Menu& menu) {
                            ") overlaps the left one (columns " + std::to_string(menu.left_x) + " to " +
                            std::to_string(menu.left_x + menu.left_width - 1) + ")");
   }
-
 }
 
 void ReadMenuScreen(Context& ctx, Fields& f, const std::string& what, Menu& menu) {
@@ -409,8 +412,8 @@ void ReadMenuScreen(Context& ctx, Fields& f, const std::string& what, Menu& menu
 
 void ReadMenu(Context& ctx, const toml::table& table, const std::string& what, Menu& menu) {
   Fields f(ctx, table, what,
-           {"first_row", "left_x", "left_width", "right_x", "right_width", "screen", "ticker", "export_flag",
-            "left", "right"});
+           {"first_row", "left_x", "left_width", "right_x", "right_width", "screen", "ticker", "export_flag", "left",
+            "right"});
   menu.where = f.AtTable();
   ReadItems(ctx, f, "left", what, menu.left);
   ReadItems(ctx, f, "right", what, menu.right);

@@ -185,13 +185,12 @@ bool IsEngineGif(const std::vector<uint8_t>& gif) {
   if (std::memcmp(gif.data(), "GIF87a", 6) != 0 && std::memcmp(gif.data(), "GIF89a", 6) != 0) return false;
   if ((gif[10] & 0x87) != 0x87) return false;  // a global table of 256 entries
   size_t at = 13 + 768;
-  if (gif[at] != 0x2C) return false;  // the image, with nothing before it
+  if (gif[at] != 0x2C) return false;     // the image, with nothing before it
   if (gif[at + 9] & 0xC0) return false;  // a local colour table, or interlaced
   return gif[at + 10] == 8;
 }
 
-std::vector<uint8_t> ConvertToEngineGif(const std::vector<uint8_t>& rgba, int width, int height,
-                                        int first_index) {
+std::vector<uint8_t> ConvertToEngineGif(const std::vector<uint8_t>& rgba, int width, int height, int first_index) {
   std::unique_ptr<liq_attr, FreeAttr> attr(liq_attr_create());
   liq_set_max_colors(attr.get(), 256 - first_index);
   std::unique_ptr<liq_image, FreeImage> image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));

@@ -19,7 +19,6 @@ bool ImportPicture(const std::string& bytes, const std::string& name, const Wher
 bool IsEngineGif(const std::vector<uint8_t>& gif);
 
 // A GIF87a in the engine's form from 8-bit RGBA pixels, rows top to bottom.
-std::vector<uint8_t> ConvertToEngineGif(const std::vector<uint8_t>& rgba, int width, int height,
-                                        int first_index = 0);
+std::vector<uint8_t> ConvertToEngineGif(const std::vector<uint8_t>& rgba, int width, int height, int first_index = 0);
 
 }  // namespace zebbuild

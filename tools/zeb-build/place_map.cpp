@@ -87,7 +87,8 @@ std::optional<std::string> PlaceFromPath(const std::string& path, const std::vec
     at = slash == std::string::npos ? path.size() + 1 : slash + 1;
     int found = 0;
     bool number = !step.empty() && std::all_of(step.begin(), step.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (number && step.size() < 4 && std::stoi(step) >= 1 && size_t(std::stoi(step)) <= menu->size()) found = std::stoi(step);
+    if (number && step.size() < 4 && std::stoi(step) >= 1 && size_t(std::stoi(step)) <= menu->size())
+      found = std::stoi(step);
     for (size_t i = 0; found == 0 && i < menu->size(); ++i)
       if (!(*menu)[i].label.empty() && Lower((*menu)[i].label) == Lower(step)) found = int(i) + 1;
     if (found == 0) {

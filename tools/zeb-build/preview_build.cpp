@@ -35,7 +35,8 @@ std::optional<size_t> SettingsAt(const std::vector<uint8_t>& file, const bank::I
 
 std::optional<bank::IssueTable> TableOf(const std::vector<uint8_t>& file) {
   for (size_t at = 0; at + bank::kIssueTableMarkerSize + bank::IssueTableSize() <= file.size(); ++at) {
-    if (std::equal(bank::kIssueTableMarker, bank::kIssueTableMarker + bank::kIssueTableMarkerSize, file.begin() + long(at))) {
+    if (std::equal(bank::kIssueTableMarker, bank::kIssueTableMarker + bank::kIssueTableMarkerSize,
+                   file.begin() + long(at))) {
       bank::IssueTable table;
       bank::DecodeIssueTable(file.data() + at + bank::kIssueTableMarkerSize, table);
       return table;
@@ -105,7 +106,8 @@ PreviewBuild BuildPreview(const std::string& manifest, const std::string& folder
   if (issue && !problems.Failed()) {
     build.map = PlaceMapOf(*issue);
     for (const TuneModel& tune : issue->tunes)
-      build.tunes.push_back(std::to_string(tune.kind) + "|" + std::string(tune.data.bytes.begin(), tune.data.bytes.end()));
+      build.tunes.push_back(std::to_string(tune.kind) + "|" +
+                            std::string(tune.data.bytes.begin(), tune.data.bytes.end()));
     LaidOut laid = LayOut(*issue, problems);
     std::vector<uint8_t> table(bank::IssueTableSize());
     if (table.size() <= bank::kIssueTableCapacity) bank::EncodeIssueTable(laid.table, table.data());
@@ -125,7 +127,8 @@ PreviewBuild BuildPreview(const std::string& manifest, const std::string& folder
       if (before && before->ok) CarrySettings(*before, file, laid.table);
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
-      build.path = (std::filesystem::path(folder) / (issue->name.empty() ? std::string("issue") : issue->name)).string();
+      build.path =
+          (std::filesystem::path(folder) / (issue->name.empty() ? std::string("issue") : issue->name)).string();
       build.ok = WriteReplacing(build.path, file, problems);
     }
   }

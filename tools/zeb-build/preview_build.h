@@ -13,12 +13,12 @@ namespace zebbuild {
 
 struct PreviewBuild {
   bool ok = false;
-  std::string path;                               // the issue file written, when ok
-  std::vector<std::filesystem::path> sources;     // the manifest and every file looked at for it
+  std::string path;                            // the issue file written, when ok
+  std::vector<std::filesystem::path> sources;  // the manifest and every file looked at for it
   std::vector<PlaceNode> map;
-  std::string text;                               // the builder's messages, as it prints them
-  std::vector<uint8_t> built_settings;            // the settings record as this build wrote it
-  std::vector<std::string> tunes;                 // each tune's kind and bytes, to tell which changed
+  std::string text;                     // the builder's messages, as it prints them
+  std::vector<uint8_t> built_settings;  // the settings record as this build wrote it
+  std::vector<std::string> tunes;       // each tune's kind and bytes, to tell which changed
 };
 
 // The settings the reader chose in from's file written into into's, as a build does; for a build made

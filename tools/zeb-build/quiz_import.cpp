@@ -27,7 +27,8 @@ Description Open(Fields& item) {
   Description d;
   Context& outer = item.Ctx();
   for (const char* key : {"rows", "attribute"}) {
-    if (item.Has(key)) item.Error(key, std::string(key) + " belongs to the text screen the description names: move it there");
+    if (item.Has(key))
+      item.Error(key, std::string(key) + " belongs to the text screen the description names: move it there");
   }
   const toml::node* file = item.Get("file");
   std::string name = file->value_or(std::string());
@@ -199,8 +200,9 @@ void ReadQuestion(Context& ctx, const toml::node& node, int q, const Screen& pag
     qf.Error("options", what + " has " + std::to_string(options.size()) + " options; every question has four (A..D)");
   }
   if (boxes.size() != size_t(kQuizOptions)) {
-    qf.Error(qf.Has("boxes") ? "boxes" : std::string_view(), what + " needs boxes = [four rows], the rows of its "
-                                                              "boxes for options A..D");
+    qf.Error(qf.Has("boxes") ? "boxes" : std::string_view(), what +
+                                                                 " needs boxes = [four rows], the rows of its "
+                                                                 "boxes for options A..D");
     boxes.resize(kQuizOptions, 0);
   }
   for (int o = 0; o < kQuizOptions; ++o) {
@@ -228,7 +230,8 @@ void ReadQuestion(Context& ctx, const toml::node& node, int q, const Screen& pag
     height = 0;
   }
   h.Height[size_t(q - 1)] = uint16_t(height);
-  if (text && row && page.ok) ExpectOnRow(qf, qf.Get("text"), page.cells, page.rows, int(*row), *text, what + "'s text", page.name);
+  if (text && row && page.ok)
+    ExpectOnRow(qf, qf.Get("text"), page.cells, page.rows, int(*row), *text, what + "'s text", page.name);
   if (page.ok && a_row >= 1) CheckReviewFits(qf, what, a_row, height, boxes);
 }
 
@@ -304,7 +307,8 @@ Blob ImportVoting(Fields& item) {
       qf.Text("text", 80, "the question's text");
       std::vector<std::string> options = Texts(qf, "options");
       std::vector<int> boxes = Rows(qf, "boxes");
-      if (boxes.empty()) qf.Error(qf.Has("boxes") ? "boxes" : std::string_view(), what + " needs boxes = [rows], one row a box");
+      if (boxes.empty())
+        qf.Error(qf.Has("boxes") ? "boxes" : std::string_view(), what + " needs boxes = [rows], one row a box");
       if (!options.empty() && options.size() != boxes.size()) {
         qf.Error("options", what + " has " + std::to_string(options.size()) + " options for " +
                                 std::to_string(boxes.size()) + " boxes");

@@ -40,7 +40,6 @@ TextScreen ImportAnsi(std::string_view bytes, const std::string& file, Problems&
 // Raw screens: 160 bytes a row (or the width SAUCE gives), as video memory holds them.
 TextScreen ImportBin(std::string_view bytes, const std::string& file, Problems& problems);
 // UTF-8 text, converted to code page 437, one line a row, every cell in the given attribute.
-TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8_t attribute,
-                          Problems& problems);
+TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8_t attribute, Problems& problems);
 
 }  // namespace zebbuild

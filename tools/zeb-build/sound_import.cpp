@@ -69,8 +69,8 @@ bool ImportSound(const std::filesystem::path& path, const std::string& name, con
   SF_INFO info{};
   std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.string().c_str(), SFM_READ, &info), sf_close);
   if (!file) {
-    problems.Error(where, what + ": '" + name + "' is not a sound file that can be read (" +
-                              sf_strerror(nullptr) + "): give a WAV file, 8 or 16 bit, mono or stereo");
+    problems.Error(where, what + ": '" + name + "' is not a sound file that can be read (" + sf_strerror(nullptr) +
+                              "): give a WAV file, 8 or 16 bit, mono or stereo");
     return false;
   }
   if (info.samplerate <= 0 || info.channels <= 0) {
@@ -80,14 +80,13 @@ bool ImportSound(const std::filesystem::path& path, const std::string& name, con
   // Checked before reading, so a long recording is refused without reading it all.
   size_t frames = size_t(info.frames);
   if (double(frames) / info.samplerate > kMaxEffectSeconds + 0.5) {
-    return CheckSampleLength(size_t(double(frames) * kEffectRateHz / info.samplerate), name, what, where,
-                             problems);
+    return CheckSampleLength(size_t(double(frames) * kEffectRateHz / info.samplerate), name, what, where, problems);
   }
   std::vector<float> interleaved(frames * size_t(info.channels));
   sf_count_t got = sf_readf_float(file.get(), interleaved.data(), sf_count_t(frames));
   if (got < 0 || size_t(got) < frames) {
-    problems.Error(where, what + ": '" + name + "' ends before its stated length (" +
-                              sf_strerror(file.get()) + "): save the file again");
+    problems.Error(where, what + ": '" + name + "' ends before its stated length (" + sf_strerror(file.get()) +
+                              "): save the file again");
     return false;
   }
   std::vector<float> mono(frames);

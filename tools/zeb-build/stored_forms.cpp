@@ -19,9 +19,7 @@ const std::array<uint16_t, 256>& CrcTable() {
   return table;
 }
 
-uint16_t Step(uint16_t state, uint8_t k) {
-  return uint16_t((state << 8) ^ CrcTable()[state >> 8] ^ k);
-}
+uint16_t Step(uint16_t state, uint8_t k) { return uint16_t((state << 8) ^ CrcTable()[state >> 8] ^ k); }
 
 }  // namespace
 

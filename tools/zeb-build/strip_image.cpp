@@ -7,11 +7,11 @@ namespace zebbuild {
 namespace {
 
 // ELF64 file header, program header and section header fields used here: offset, width.
-constexpr size_t kPhOff = 0x20, kShOff = 0x28, kPhEntSize = 0x36, kPhNum = 0x38, kShEntSize = 0x3A,
-                 kShNum = 0x3C, kShStrNdx = 0x3E, kFileHeaderSize = 0x40;
+constexpr size_t kPhOff = 0x20, kShOff = 0x28, kPhEntSize = 0x36, kPhNum = 0x38, kShEntSize = 0x3A, kShNum = 0x3C,
+                 kShStrNdx = 0x3E, kFileHeaderSize = 0x40;
 constexpr size_t kPhEntryBytes = 56, kPType = 0, kPOffset = 8, kPFileSize = 32;
-constexpr size_t kShEntryBytes = 64, kShName = 0, kShType = 4, kShFlags = 8, kShOffset = 24, kShSize = 32,
-                 kShLink = 40, kShInfo = 44, kShAlign = 48;
+constexpr size_t kShEntryBytes = 64, kShName = 0, kShType = 4, kShFlags = 8, kShOffset = 24, kShSize = 32, kShLink = 40,
+                 kShInfo = 44, kShAlign = 48;
 constexpr uint32_t kPtNull = 0, kShtNobits = 8, kShtStrtab = 3, kShtRel = 9, kShtRela = 4;
 constexpr uint64_t kShfAlloc = 0x2, kShfInfoLink = 0x40;
 

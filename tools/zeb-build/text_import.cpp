@@ -62,8 +62,7 @@ TextScreen ImportBin(std::string_view bytes, const std::string& file, Problems& 
   return screen;
 }
 
-TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8_t attribute,
-                          Problems& problems) {
+TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8_t attribute, Problems& problems) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   TextScreen screen;
   int line_number = 0;
@@ -135,8 +134,7 @@ TextScreen ImportUtf8Text(std::string_view bytes, const std::string& file, uint8
     if (!ok) continue;
     if (row.size() > size_t(kColumns)) {
       problems.Error({file, line_number, kColumns + 1},
-                     "the line is " + std::to_string(row.size()) +
-                         " characters long; a screen row holds 80: break it");
+                     "the line is " + std::to_string(row.size()) + " characters long; a screen row holds 80: break it");
       continue;
     }
     row.resize(kColumns, char(kBlankCharacter));

@@ -23,9 +23,17 @@ struct InstrumentSlot {
   int group;
   bool carrier;
 };
-constexpr std::array<InstrumentSlot, 11> kInstrumentLayout = {{{0x20, true}, {0x20, false}, {0x40, true},
-    {0x40, false}, {0x60, true}, {0x60, false}, {0x80, true}, {0x80, false}, {0xC0, false}, {0xE0, true},
-    {0xE0, false}}};
+constexpr std::array<InstrumentSlot, 11> kInstrumentLayout = {{{0x20, true},
+                                                               {0x20, false},
+                                                               {0x40, true},
+                                                               {0x40, false},
+                                                               {0x60, true},
+                                                               {0x60, false},
+                                                               {0x80, true},
+                                                               {0x80, false},
+                                                               {0xC0, false},
+                                                               {0xE0, true},
+                                                               {0xE0, false}}};
 constexpr std::array<int, 5> kOperatorGroups = {0x20, 0x40, 0x60, 0x80, 0xE0};
 
 // Effects the player knows, by their digit; the others do nothing and are refused as a likely mistake.
@@ -226,8 +234,9 @@ void Reader::HeaderLine(int line, const std::vector<std::string>& w, const std::
       }
       auto v = Decimal(t, 0, e.jump ? kMaxJumpTarget : kPatterns - 1);
       if (!v) {
-        return Error(line, "'" + w[i] + "' in the order list: give a pattern number 0 to 31, or >N to jump to "
-                           "order position N");
+        return Error(line, "'" + w[i] +
+                               "' in the order list: give a pattern number 0 to 31, or >N to jump to "
+                               "order position N");
       }
       e.value = *v;
       tune.order.push_back(e);
@@ -239,8 +248,9 @@ void Reader::HeaderLine(int line, const std::vector<std::string>& w, const std::
     pattern_ = &tune.patterns[*n];
     pattern_->line = line;
   } else {
-    Error(line, "'" + w[0] + "' is not a line of a tune: speed, timing, description, instrument, order, "
-                "pattern, or a row inside a pattern");
+    Error(line, "'" + w[0] +
+                    "' is not a line of a tune: speed, timing, description, instrument, order, "
+                    "pattern, or a row inside a pattern");
   }
 }
 
@@ -267,8 +277,9 @@ void Reader::InstrumentLine(int line, const std::vector<std::string>& w, Instrum
     for (size_t g = 0; group && g < kOperatorGroups.size(); ++g)
       if (kOperatorGroups[g] == *group) slot = g;
     if (!value || slot == kOperatorGroups.size()) {
-      return Error(line, "'" + w[i] + "': write each register as GROUP=VALUE in hex, the groups being 20, 40, 60, "
-                         "80 and E0 (for example 60=F2)");
+      return Error(line, "'" + w[i] +
+                             "': write each register as GROUP=VALUE in hex, the groups being 20, 40, 60, "
+                             "80 and E0 (for example 60=F2)");
     }
     regs[slot] = uint8_t(*value);
   }
@@ -313,8 +324,9 @@ bool Reader::ParseCell(int line, int channel, const std::string& text, ChannelCe
     char digit = char(std::toupper(static_cast<unsigned char>(w[2][0])));
     auto p = w[2].size() == 3 ? Hex(w[2].substr(1)) : std::nullopt;
     if (!p || kEffectDigits.find(digit) == std::string_view::npos) {
-      Error(line, where + "'" + w[2] + "' is not an effect: a digit of 1 2 3 5 A C D F and two hex digits, "
-                          "like A05");
+      Error(line, where + "'" + w[2] +
+                      "' is not an effect: a digit of 1 2 3 5 A C D F and two hex digits, "
+                      "like A05");
       return false;
     }
     cell.effect = std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : digit - 'A' + 10;
@@ -340,8 +352,7 @@ void Reader::RowLine(int line, const std::string& text, Pattern& pattern) {
   for (;;) {
     size_t bar = rest.find('|', start);
     std::string cell_text = Trim(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (channel >= kChannels && !cell_text.empty())
-      return Error(line, "a row has 9 channels (0 to 8), separated by |");
+    if (channel >= kChannels && !cell_text.empty()) return Error(line, "a row has 9 channels (0 to 8), separated by |");
     ChannelCell cell;
     if (!cell_text.empty()) {
       if (!ParseCell(line, channel, cell_text, cell)) return;
@@ -363,9 +374,7 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
 
 }  // namespace
 
-bool IsTuneSourceName(std::string_view name) {
-  return name.size() > 5 && name.substr(name.size() - 5) == ".tune";
-}
+bool IsTuneSourceName(std::string_view name) { return name.size() > 5 && name.substr(name.size() - 5) == ".tune"; }
 
 namespace {
 

@@ -80,7 +80,8 @@ class Preview {
     writable.push_back('\0');
     char* made = mkdtemp(writable.data());
     if (!made) {
-      std::cerr << "zeb-build: --watch: cannot make a folder for the preview's builds: " << std::strerror(errno) << "\n";
+      std::cerr << "zeb-build: --watch: cannot make a folder for the preview's builds: " << std::strerror(errno)
+                << "\n";
       return 1;
     }
     folder_ = made;
@@ -179,8 +180,9 @@ class Preview {
 
   void WaitForRelease() {
     reload_waiting_ = true;
-    const char* notice = "zeb-build: the new build is shown when the form or the options are left (a restart "
-                         "now would lose what is being filled in)\n";
+    const char* notice =
+        "zeb-build: the new build is shown when the form or the options are left (a restart "
+        "now would lose what is being filled in)\n";
     if (print_errors_) std::cerr << notice;
     Send(engine_, frontends::preview::FormatError(notice));
   }
@@ -275,12 +277,12 @@ class Preview {
   EngineChild engine_;
   std::string folder_;
   int builds_ = 0;
-  PreviewBuild good_;   // the latest good build
+  PreviewBuild good_;      // the latest good build
   PreviewBuild shown_;     // the build the engine shows
   PreviewBuild going_to_;  // the build it has been sent, until it is on screen
   std::vector<fs::path> folders_;
   bool engine_held_ = false, reload_waiting_ = false;
-  std::string note_;                 // where the reader is, in the build note_map_ describes
+  std::string note_;  // where the reader is, in the build note_map_ describes
   std::vector<PlaceNode> note_map_;
   std::string heard_;
   bool engine_gone_ = false;
@@ -322,7 +324,8 @@ int RunWatch(const BuildOptions& options, const WatchOptions& watch) {
   }
   if (options.manifest.empty() || options.engine.empty()) {
     if (options.manifest.empty()) std::cerr << "zeb-build: --watch: no manifest named\n";
-    if (options.engine.empty()) std::cerr << "zeb-build: --watch needs --engine ENGINE: the engine that opens the issue\n";
+    if (options.engine.empty())
+      std::cerr << "zeb-build: --watch needs --engine ENGINE: the engine that opens the issue\n";
     return 2;
   }
   if (options.check_only) {
@@ -338,8 +341,9 @@ int RunWatch(const BuildOptions& options, const WatchOptions& watch) {
     std::cerr << "zeb-build: cannot read the engine " << options.engine << ": " << std::strerror(errno) << "\n";
     return 2;
   }
-  if (slot >= image.size() || std::any_of(image.begin() + long(slot), image.begin() + long(slot + bank::kIssueTableCapacity),
-                                          [](char b) { return b != 0; })) {
+  if (slot >= image.size() ||
+      std::any_of(image.begin() + long(slot), image.begin() + long(slot + bank::kIssueTableCapacity),
+                  [](char b) { return b != 0; })) {
     std::cerr << "zeb-build: " << options.engine << " is not the bare zebrolux-engine (it carries an issue, or none"
               << " can go in it): the preview opens the issue in the engine this repository builds\n";
     return 2;

@@ -10,9 +10,9 @@ namespace zebbuild {
 
 struct WatchOptions {
   bool on = false;
-  std::string start_at;                  // --preview-at=MENU/ITEM
-  std::vector<std::string> engine_args;  // the platform's options, handed to the engine
-  std::vector<std::string> program_args; // after --: the magazine's own switches
+  std::string start_at;                   // --preview-at=MENU/ITEM
+  std::vector<std::string> engine_args;   // the platform's options, handed to the engine
+  std::vector<std::string> program_args;  // after --: the magazine's own switches
   bool rest_is_program = false;
 
   // Takes the argument when it is the preview's (or the engine's, for the preview).

@@ -16,8 +16,8 @@ namespace zebbuild {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kEngineFiles[] = {"zebrolux.js",       "zebrolux.wasm",       "zebrolux-page.js",
-                                        "zebrolux-input.js", "zebrolux-sound.js",   "zebrolux-worklet.js",
+constexpr const char* kEngineFiles[] = {"zebrolux.js",       "zebrolux.wasm",     "zebrolux-page.js",
+                                        "zebrolux-input.js", "zebrolux-sound.js", "zebrolux-worklet.js",
                                         "zebrolux-page.css", "favicon.svg"};
 constexpr const char* kPageTemplate = "index.html";
 constexpr const char* kServerNotes = "README.txt";
@@ -79,17 +79,18 @@ std::string IssueTitle(const std::string& manifest, const std::string& issue_nam
   try {
     toml::table root = toml::parse_file(manifest);
     if (auto title = root["issue"]["title"].value<std::string>(); title && !title->empty()) return *title;
-  } catch (const toml::parse_error&) {
-  }
+  } catch (const toml::parse_error&) {}
   return issue_name;
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
 }
 
 std::string ServerNotes(const std::string& title) {
-  return "The web edition of " + title + ".\n\n"
+  return "The web edition of " + title +
+         ".\n\n"
          "Serve this folder with any static web server (http or https); opened from the disk as a file, the page\n"
          "cannot read the issue and says so. Every file has a gzip copy beside it (NAME.gz): a server that sends\n"
          "those to browsers that accept gzip saves two thirds of the transfer. nginx: gzip_static on;  Caddy:\n"
@@ -121,8 +122,9 @@ bool WriteWebFolder(const std::string& folder, const std::string& site, const st
   for (const char* name : kEngineFiles) {
     fs::path from = fs::path(site) / name;
     if (!fs::is_regular_file(from, ec)) {
-      problems.Error({from.string(), 0, 0}, "the web engine is not there: give --web-engine the folder that holds "
-                                            "zebrolux.js and zebrolux.wasm (a source tree makes it with scripts/build-web)");
+      problems.Error({from.string(), 0, 0},
+                     "the web engine is not there: give --web-engine the folder that holds "
+                     "zebrolux.js and zebrolux.wasm (a source tree makes it with scripts/build-web)");
       return false;
     }
     fs::copy_file(from, fs::path(folder) / name, fs::copy_options::overwrite_existing, ec);

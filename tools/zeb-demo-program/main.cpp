@@ -22,8 +22,8 @@ const char* const kShades[] = {" ", "\xE2\x96\x92"};  // space, ▒
 constexpr int kShadeCount = 2;
 
 int Level(int x, int y, int t) {
-  double v = std::sin(x * 0.11 + t * 0.05) + std::sin(y * 0.23 - t * 0.04) +
-             std::sin((x + 2 * y) * 0.07 + t * 0.03) + std::sin(std::sqrt(double(x * x + 4 * y * y)) * 0.12 - t * 0.06);
+  double v = std::sin(x * 0.11 + t * 0.05) + std::sin(y * 0.23 - t * 0.04) + std::sin((x + 2 * y) * 0.07 + t * 0.03) +
+             std::sin(std::sqrt(double(x * x + 4 * y * y)) * 0.12 - t * 0.06);
   int level = int((v + 4.0) * 4.0) % (kRampSize * kShadeCount);
   int stripe = ((x + 2 * y + t / 4) / 12) % 2;  // the zebra's stripes run through the plasma
   return stripe ? level : kRampSize * kShadeCount - 1 - level;

@@ -10,10 +10,9 @@ namespace zebmodules {
 namespace {
 
 // Row 0 of the tracker's period table: octaves 1 to 4, C to B.
-constexpr uint16_t kPeriods[48] = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320, 302, 285,
-    269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113, 107, 101, 95,  90,
-    85,  80,  75,  71,  67,  63,  60,  56};
+constexpr uint16_t kPeriods[48] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360,
+                                   339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143,
+                                   135, 127, 120, 113, 107, 101, 95,  90,  85,  80,  75,  71,  67,  63,  60,  56};
 constexpr const char* kNoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
 
 [[noreturn]] void Fail(int line, const std::string& what) {
@@ -147,7 +146,8 @@ Module ReadModuleText(const std::string& text) {
   }
   if (m.orders.empty()) Fail(line, "the module has no order line");
   for (uint8_t p : m.orders)
-    if (!m.patterns.count(p)) Fail(line, "the order list names pattern " + std::to_string(p) + ", which is not written");
+    if (!m.patterns.count(p))
+      Fail(line, "the order list names pattern " + std::to_string(p) + ", which is not written");
   return m;
 }
 

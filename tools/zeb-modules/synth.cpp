@@ -24,7 +24,8 @@ double Wave(const std::string& kind, double phase) {  // phase 0..1
   if (kind == "square") return phase < 0.5 ? 0.8 : -0.8;
   if (kind == "saw") return 2 * phase - 1;
   if (kind == "triangle") return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
-  if (kind == "organ") return 0.6 * std::sin(2 * kPi * phase) + 0.3 * std::sin(4 * kPi * phase) + 0.15 * std::sin(8 * kPi * phase);
+  if (kind == "organ")
+    return 0.6 * std::sin(2 * kPi * phase) + 0.3 * std::sin(4 * kPi * phase) + 0.15 * std::sin(8 * kPi * phase);
   if (kind == "bass") return 0.8 * std::sin(2 * kPi * phase) + 0.25 * std::sin(6 * kPi * phase);
   return 0;
 }

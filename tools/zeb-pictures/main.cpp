@@ -256,11 +256,13 @@ int main(int argc, char** argv) {
     const char* name;
     Canvas canvas;
   };
+  // clang-format off
   Output outputs[] = {
       {"title.png", Title()},           {"closing.png", Closing()},        {"goodbye.png", Goodbye()},
       {"game1.png", GameBackground(0)}, {"game2.png", GameBackground(1)}, {"game3.png", GameBackground(2)},
       {"editorial.png", Editorial()},   {"charts.png", Charts()},         {"party.png", Party()},
   };
+  // clang-format on
   for (const Output& o : outputs) {
     std::string error;
     if (!frontends::WritePng((dir / o.name).string(), o.canvas.frame, error)) {
@@ -272,7 +274,8 @@ int main(int argc, char** argv) {
   // the engine's own form with colour 0 kept black and its 255 other colours chosen for the picture.
   const Canvas intro = Intro();
   std::vector<uint8_t> rgba;
-  for (uint32_t pixel : intro.frame.pixels) rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255});
+  for (uint32_t pixel : intro.frame.pixels)
+    rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255});
   const std::vector<uint8_t> gif = zebbuild::ConvertToEngineGif(rgba, intro.W(), intro.H(), 1);
   std::FILE* out = gif.empty() ? nullptr : std::fopen((dir / "intro.gif").string().c_str(), "wb");
   bool written = out && std::fwrite(gif.data(), 1, gif.size(), out) == gif.size();

@@ -131,39 +131,96 @@ struct Sound {
 };
 
 const Sound kSounds[] = {
-    {"fx01-startup.wav", [] { Wave w; AddTone(w, 0, 0.45, 180, 1600, 0.6, 0.5); return w; }},
-    {"fx02-closing.wav", [] {
+    {"fx01-startup.wav",
+     [] {
+       Wave w;
+       AddTone(w, 0, 0.45, 180, 1600, 0.6, 0.5);
+       return w;
+     }},
+    {"fx02-closing.wav",
+     [] {
        Wave w;
        for (double f : {261.6, 329.6, 392.0, 523.3}) AddTone(w, 0, 0.7, f, f, 0.22, 0.35);
        return w;
      }},
-    {"fx03-move.wav", [] { Wave w; AddClick(w, 0, 0.025, 0.5, 0.3); return w; }},
-    {"fx04-enter.wav", [] {
+    {"fx03-move.wav",
+     [] {
+       Wave w;
+       AddClick(w, 0, 0.025, 0.5, 0.3);
+       return w;
+     }},
+    {"fx04-enter.wav",
+     [] {
        Wave w;
        AddClick(w, 0, 0.045, 0.8, 0.6);
        AddTone(w, 0, 0.045, 1200, 900, 0.4, 0.02);
        return w;
      }},
-    {"fx05-idle.wav", [] { Wave w; AddBell(w, 0, 0.4, 1318.5, 0.45); AddBell(w, 0.15, 0.25, 1046.5, 0.35); return w; }},
-    {"fx06-password.wav", [] { Wave w; AddTone(w, 0, 0.07, 660, 660, 0.5, 0.1); AddTone(w, 0.07, 0.08, 880, 880, 0.5, 0.1); return w; }},
-    {"fx07-unlocked.wav", [] {
+    {"fx05-idle.wav",
+     [] {
+       Wave w;
+       AddBell(w, 0, 0.4, 1318.5, 0.45);
+       AddBell(w, 0.15, 0.25, 1046.5, 0.35);
+       return w;
+     }},
+    {"fx06-password.wav",
+     [] {
+       Wave w;
+       AddTone(w, 0, 0.07, 660, 660, 0.5, 0.1);
+       AddTone(w, 0.07, 0.08, 880, 880, 0.5, 0.1);
+       return w;
+     }},
+    {"fx07-unlocked.wav",
+     [] {
        Wave w = Arpeggio({523.3, 659.3, 784.0, 1046.5}, 0.06, 0.15, 0.5);
        AddClick(w, 0, 0.03, 0.7, 0.7);
        return w;
      }},
-    {"fx08-refused.wav", [] { Wave w; AddBuzz(w, 0, 0.12, 110, 0.3); AddBuzz(w, 0.16, 0.14, 98, 0.3); return w; }},
-    {"fx11-landed.wav", [] { Wave w; AddTone(w, 0, 0.08, 140, 60, 0.8, 0.04); AddClick(w, 0, 0.02, 0.3, 0.2); return w; }},
-    {"fx12-level.wav", [] { return Arpeggio({392.0, 523.3, 659.3, 784.0, 1046.5}, 0.05, 0.1, 0.45); }},
-    {"fx14-gameover.wav", [] { return Arpeggio({392.0, 349.2, 311.1, 261.6, 196.0}, 0.1, 0.2, 0.5); }},
-    {"fx15-won.wav", [] {
+    {"fx08-refused.wav",
+     [] {
+       Wave w;
+       AddBuzz(w, 0, 0.12, 110, 0.3);
+       AddBuzz(w, 0.16, 0.14, 98, 0.3);
+       return w;
+     }},
+    {"fx11-landed.wav",
+     [] {
+       Wave w;
+       AddTone(w, 0, 0.08, 140, 60, 0.8, 0.04);
+       AddClick(w, 0, 0.02, 0.3, 0.2);
+       return w;
+     }},
+    {"fx12-level.wav",
+     [] {
+       return Arpeggio({392.0, 523.3, 659.3, 784.0, 1046.5}, 0.05, 0.1, 0.45);
+     }},
+    {"fx14-gameover.wav",
+     [] {
+       return Arpeggio({392.0, 349.2, 311.1, 261.6, 196.0}, 0.1, 0.2, 0.5);
+     }},
+    {"fx15-won.wav",
+     [] {
        Wave w = Arpeggio({523.3, 659.3, 784.0}, 0.08, 0.12, 0.45);
        for (double f : {523.3, 659.3, 784.0, 1046.5}) AddTone(w, 0.26, 0.44, f, f, 0.2, 0.3);
        return w;
      }},
     // Sounds of menu items and articles, in other shapes than the built-ins, as an editor's files come.
-    {"gong.wav", [] { Wave w; AddBell(w, 0, 1.0, 110, 0.8); AddBell(w, 0, 1.0, 165, 0.2); return Peaking(w, 0.9); }, kRate, 2},
+    {"gong.wav",
+     [] {
+       Wave w;
+       AddBell(w, 0, 1.0, 110, 0.8);
+       AddBell(w, 0, 1.0, 165, 0.2);
+       return Peaking(w, 0.9);
+     },
+     kRate, 2},
     {"modem.wav", ModemSqueal, 44100},
-    {"page.wav", [] { Wave w; AddClick(w, 0, 0.18, 0.6, 0.15); return w; }, 11025, 1, SF_FORMAT_PCM_U8},
+    {"page.wav",
+     [] {
+       Wave w;
+       AddClick(w, 0, 0.18, 0.6, 0.15);
+       return w;
+     },
+     11025, 1, SF_FORMAT_PCM_U8},
 };
 
 bool Write(const std::filesystem::path& path, const Sound& sound) {

@@ -18,7 +18,7 @@ class SampleRing {
   // Reader side.
   void Read(int16_t* out, size_t count);
   size_t Filled() const;
-  void Clear();  // only while no reader runs
+  void Clear();                                            // only while no reader runs
   void SetLatency(size_t latency) { latency_ = latency; }  // likewise
 
  private:

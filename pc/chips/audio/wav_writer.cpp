@@ -27,9 +27,9 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t rate_hz, uint32_t data_bytes) 
   std::memcpy(&h[0], "RIFF", 4);
   Put32(&h[4], 36 + data_bytes);
   std::memcpy(&h[8], "WAVEfmt ", 8);
-  Put32(&h[16], 16);           // format chunk size
-  Put16(&h[20], 1);            // PCM
-  Put16(&h[22], 1);            // mono
+  Put32(&h[16], 16);  // format chunk size
+  Put16(&h[20], 1);   // PCM
+  Put16(&h[22], 1);   // mono
   Put32(&h[24], rate_hz);
   Put32(&h[28], rate_hz * 2);  // bytes a second
   Put16(&h[32], 2);            // bytes a frame

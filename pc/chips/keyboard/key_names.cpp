@@ -13,27 +13,22 @@ struct NamedKey {
 
 // Set 1 make codes of the named keys; an extended key is sent behind E0.
 constexpr NamedKey kNamedKeys[] = {
-    {"Esc", {0x01, false}},       {"Escape", {0x01, false}},   {"Backspace", {0x0E, false}},
-    {"Tab", {0x0F, false}},       {"Enter", {0x1C, false}},    {"Return", {0x1C, false}},
-    {"Space", {0x39, false}},     {"LCtrl", {0x1D, false}},    {"Ctrl", {0x1D, false}},
-    {"RCtrl", {0x1D, true}},      {"LShift", {0x2A, false}},   {"Shift", {0x2A, false}},
-    {"RShift", {0x36, false}},    {"LAlt", {0x38, false}},     {"Alt", {0x38, false}},
-    {"RAlt", {0x38, true}},       {"CapsLock", {0x3A, false}}, {"NumLock", {0x45, false}},
-    {"ScrollLock", {0x46, false}}, {"F1", {0x3B, false}},      {"F2", {0x3C, false}},
-    {"F3", {0x3D, false}},        {"F4", {0x3E, false}},       {"F5", {0x3F, false}},
-    {"F6", {0x40, false}},        {"F7", {0x41, false}},       {"F8", {0x42, false}},
-    {"F9", {0x43, false}},        {"F10", {0x44, false}},      {"F11", {0x57, false}},
-    {"F12", {0x58, false}},       {"Home", {0x47, true}},      {"Up", {0x48, true}},
-    {"PgUp", {0x49, true}},       {"PageUp", {0x49, true}},    {"Left", {0x4B, true}},
-    {"Right", {0x4D, true}},      {"End", {0x4F, true}},       {"Down", {0x50, true}},
-    {"PgDn", {0x51, true}},       {"PageDown", {0x51, true}},  {"Ins", {0x52, true}},
-    {"Insert", {0x52, true}},     {"Del", {0x53, true}},       {"Delete", {0x53, true}},
-    {"Pause", kPauseKey},         {"KP0", {0x52, false}},      {"KP1", {0x4F, false}},
-    {"KP2", {0x50, false}},       {"KP3", {0x51, false}},      {"KP4", {0x4B, false}},
-    {"KP5", {0x4C, false}},       {"KP6", {0x4D, false}},      {"KP7", {0x47, false}},
-    {"KP8", {0x48, false}},       {"KP9", {0x49, false}},      {"KP.", {0x53, false}},
-    {"KP+", {0x4E, false}},       {"KP-", {0x4A, false}},      {"KP*", {0x37, false}},
-    {"KP/", {0x35, true}},        {"KPEnter", {0x1C, true}},
+    {"Esc", {0x01, false}},      {"Escape", {0x01, false}},  {"Backspace", {0x0E, false}},  {"Tab", {0x0F, false}},
+    {"Enter", {0x1C, false}},    {"Return", {0x1C, false}},  {"Space", {0x39, false}},      {"LCtrl", {0x1D, false}},
+    {"Ctrl", {0x1D, false}},     {"RCtrl", {0x1D, true}},    {"LShift", {0x2A, false}},     {"Shift", {0x2A, false}},
+    {"RShift", {0x36, false}},   {"LAlt", {0x38, false}},    {"Alt", {0x38, false}},        {"RAlt", {0x38, true}},
+    {"CapsLock", {0x3A, false}}, {"NumLock", {0x45, false}}, {"ScrollLock", {0x46, false}}, {"F1", {0x3B, false}},
+    {"F2", {0x3C, false}},       {"F3", {0x3D, false}},      {"F4", {0x3E, false}},         {"F5", {0x3F, false}},
+    {"F6", {0x40, false}},       {"F7", {0x41, false}},      {"F8", {0x42, false}},         {"F9", {0x43, false}},
+    {"F10", {0x44, false}},      {"F11", {0x57, false}},     {"F12", {0x58, false}},        {"Home", {0x47, true}},
+    {"Up", {0x48, true}},        {"PgUp", {0x49, true}},     {"PageUp", {0x49, true}},      {"Left", {0x4B, true}},
+    {"Right", {0x4D, true}},     {"End", {0x4F, true}},      {"Down", {0x50, true}},        {"PgDn", {0x51, true}},
+    {"PageDown", {0x51, true}},  {"Ins", {0x52, true}},      {"Insert", {0x52, true}},      {"Del", {0x53, true}},
+    {"Delete", {0x53, true}},    {"Pause", kPauseKey},       {"KP0", {0x52, false}},        {"KP1", {0x4F, false}},
+    {"KP2", {0x50, false}},      {"KP3", {0x51, false}},     {"KP4", {0x4B, false}},        {"KP5", {0x4C, false}},
+    {"KP6", {0x4D, false}},      {"KP7", {0x47, false}},     {"KP8", {0x48, false}},        {"KP9", {0x49, false}},
+    {"KP.", {0x53, false}},      {"KP+", {0x4E, false}},     {"KP-", {0x4A, false}},        {"KP*", {0x37, false}},
+    {"KP/", {0x35, true}},       {"KPEnter", {0x1C, true}},
 };
 
 // The US layout: character, shifted character, make code, for every key that types one.
@@ -42,6 +37,7 @@ struct CharKey {
   char shifted;
   uint8_t code;
 };
+// clang-format off
 constexpr CharKey kCharKeys[] = {
     {'1', '!', 0x02}, {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05},  {'5', '%', 0x06},
     {'6', '^', 0x07}, {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A},  {'0', ')', 0x0B},
@@ -54,6 +50,7 @@ constexpr CharKey kCharKeys[] = {
     {'v', 'V', 0x2F}, {'b', 'B', 0x30}, {'n', 'N', 0x31}, {'m', 'M', 0x32},  {',', '<', 0x33},
     {'.', '>', 0x34}, {'/', '?', 0x35}, {' ', ' ', 0x39},
 };
+// clang-format on
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

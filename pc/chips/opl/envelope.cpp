@@ -100,9 +100,9 @@ void ClockEnvelopeEvent(Operator& op, uint32_t s) {
 }
 
 uint32_t WorkOutEnvelopeEvent(Operator& op, uint32_t s) {
-  uint32_t ahead = Pending(op) ? 0
+  uint32_t ahead = Pending(op)                       ? 0
                    : op.stage == EnvelopeStage::kOff ? UINT32_MAX
-                                                      : SamplesToEnvelopeShift(op.envelope_rate, s);
+                                                     : SamplesToEnvelopeShift(op.envelope_rate, s);
   op.next_event = s + std::min<uint32_t>(ahead, 1u << 30);
   op.event_known = true;
   return op.next_event - s;

@@ -19,12 +19,14 @@ struct Slot {
   int8_t channel;
   bool carrier;
 };
+// clang-format off
 constexpr std::array<Slot, 32> kSlots = {{
     {0, false}, {1, false}, {2, false}, {0, true},  {1, true},  {2, true},  {-1, false}, {-1, false},
     {3, false}, {4, false}, {5, false}, {3, true},  {4, true},  {5, true},  {-1, false}, {-1, false},
     {6, false}, {7, false}, {8, false}, {6, true},  {7, true},  {8, true},  {-1, false}, {-1, false},
     {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false}, {-1, false},
 }};
+// clang-format on
 
 // Vibrato moves the frequency number by up to its top three bits (1/128 of it), in eight steps of 1024
 // samples (6.1 Hz): about 14 cents deep, 7 cents shallow.
@@ -171,7 +173,7 @@ void Synth::UpdateOperator(int channel, bool carrier) {
   if (op.key_scale_level != 0) {
     ksl = KeyScaleLevelTable()[ch.fnum >> 6] - 8 * (7 - ch.block);
     if (ksl < 0) ksl = 0;
-    ksl *= 4;  // to envelope units: 6 dB an octave
+    ksl *= 4;                                       // to envelope units: 6 dB an octave
     static constexpr int kShift[4] = {0, 1, 2, 0};  // 3 dB, 1.5 dB, 6 dB an octave
     ksl >>= kShift[op.key_scale_level];
   }
@@ -209,8 +211,8 @@ inline int32_t Sound(uint16_t wave_step, uint32_t log_attenuation, const int16_t
 
 // A channel's two operators over samples [from, to), their envelopes standing still.
 template <bool kFeedback, bool kAdditive>
-void SoundPair(Operator& mod, Operator& car, int feedback_shift, uint16_t tremolo, int32_t* mix,
-               size_t from, size_t to, const int16_t* linear) {
+void SoundPair(Operator& mod, Operator& car, int feedback_shift, uint16_t tremolo, int32_t* mix, size_t from, size_t to,
+               const int16_t* linear) {
   const uint32_t mod_log = LogAttenuation(mod, tremolo), car_log = LogAttenuation(car, tremolo);
   const uint16_t* mod_wave = mod.wave;
   const uint16_t* car_wave = car.wave;
@@ -253,11 +255,20 @@ struct Voice {
 
   Voice() = default;
   Voice(const Operator& mod, const Operator& car, const Channel& ch, uint16_t tremolo, const int16_t* linear)
-      : mod_wave(mod.wave), car_wave(car.wave), mod_linear(linear + LogAttenuation(mod, tremolo)),
-        car_linear(linear + LogAttenuation(car, tremolo)), mod_phase(mod.phase << 11), car_phase(car.phase << 11),
-        mod_step(mod.phase_step_now << 11), car_step(car.phase_step_now << 11), out(mod.out),
-        previous(mod.previous_out), feedback_shift(9 - ch.feedback), feedback_mask(ch.feedback ? -1 : 0),
-        modulation_mask(ch.additive ? 0 : -1), additive_mask(ch.additive ? -1 : 0) {}
+      : mod_wave(mod.wave),
+        car_wave(car.wave),
+        mod_linear(linear + LogAttenuation(mod, tremolo)),
+        car_linear(linear + LogAttenuation(car, tremolo)),
+        mod_phase(mod.phase << 11),
+        car_phase(car.phase << 11),
+        mod_step(mod.phase_step_now << 11),
+        car_step(car.phase_step_now << 11),
+        out(mod.out),
+        previous(mod.previous_out),
+        feedback_shift(9 - ch.feedback),
+        feedback_mask(ch.feedback ? -1 : 0),
+        modulation_mask(ch.additive ? 0 : -1),
+        additive_mask(ch.additive ? -1 : 0) {}
   // The attenuations after an envelope event or a tremolo step; the rest of the state runs on.
   void Attenuate(const Operator& mod, const Operator& car, uint16_t tremolo, const int16_t* linear) {
     mod_linear = linear + LogAttenuation(mod, tremolo);

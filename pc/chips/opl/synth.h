@@ -29,17 +29,17 @@ struct Operator {
   uint8_t attack = 0, decay = 0, sustain_level = 0, release = 0;
   uint8_t waveform = 0;  // E0h
 
-  uint32_t phase = 0;  // 21 bits: 10 of table index, 11 of fraction
+  uint32_t phase = 0;           // 21 bits: 10 of table index, 11 of fraction
   uint32_t phase_step = 0;      // without vibrato
   uint32_t phase_step_now = 0;  // with the vibrato of the moment
   const uint16_t* wave = nullptr;
   EnvelopeStage stage = EnvelopeStage::kOff;
   uint16_t envelope = kEnvelopeMax;
-  uint8_t envelope_rate = 0;    // of the stage it is in, key scaling included; 0 stands still
+  uint8_t envelope_rate = 0;       // of the stage it is in, key scaling included; 0 stands still
   uint16_t fixed_attenuation = 0;  // total level + key scale level, envelope units
   uint8_t key_code_rate = 0;       // what the key scale rate adds to every rate
   int32_t out = 0, previous_out = 0;
-  uint8_t keys = 0;  // what holds the key down: bit 0 the channel's key, bit 1 its drum's bit in BDh
+  uint8_t keys = 0;          // what holds the key down: bit 0 the channel's key, bit 1 its drum's bit in BDh
   bool event_known = false;  // whether next_event holds the sample of the envelope's next event
   uint32_t next_event = 0;
 };

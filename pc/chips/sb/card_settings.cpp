@@ -28,12 +28,12 @@ struct TypeVersion {
   uint8_t major, minor;
 };
 constexpr TypeVersion kTypeVersions[] = {
-    {1, 1, 5},   // Sound Blaster 1.0/1.5
-    {2, 3, 2},   // Sound Blaster Pro
-    {3, 2, 1},   // Sound Blaster 2.0
-    {4, 3, 2},   // Sound Blaster Pro 2
-    {5, 3, 2},   // Sound Blaster Pro (MCA)
-    {6, 4, 5},   // Sound Blaster 16
+    {1, 1, 5},  // Sound Blaster 1.0/1.5
+    {2, 3, 2},  // Sound Blaster Pro
+    {3, 2, 1},  // Sound Blaster 2.0
+    {4, 3, 2},  // Sound Blaster Pro 2
+    {5, 3, 2},  // Sound Blaster Pro (MCA)
+    {6, 4, 5},  // Sound Blaster 16
 };
 
 }  // namespace

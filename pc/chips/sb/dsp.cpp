@@ -31,7 +31,6 @@ constexpr Command kCommands[] = {
     {0xF2, 0, 0x0100},  // raise the interrupt
 };
 
-
 uint16_t Version() { return uint16_t(S().dsp.card.version_major << 8 | S().dsp.card.version_minor); }
 
 const Command* Find(uint8_t code) {
@@ -101,9 +100,7 @@ uint8_t InDsp(uint16_t port) {
       }
       return S().dsp.last_read;
     case kWrite: return 0x7F;  // never busy
-    case kReadStatus:
-      output::AcknowledgeInterrupt();
-      return S().dsp.ready.empty() ? 0x7F : 0xFF;
+    case kReadStatus: output::AcknowledgeInterrupt(); return S().dsp.ready.empty() ? 0x7F : 0xFF;
     default: return 0xFF;
   }
 }

@@ -21,7 +21,6 @@ constexpr uint32_t kStreamHz = audio::kOutputHz;
 // An 8-bit sample at full swing takes a quarter of the 16-bit range, so the FM chip has room beside it.
 constexpr int kLevelShift = 6;
 
-
 Ticks TimeOf(uint64_t k) {
   uint64_t scaled = k * S().output.period_us * kPitHz;
   return S().output.anchor + (scaled + 999999) / 1000000;
@@ -46,7 +45,8 @@ void Fetch(Ticks t) {
       for (size_t i = 0; i < got; ++i) {
         if (bytes[i] == S().output.last_fetched) continue;
         S().output.last_fetched = bytes[i];
-        S().output.fetched_bytes.emplace_back(audio::StreamIndexAt(kStreamHz, TimeOf(S().output.fetched + i)), bytes[i]);
+        S().output.fetched_bytes.emplace_back(audio::StreamIndexAt(kStreamHz, TimeOf(S().output.fetched + i)),
+                                              bytes[i]);
       }
     }
     S().output.fetched += got;
@@ -87,7 +87,8 @@ void Render(Ticks t) {
     while (ChangesWaiting() && NextChange().first <= index) TakeChange();
     uint64_t limit = ChangesWaiting() ? std::min(end, NextChange().first) : end;
     int16_t level = S().output.speaker ? int16_t((int(S().output.dac) - 0x80) * (1 << kLevelShift)) : 0;
-    std::fill(S().output.scratch.begin() + ptrdiff_t(at), S().output.scratch.begin() + ptrdiff_t(limit - S().output.rendered), level);
+    std::fill(S().output.scratch.begin() + ptrdiff_t(at),
+              S().output.scratch.begin() + ptrdiff_t(limit - S().output.rendered), level);
     at = size_t(limit - S().output.rendered);
   }
   audio::Push(S().output.stream, S().output.scratch.data(), S().output.scratch.size());

@@ -26,7 +26,7 @@ void Shutdown();
 
 struct CardSettings {
   uint16_t port = 0x220;
-  int irq = 5;   // the line the card drives on the AT bus: IRQ 2 arrives as IRQ 9
+  int irq = 5;  // the line the card drives on the AT bus: IRQ 2 arrives as IRQ 9
   int dma = 1;
   uint8_t version_major = 3, version_minor = 2;
 };

@@ -34,21 +34,21 @@ struct Output {
   int dma_channel = 1;
   int irq = 5;
   uint32_t period_us = 256;
-  bool active = false;     // a transfer has been started and has not ended
+  bool active = false;  // a transfer has been started and has not ended
   bool auto_init = false;
   bool paused = false;
-  bool stalled = false;    // the DMA channel stopped delivering
+  bool stalled = false;  // the DMA channel stopped delivering
   bool end_after_block = false;
   uint32_t auto_block = 0;
   uint64_t block_left = 0;  // samples of the running block still to fetch
   Ticks anchor = 0;
-  uint64_t fetched = 0;     // samples fetched since the anchor
+  uint64_t fetched = 0;  // samples fetched since the anchor
   EventId block_end = 0;
   bool interrupt_up = false;
   bool speaker = false;
   uint8_t dac = 0x80;
   audio::StreamId stream = 0;
-  uint64_t rendered = 0;                             // the next stream index owed
+  uint64_t rendered = 0;  // the next stream index owed
   // The DAC's changes still to be heard: (stream index it starts at, byte), read from `heard` on. A byte
   // equal to the one before it changes nothing and is not kept (a card playing silence keeps none).
   std::vector<std::pair<uint64_t, uint8_t>> fetched_bytes;

@@ -13,22 +13,22 @@ namespace {
 
 // The BIOS data area fields the video BIOS keeps (offsets in segment 0040h).
 enum Bda : uint16_t {
-  kBdaEquipment = 0x10,     // word, bits 4-5: initial video mode
-  kBdaMode = 0x49,          // byte
-  kBdaColumns = 0x4A,       // word
-  kBdaPageSize = 0x4C,      // word, bytes
-  kBdaPageStart = 0x4E,     // word, byte offset in video memory
-  kBdaCursorPos = 0x50,     // 8 words: column in the low byte, row in the high byte
-  kBdaCursorShape = 0x60,   // word: end line in the low byte, start line in the high byte
-  kBdaActivePage = 0x62,    // byte
-  kBdaCrtcPort = 0x63,      // word
-  kBdaModeControl = 0x65,   // byte: the CGA mode register's value
-  kBdaPaletteReg = 0x66,    // byte
-  kBdaRowsMinus1 = 0x84,    // byte
-  kBdaCharHeight = 0x85,    // word
-  kBdaEgaInfo = 0x87,       // byte: bit 7 memory kept at the last mode set, bits 5-6 memory (256 KiB)
-  kBdaEgaSwitches = 0x88,   // byte
-  kBdaVgaFlags = 0x89,      // byte: bit 4 400 lines, bit 0 VGA active
+  kBdaEquipment = 0x10,    // word, bits 4-5: initial video mode
+  kBdaMode = 0x49,         // byte
+  kBdaColumns = 0x4A,      // word
+  kBdaPageSize = 0x4C,     // word, bytes
+  kBdaPageStart = 0x4E,    // word, byte offset in video memory
+  kBdaCursorPos = 0x50,    // 8 words: column in the low byte, row in the high byte
+  kBdaCursorShape = 0x60,  // word: end line in the low byte, start line in the high byte
+  kBdaActivePage = 0x62,   // byte
+  kBdaCrtcPort = 0x63,     // word
+  kBdaModeControl = 0x65,  // byte: the CGA mode register's value
+  kBdaPaletteReg = 0x66,   // byte
+  kBdaRowsMinus1 = 0x84,   // byte
+  kBdaCharHeight = 0x85,   // word
+  kBdaEgaInfo = 0x87,      // byte: bit 7 memory kept at the last mode set, bits 5-6 memory (256 KiB)
+  kBdaEgaSwitches = 0x88,  // byte
+  kBdaVgaFlags = 0x89,     // byte: bit 4 400 lines, bit 0 VGA active
 };
 
 constexpr uint8_t kGlyphWidth = 8, kGlyphHeight = 8;
@@ -86,8 +86,7 @@ void DrawGlyph(int col, int row, uint8_t ch, uint8_t colour) {
 uint8_t ReadGlyph(int col, int row) {
   uint8_t pattern[kGlyphHeight];
   for (int y = 0; y < kGlyphHeight; ++y) {
-    const uint8_t* line =
-        Ptr(kGraphicsVideoSeg, uint16_t((row * kGlyphHeight + y) * kGfxWidth + col * kGlyphWidth));
+    const uint8_t* line = Ptr(kGraphicsVideoSeg, uint16_t((row * kGlyphHeight + y) * kGfxWidth + col * kGlyphWidth));
     pattern[y] = 0;
     for (int x = 0; x < kGlyphWidth; ++x) {
       if (line[x]) pattern[y] |= uint8_t(0x80 >> x);
@@ -170,12 +169,8 @@ void Teletype(uint8_t ch, uint8_t colour) {
     case 0x08:
       if (c.col > 0) --c.col;
       break;
-    case 0x0D:
-      c.col = 0;
-      break;
-    case 0x0A:
-      ++c.row;
-      break;
+    case 0x0D: c.col = 0; break;
+    case 0x0A: ++c.row; break;
     default:
       if (InGraphics()) {
         DrawGlyph(c.col, c.row, ch, colour);
@@ -245,17 +240,10 @@ void FontService(Regs& r) {
       FarPtr table{0, 0};
       switch (r.bh) {
         case 0x01:  // the graphics character table: the ROM 8x8 font
-        case 0x03:
-          table = {kRomFont8x8Off, kRomSeg};
-          break;
-        case 0x04:
-          table = {uint16_t(kRomFont8x8Off + 128 * 8), kRomSeg};
-          break;
-        case 0x06:
-          table = {kRomFont8x16Off, kRomSeg};
-          break;
-        default:
-          break;
+        case 0x03: table = {kRomFont8x8Off, kRomSeg}; break;
+        case 0x04: table = {uint16_t(kRomFont8x8Off + 128 * 8), kRomSeg}; break;
+        case 0x06: table = {kRomFont8x16Off, kRomSeg}; break;
+        default: break;
       }
       r.es = table.seg;
       r.bp = table.off;
@@ -263,8 +251,7 @@ void FontService(Regs& r) {
       r.dl = Bda8(kBdaRowsMinus1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -274,18 +261,14 @@ void PaletteService(Regs& r) {
     case 0x00:
       if (r.bl < 16) s.attr[r.bl] = r.bh & 0x3F;
       break;
-    case 0x01:
-      s.attr[0x11] = r.bh;
-      break;
+    case 0x01: s.attr[0x11] = r.bh; break;
     case 0x02: {
       const uint8_t* table = Ptr(r.es, r.dx);
       for (int i = 0; i < 16; ++i) s.attr[i] = table[i] & 0x3F;
       s.attr[0x11] = table[16];
       break;
     }
-    case 0x03:
-      s.attr[0x10] = uint8_t(r.bl ? (s.attr[0x10] | 0x08) : (s.attr[0x10] & ~0x08));
-      break;
+    case 0x03: s.attr[0x10] = uint8_t(r.bl ? (s.attr[0x10] | 0x08) : (s.attr[0x10] & ~0x08)); break;
     case 0x07:
       if (r.bl < kAttrCount) r.bh = s.attr[r.bl];
       break;
@@ -313,22 +296,15 @@ void PaletteService(Regs& r) {
       for (int i = 0; i < r.cx * 3; ++i) rgb[i] = In8(0x3C9);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 void VideoInterrupt(Regs& r) {
   switch (r.ah) {
-    case 0x00:
-      BiosSetMode(r.al);
-      break;
-    case 0x01:
-      SetCursorShape(r.cx);
-      break;
-    case 0x02:
-      SetCursor(r.bh, {r.dl, r.dh});
-      break;
+    case 0x00: BiosSetMode(r.al); break;
+    case 0x01: SetCursorShape(r.cx); break;
+    case 0x02: SetCursor(r.bh, {r.dl, r.dh}); break;
     case 0x03: {
       Cursor c = GetCursor(r.bh);
       r.dh = uint8_t(c.row);
@@ -347,9 +323,7 @@ void VideoInterrupt(Regs& r) {
       }
       break;
     case 0x06:
-    case 0x07:
-      ScrollWindow(r.ah == 0x06, r.al, r.ch, r.cl, r.dh, r.dl, r.bh);
-      break;
+    case 0x07: ScrollWindow(r.ah == 0x06, r.al, r.ch, r.cl, r.dh, r.dl, r.bh); break;
     case 0x08: {
       Cursor c = GetCursor(r.bh);
       if (InGraphics()) {
@@ -363,23 +337,15 @@ void VideoInterrupt(Regs& r) {
       break;
     }
     case 0x09:
-    case 0x0A:
-      WriteCharacters(r.al, r.bl, r.bh, r.cx, r.ah == 0x09);
-      break;
-    case 0x0E:
-      Teletype(r.al, r.bl);
-      break;
+    case 0x0A: WriteCharacters(r.al, r.bl, r.bh, r.cx, r.ah == 0x09); break;
+    case 0x0E: Teletype(r.al, r.bl); break;
     case 0x0F:
       r.al = uint8_t(Bda8(kBdaMode) | (Bda8(kBdaEgaInfo) & 0x80));
       r.ah = uint8_t(BiosColumns());
       r.bh = Bda8(kBdaActivePage);
       break;
-    case 0x10:
-      PaletteService(r);
-      break;
-    case 0x11:
-      FontService(r);
-      break;
+    case 0x10: PaletteService(r); break;
+    case 0x11: FontService(r); break;
     case 0x12:
       if (r.bl == 0x10) {  // EGA information: colour or mono, 256 KiB, the switch setting
         r.bh = MonoAdapter() ? 1 : 0;
@@ -388,9 +354,7 @@ void VideoInterrupt(Regs& r) {
         r.cl = 0x09;
       }
       break;
-    case 0x4F:
-      VesaService(r);
-      break;
+    case 0x4F: VesaService(r); break;
     case 0x1A:
       // An EGA's BIOS has no display combination function and leaves AL as it was.
       if (Config().video != Adapter::kEga && (r.al == 0x00 || r.al == 0x01)) {
@@ -401,8 +365,7 @@ void VideoInterrupt(Regs& r) {
         r.al = 0x1A;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 }  // namespace

@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kTextWindowBytes = 0x8000;
 
-
 Inputs CurrentInputs() {
   const State& s = S();
   Inputs in;

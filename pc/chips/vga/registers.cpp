@@ -42,14 +42,10 @@ uint8_t InCrtcStatus(uint16_t port) {
   if (!PortIsLive(port)) return UndecodedRead();
   State& s = S();
   switch (port & 0x0F) {
-    case 0x4:
-      return s.crtc_index;
-    case 0x5:
-      return s.crtc_index < kCrtcCount ? s.crtc[s.crtc_index] : 0xFF;
-    case 0xA:
-      return ReadStatus();
-    default:
-      return 0xFF;
+    case 0x4: return s.crtc_index;
+    case 0x5: return s.crtc_index < kCrtcCount ? s.crtc[s.crtc_index] : 0xFF;
+    case 0xA: return ReadStatus();
+    default: return 0xFF;
   }
 }
 
@@ -84,14 +80,9 @@ void OutCrtcStatus(uint16_t port, uint8_t value) {
   if (!PortIsLive(port)) return;
   State& s = S();
   switch (port & 0x0F) {
-    case 0x4:
-      s.crtc_index = value & 0x3F;
-      break;
-    case 0x5:
-      WriteCrtc(s.crtc_index, value);
-      break;
-    default:
-      break;  // feature control: nothing behind it
+    case 0x4: s.crtc_index = value & 0x3F; break;
+    case 0x5: WriteCrtc(s.crtc_index, value); break;
+    default: break;  // feature control: nothing behind it
   }
 }
 
@@ -150,45 +141,27 @@ void WriteRouting(uint8_t& reg, uint8_t value, bool routes_window) {
 uint8_t InGeneral(uint16_t port) {
   State& s = S();
   switch (port) {
-    case kAttrPort:
-      return s.attr_index;
-    case kAttrReadPort:
-      return (s.attr_index & 0x1F) < kAttrCount ? s.attr[s.attr_index & 0x1F] : 0;
-    case kSeqIndexPort:
-      return s.seq_index;
-    case kSeqDataPort:
-      return s.seq_index < kSeqCount ? s.seq[s.seq_index] : 0xFF;
-    case kDacMaskPort:
-      return s.dac.pixel_mask;
-    case kDacReadIndexPort:
-      return s.dac.last_was_read ? 0x03 : 0x00;
-    case kDacWriteIndexPort:
-      return s.dac.write_index;
-    case kDacDataPort:
-      return ReadDacData();
-    case kMiscReadPort:
-      return s.misc;
-    case kGcIndexPort:
-      return s.gc_index;
-    case kGcDataPort:
-      return s.gc_index < kGcCount ? s.gc[s.gc_index] : 0xFF;
-    default:
-      return 0xFF;
+    case kAttrPort: return s.attr_index;
+    case kAttrReadPort: return (s.attr_index & 0x1F) < kAttrCount ? s.attr[s.attr_index & 0x1F] : 0;
+    case kSeqIndexPort: return s.seq_index;
+    case kSeqDataPort: return s.seq_index < kSeqCount ? s.seq[s.seq_index] : 0xFF;
+    case kDacMaskPort: return s.dac.pixel_mask;
+    case kDacReadIndexPort: return s.dac.last_was_read ? 0x03 : 0x00;
+    case kDacWriteIndexPort: return s.dac.write_index;
+    case kDacDataPort: return ReadDacData();
+    case kMiscReadPort: return s.misc;
+    case kGcIndexPort: return s.gc_index;
+    case kGcDataPort: return s.gc_index < kGcCount ? s.gc[s.gc_index] : 0xFF;
+    default: return 0xFF;
   }
 }
 
 void OutGeneral(uint16_t port, uint8_t value) {
   State& s = S();
   switch (port) {
-    case kAttrPort:
-      WriteAttr(value);
-      break;
-    case kMiscWritePort:
-      s.misc = value;
-      break;
-    case kDacMaskPort:
-      s.dac.pixel_mask = value;
-      break;
+    case kAttrPort: WriteAttr(value); break;
+    case kMiscWritePort: s.misc = value; break;
+    case kDacMaskPort: s.dac.pixel_mask = value; break;
     case kDacReadIndexPort:
       s.dac.read_index = value;
       s.dac.read_step = 0;
@@ -199,19 +172,14 @@ void OutGeneral(uint16_t port, uint8_t value) {
       s.dac.write_step = 0;
       s.dac.last_was_read = false;
       break;
-    case kDacDataPort:
-      WriteDacData(value);
-      break;
-    case kGcIndexPort:
-      s.gc_index = value & 0x0F;
-      break;
+    case kDacDataPort: WriteDacData(value); break;
+    case kGcIndexPort: s.gc_index = value & 0x0F; break;
     case kGcDataPort:
       if (s.gc_index < kGcCount) {
         WriteRouting(s.gc[s.gc_index], value & kGcMask[s.gc_index], s.gc_index == 4 || s.gc_index == 6);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 // The sequencer's two ports on their own: a program drawing a plane at a time writes them at every pixel.

@@ -143,8 +143,8 @@ void RenderGraphics(Frame& out, int first, int last) {
     uint32_t* line = &out.pixels[size_t(y) * out.width];
     uint32_t base = src.row_address * unit;
     for (int x = 0; x < out.width; ++x) {
-      uint8_t pixel = chained ? window[(base + uint32_t(x)) & 0xFFFF]
-                              : s.planes[x & 3][(base + uint32_t(x) / 4) & 0xFFFF];
+      uint8_t pixel =
+          chained ? window[(base + uint32_t(x)) & 0xFFFF] : s.planes[x & 3][(base + uint32_t(x) / 4) & 0xFFFF];
       line[x] = colours[pixel];
     }
   }

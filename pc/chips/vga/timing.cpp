@@ -21,7 +21,6 @@ constexpr uint64_t kDotHz = 25175000;
 constexpr uint32_t kDotsPerLine = 800;
 constexpr uint32_t kShownDots = 640;
 
-
 // The vertical timing the CRTC describes: total (register 06h, plus 2), display end, retrace start and
 // the retrace end's low four bits. A half-programmed set of values (as while a program rewrites them
 // one by one) that has no room for the retrace keeps the timing as it was.
@@ -37,10 +36,7 @@ Timing TimingFromRegisters(const Timing& was) {
   return {total, shown, retrace, retrace_lines};
 }
 
-
-
 constexpr Ticks kBusReadTicks = 1;  // 0.84 us
-
 
 uint64_t FrameDots() { return uint64_t(kDotsPerLine) * S().beam.timing.lines; }
 
@@ -60,8 +56,7 @@ constexpr uint64_t DivideByDotHz(uint64_t n) {
   constexpr uint64_t kReciprocal = 3073336741026266820u;  // 2^83 / kOddPart, rounded up
   return uint64_t((unsigned __int128)(n >> 3) * kReciprocal >> 83);
 }
-static_assert(DivideByDotHz(kDotHz - 1) == 0 && DivideByDotHz(kDotHz) == 1 &&
-              DivideByDotHz(kDotHz * 731 - 1) == 730);
+static_assert(DivideByDotHz(kDotHz - 1) == 0 && DivideByDotHz(kDotHz) == 1 && DivideByDotHz(kDotHz * 731 - 1) == 730);
 static_assert(DivideByDotHz(UINT64_MAX) == UINT64_MAX / kDotHz &&
               DivideByDotHz(UINT64_MAX / kDotHz * kDotHz - 1) == UINT64_MAX / kDotHz - 1);
 
@@ -227,8 +222,8 @@ namespace {
   Ticks now = clock.now;
   const Stretch& s = S().stretch;
   if (now != S().last_read.at || now < s.from || now >= s.to || s.status != S().last_read.status ||
-      !s.change_within_line || s.to + kBusReadTicks >= clock.free_until || clock.quitting ||
-      pic::detail::any_request || InterruptDepth() != 0) {
+      !s.change_within_line || s.to + kBusReadTicks >= clock.free_until || clock.quitting || pic::detail::any_request ||
+      InterruptDepth() != 0) {
     return false;
   }
   clock.now = s.to;
@@ -273,8 +268,7 @@ bool SkipShownLines(uint8_t mask, uint8_t want, Ticks last_tick) {
   const Timing& t = S().beam.timing;
   if ((0x00 & mask) == want || (0x01 & mask) == want) return false;
   const Stretch& s = StretchAt(Now());
-  if (s.status != S().last_read.status || !s.change_within_line || s.next_line >= t.shown_lines ||
-      last_tick < s.to) {
+  if (s.status != S().last_read.status || !s.change_within_line || s.next_line >= t.shown_lines || last_tick < s.to) {
     return false;
   }
   uint64_t first = uint64_t(s.next_line) * kDotsPerLine + s.next_dot;
@@ -358,8 +352,8 @@ uint32_t SkipAlongShownLines(uint32_t count) {
   const Timing& t = S().beam.timing;
   const Stretch& s = S().stretch;
   Ticks now = clock.now;
-  if (count == 0 || now != S().last_read.at || S().last_read.status != 0x01 || clock.free_until < now + 2 || now < s.from ||
-      now >= s.to || s.status != 0x01 || s.next_dot != 0 || s.next_line >= t.shown_lines) {
+  if (count == 0 || now != S().last_read.at || S().last_read.status != 0x01 || clock.free_until < now + 2 ||
+      now < s.from || now >= s.to || s.status != 0x01 || s.next_dot != 0 || s.next_line >= t.shown_lines) {
     return 0;
   }
   // The last read must end before anything falls due: its edge at most at free_until - 2.

@@ -24,37 +24,37 @@ constexpr char kOemName[] = "Zebrolux VGA";
 
 // The information block (4F00h), 256 bytes.
 enum InfoBlock : uint16_t {
-  kInfoSignature = 0,    // "VESA"
-  kInfoVersion = 4,      // word
-  kInfoOem = 6,          // far pointer
+  kInfoSignature = 0,      // "VESA"
+  kInfoVersion = 4,        // word
+  kInfoOem = 6,            // far pointer
   kInfoCapabilities = 10,  // dword: 0, a fixed 6-bit DAC
-  kInfoModeList = 14,    // far pointer to words, FFFFh last
-  kInfoMemory = 18,      // word: 64 KiB blocks
+  kInfoModeList = 14,      // far pointer to words, FFFFh last
+  kInfoMemory = 18,        // word: 64 KiB blocks
   kInfoBytes = 256,
 };
 
 // The mode information block (4F01h), 256 bytes.
 enum ModeBlock : uint16_t {
-  kModeAttributes = 0,   // word: supported, extended information, colour, graphics
-  kWinAAttributes = 2,   // byte: exists, readable, writable
+  kModeAttributes = 0,  // word: supported, extended information, colour, graphics
+  kWinAAttributes = 2,  // byte: exists, readable, writable
   kWinBAttributes = 3,
-  kWinGranularity = 4,   // word, KiB
-  kWinSize = 6,          // word, KiB
+  kWinGranularity = 4,  // word, KiB
+  kWinSize = 6,         // word, KiB
   kWinASegment = 8,
   kWinBSegment = 10,
-  kWinFunction = 12,     // far pointer; none
+  kWinFunction = 12,  // far pointer; none
   kBytesPerLine = 16,
   kXResolution = 18,
   kYResolution = 20,
-  kCharWidth = 22,       // byte
-  kCharHeight = 23,      // byte
-  kPlanes = 24,          // byte
-  kBitsPerPixel = 25,    // byte
-  kBanks = 26,           // byte
-  kMemoryModel = 27,     // byte: 4, packed pixels
-  kBankSize = 28,        // byte
-  kImagePages = 29,      // byte: pages beyond the first
-  kModeReserved = 30,    // byte: 1
+  kCharWidth = 22,     // byte
+  kCharHeight = 23,    // byte
+  kPlanes = 24,        // byte
+  kBitsPerPixel = 25,  // byte
+  kBanks = 26,         // byte
+  kMemoryModel = 27,   // byte: 4, packed pixels
+  kBankSize = 28,      // byte
+  kImagePages = 29,    // byte: pages beyond the first
+  kModeReserved = 30,  // byte: 1
   kModeBytes = 256,
 };
 
@@ -146,19 +146,13 @@ void VesaService(Regs& r) {
         r.ax = kVbeFailed;
       }
       break;
-    case 0x02:
-      r.ax = SetModeCall(r.bx);
-      break;
+    case 0x02: r.ax = SetModeCall(r.bx); break;
     case 0x03:
       r.bx = S().vesa_mode ? kVesaMode640x480 : Peek8(kBiosDataSeg, 0x49);
       r.ax = kVbeOk;
       break;
-    case 0x05:
-      r.ax = WindowCall(r);
-      break;
-    default:
-      r.ax = kVbeFailed;
-      break;
+    case 0x05: r.ax = WindowCall(r); break;
+    default: r.ax = kVbeFailed; break;
   }
 }
 

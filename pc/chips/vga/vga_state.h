@@ -32,7 +32,7 @@ enum Crtc : uint8_t {
   kVRetraceEnd = 0x11,  // bit 7 protects registers 00h..07h
   kVDisplayEnd = 0x12,
   kOffset = 0x13,
-  kUnderline = 0x14,  // bit 6: doubleword addressing
+  kUnderline = 0x14,    // bit 6: doubleword addressing
   kModeControl = 0x17,  // bit 6: byte (1) or word (0) addressing
   kLineCompare = 0x18,
 };
@@ -81,8 +81,8 @@ struct Beam {
 struct Stretch {
   Ticks from = 1, to = 0;  // [from, to); empty until worked out
   uint8_t status = 0;
-  bool change_within_line = false;  // the change comes before the beam has moved on by a whole line
-  uint64_t frame_start = 0;         // the dot at which the frame began
+  bool change_within_line = false;       // the change comes before the beam has moved on by a whole line
+  uint64_t frame_start = 0;              // the dot at which the frame began
   uint32_t next_line = 0, next_dot = 0;  // where the change lies in it (next_line may be the next frame's 0)
 };
 
@@ -144,11 +144,11 @@ struct State {
   // The window as last laid out (planes.cpp), and the VESA side of the card.
   Layout laid = Layout::kText;
   int window_plane = 0;
-  bool window_away = false;   // the unchained window is not filled in: the host fills it at the first touch
-  bool card_writes = false;   // the program wrote through the card since the unchained mode began
+  bool window_away = false;  // the unchained window is not filled in: the host fills it at the first touch
+  bool card_writes = false;  // the program wrote through the card since the unchained mode began
   uint16_t window_bank = 0;
-  bool vesa_mode = false;     // mode 101h set through the VESA BIOS; any standard mode set ends it
-  uint16_t vesa_window = 0;   // window A's position in 64 KiB units
+  bool vesa_mode = false;    // mode 101h set through the VESA BIOS; any standard mode set ends it
+  uint16_t vesa_window = 0;  // window A's position in 64 KiB units
   std::array<uint8_t, kVesaMemoryBytes> vesa_memory{};
   Beam beam;
   Stretch stretch;
@@ -192,8 +192,8 @@ uint8_t TextAttr(uint32_t address);
 // Timing (timing.cpp).
 void StartTiming();
 void StopTiming();
-uint8_t InputStatus();       // bits 0 and 3 at the current time
-Ticks NextStatusChange();    // when bit 0 or bit 3 next changes
+uint8_t InputStatus();      // bits 0 and 3 at the current time
+Ticks NextStatusChange();   // when bit 0 or bit 3 next changes
 uint8_t ReadInputStatus();  // a program's read of the status register, with the time it takes
 // Just after a read of a loop waiting for (status & mask) == want: the reads that follow and cannot end
 // it, up to the next event, passed over with their time.
@@ -217,7 +217,7 @@ inline int WindowPlane() {
 }
 void FoldWindow();
 void LayWindow();
-void WriteThroughCard(uint16_t off, uint8_t value);  // the write path behind pc::PokeVideo8
+void WriteThroughCard(uint16_t off, uint8_t value);                            // the write path behind pc::PokeVideo8
 void WriteRunThroughCard(uint16_t off, const uint8_t* bytes, uint16_t count);  // behind pc::PokeVideoRun
 void ForgetWindow();  // before the state goes: the host stops guarding the window
 

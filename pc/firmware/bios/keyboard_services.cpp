@@ -27,6 +27,7 @@ struct Translation {
   uint8_t code;
   uint16_t plain, shift, ctrl, alt;
 };
+// clang-format off
 constexpr Translation kMainKeys[] = {
     {0x01, 0x011B, 0x011B, 0x011B, 0x0100}, {0x02, 0x0231, 0x0221, 0x0000, 0x7800},
     {0x03, 0x0332, 0x0340, 0x0300, 0x7900}, {0x04, 0x0433, 0x0423, 0x0000, 0x7A00},
@@ -70,7 +71,9 @@ constexpr Translation kMainKeys[] = {
     {0x51, 0x5100, 0x5133, 0x7600, 0x0000}, {0x52, 0x5200, 0x5230, 0x9200, 0x0000},
     {0x53, 0x5300, 0x532E, 0x9300, 0x0000},
 };
+// clang-format on
 // The grey keys behind E0: E0h in the ASCII byte tells them from their keypad twins.
+// clang-format off
 constexpr Translation kGreyKeys[] = {
     {0x1C, 0xE00D, 0xE00D, 0xE00A, 0xA600}, {0x35, 0xE02F, 0xE02F, 0x9500, 0xA400},
     {0x47, 0x47E0, 0x47E0, 0x77E0, 0x9700}, {0x48, 0x48E0, 0x48E0, 0x8DE0, 0x9800},
@@ -79,6 +82,7 @@ constexpr Translation kGreyKeys[] = {
     {0x50, 0x50E0, 0x50E0, 0x91E0, 0xA000}, {0x51, 0x51E0, 0x51E0, 0x76E0, 0xA100},
     {0x52, 0x52E0, 0x52E0, 0x92E0, 0xA200}, {0x53, 0x53E0, 0x53E0, 0x93E0, 0xA300},
 };
+// clang-format on
 
 // Digit of each keypad key for Alt+keypad character entry; -1 for keys that are not digits.
 int KeypadDigit(uint8_t code) {
@@ -189,8 +193,8 @@ void StoreTranslated(uint8_t code, bool grey, std::optional<uint8_t> typed) {
     Store(*typed == 0xE0 ? 0x00E0 : uint16_t(code << 8 | *typed));
     return;
   }
-  const Translation* t = grey ? Find(kGreyKeys, std::size(kGreyKeys), code)
-                              : Find(kMainKeys, std::size(kMainKeys), code);
+  const Translation* t =
+      grey ? Find(kGreyKeys, std::size(kGreyKeys), code) : Find(kMainKeys, std::size(kMainKeys), code);
   if (!t) return;
   uint16_t key;
   if (alt) {
@@ -269,7 +273,7 @@ void HandleScanCode(uint8_t code, std::optional<uint8_t> typed) {
     return;
   }
   uint8_t flags = Get(bda::kShiftFlags);
-  if (grey && make == 0x37) return;  // Print Screen: no printer dump here
+  if (grey && make == 0x37) return;                               // Print Screen: no printer dump here
   if (make == 0x53 && (flags & kCtrl) && (flags & kAlt)) return;  // no reboot from the keyboard
   if (make == 0x52 && !(flags & kAlt) && !(flags & kCtrl)) {
     bool digit = !grey && (bool(flags & (kLShift | kRShift)) != bool(flags & kNumOn));

@@ -19,7 +19,6 @@ constexpr uint16_t kNameBytes = 8;
 
 constexpr uint16_t kErrDestroyed = 7, kErrNoMemory = 8, kErrBadBlock = 9;
 
-
 uint8_t Signature(uint16_t mcb) { return Peek8(mcb, kOffSignature); }
 uint16_t Owner(uint16_t mcb) { return Peek16(mcb, kOffOwner); }
 uint16_t Size(uint16_t mcb) { return Peek16(mcb, kOffSize); }

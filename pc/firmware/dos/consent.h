@@ -7,9 +7,9 @@
 namespace pc::dos {
 
 struct ProgramFacts {
-  std::string label;   // the menu label, code page 437
-  uint64_t size = 0;   // bytes
-  std::string digest;  // SHA-256, hexadecimal
+  std::string label;       // the menu label, code page 437
+  uint64_t size = 0;       // bytes
+  std::string digest;      // SHA-256, hexadecimal
   bool sandboxed = false;  // in the host's sandbox, or with the reader's rights
 };
 

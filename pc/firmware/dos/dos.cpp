@@ -32,7 +32,6 @@ constexpr size_t kMaxTail = 126;
 constexpr uint16_t kOwnerDos = 8;
 constexpr uint16_t kTopOfConventional = 0xA000;
 
-
 bool IsBlasterEntry(const std::string& entry) {
   static const std::string kName = "BLASTER=";
   if (entry.size() < kName.size()) return false;
@@ -244,8 +243,7 @@ void Init() {
   std::string environment = BuildEnvironment(std::min<size_t>(limit, kMaxEnvironmentBytes));
   uint16_t environment_seg = 0, unused = 0;
   arena::Allocate(uint16_t((environment.size() + 15) / 16), kOwnerDos, &environment_seg, &unused);
-  for (size_t i = 0; i < environment.size(); ++i)
-    Poke8(environment_seg, uint16_t(i), uint8_t(environment[i]));
+  for (size_t i = 0; i < environment.size(); ++i) Poke8(environment_seg, uint16_t(i), uint8_t(environment[i]));
 
   // As DOS loads an EXE: all it asks for when that is there, otherwise the largest free block.
   uint16_t largest = 0;

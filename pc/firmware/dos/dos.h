@@ -15,8 +15,8 @@ constexpr uint16_t kArenaBaseSeg = 0x0800;
 // What the program's EXE header asks DOS for: the PSP, the static data and the heap. DOS gives the
 // full amount when it is there and otherwise whatever is free, as it loads any EXE whose minimum fits.
 constexpr uint16_t kPspParagraphs = 16;
-constexpr uint16_t kStaticParagraphs = 1024;   // 16 KB of static data the program names by far pointer
-constexpr uint16_t kHeapParagraphs = 19456;    // 304 KB of heap
+constexpr uint16_t kStaticParagraphs = 1024;  // 16 KB of static data the program names by far pointer
+constexpr uint16_t kHeapParagraphs = 19456;   // 304 KB of heap
 constexpr uint16_t kProgramParagraphs = kPspParagraphs + kStaticParagraphs + kHeapParagraphs;
 
 // The environment block never grows beyond what DOS allows.

@@ -57,7 +57,8 @@ auto& replacements = state.replacements;
 
 void MirrorJobFileTable(int handle) {
   if (state.handles_psp == 0) return;
-  Poke8(state.handles_psp, uint16_t(kPspJobFileTable + handle), handles[handle].kind == Kind::kClosed ? 0xFF : uint8_t(handle));
+  Poke8(state.handles_psp, uint16_t(kPspJobFileTable + handle),
+        handles[handle].kind == Kind::kClosed ? 0xFF : uint8_t(handle));
 }
 
 Error FromErrno(int error_number, Error not_found) {
@@ -197,8 +198,8 @@ int OpenReplacement(const std::string& path, const struct stat& st, Replacement*
   if (fd < 0) return -1;
   int source = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   struct stat now, made;
-  bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && source >= 0 && fstat(source, &now) == 0 &&
-            now.st_dev == st.st_dev && now.st_ino == st.st_ino && CopyAll(source, fd) && fstat(fd, &made) == 0 &&
+  bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && source >= 0 && fstat(source, &now) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino && CopyAll(source, fd) && fstat(fd, &made) == 0 &&
             (now.st_gid == made.st_gid || fchown(fd, uid_t(-1), now.st_gid) == 0) &&
             fchmod(fd, now.st_mode & 07777) == 0 && lseek(fd, 0, SEEK_SET) == 0;
   if (source >= 0) close(source);

@@ -32,8 +32,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 void RenameService(Regs& r) {
   std::string from, to;
-  if (!names::ReadAsciz(r.ds, r.dx, &from) || !names::ReadAsciz(r.es, r.di, &to))
-    return Fail(r, Error::kPathNotFound);
+  if (!names::ReadAsciz(r.ds, r.dx, &from) || !names::ReadAsciz(r.es, r.di, &to)) return Fail(r, Error::kPathNotFound);
   if (names::DeviceOf(from) != names::Device::kNone || names::DeviceOf(to) != names::Device::kNone)
     return Fail(r, Error::kAccessDenied);
   if (from.empty()) return Fail(r, Error::kFileNotFound);

@@ -43,7 +43,7 @@ struct DriverState {
   int x = 320, y = 100;
   int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
   int ratio_x = kDefaultRatioX, ratio_y = kDefaultRatioY;
-  int rest_x = 0, rest_y = 0;  // motion not yet a whole pixel, in mickeys * 8
+  int rest_x = 0, rest_y = 0;             // motion not yet a whole pixel, in mickeys * 8
   uint16_t mickeys_x = 0, mickeys_y = 0;  // running counts, handed to the event handler in SI/DI
   int16_t motion_x = 0, motion_y = 0;     // since the last function 0Bh
   uint16_t buttons = 0;

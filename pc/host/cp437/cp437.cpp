@@ -9,20 +9,20 @@ namespace {
 
 // 00h-1Fh, then 7Fh-FFh; 20h-7Eh are ASCII and map to themselves.
 constexpr char32_t kLow[32] = {
-    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',  // 00 ☺☻♥♦♣♠•
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',  // 00 ☺☻♥♦♣♠•
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',  // 08 ◘○◙♂♀♪♫☼
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',  // 10 ►◄↕‼¶§▬↨
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',  // 18 ↑↓→←∟↔▲▼
 };
 
 constexpr char32_t kHigh[128] = {
-    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',  // 80
-    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',  // 90
-    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º', U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',  // A0
-    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',  // B0
-    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',  // C0
-    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',  // D0
-    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',  // E0
+    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç', U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',       // 80
+    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù', U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',       // 90
+    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º', U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',       // A0
+    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖', U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',       // B0
+    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟', U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',       // C0
+    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',       // D0
+    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',       // E0
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',  // F0
 };
 
@@ -79,8 +79,7 @@ constexpr bool IsLineControl(uint8_t c) { return c == '\t' || c == '\n' || c == 
 
 constexpr std::array<Utf8Form, 256> MakeUtf8Table(bool keep_controls) {
   std::array<Utf8Form, 256> t{};
-  for (int c = 0; c < 256; ++c)
-    t[c] = Encode(keep_controls && IsLineControl(uint8_t(c)) ? char32_t(c) : kToUnicode[c]);
+  for (int c = 0; c < 256; ++c) t[c] = Encode(keep_controls && IsLineControl(uint8_t(c)) ? char32_t(c) : kToUnicode[c]);
   return t;
 }
 constexpr std::array<Utf8Form, 256> kGlyphUtf8 = MakeUtf8Table(false);
@@ -126,8 +125,7 @@ char32_t ToUnicode(uint8_t c) { return kToUnicode[c]; }
 
 std::optional<uint8_t> FromUnicode(char32_t u) {
   if (u < 0x7F) return uint8_t(u);  // ASCII, and the controls keep their bytes
-  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), u,
-                             [](const Pair& p, char32_t v) { return p.u < v; });
+  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), u, [](const Pair& p, char32_t v) { return p.u < v; });
   if (it == kReverse.end() || it->u != u) return std::nullopt;
   return it->c;
 }

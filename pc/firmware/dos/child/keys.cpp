@@ -15,6 +15,7 @@ struct Named {
 
 // The keys that store no character (scan code, character 00h or E0h), with the modifier the BIOS has
 // already folded into the scan code.
+// clang-format off
 constexpr Named kNamedKeys[] = {
     {0x48, VTERM_KEY_UP, VTERM_MOD_NONE},        {0x50, VTERM_KEY_DOWN, VTERM_MOD_NONE},
     {0x4B, VTERM_KEY_LEFT, VTERM_MOD_NONE},      {0x4D, VTERM_KEY_RIGHT, VTERM_MOD_NONE},
@@ -36,13 +37,17 @@ constexpr Named kNamedKeys[] = {
     {0x0F, VTERM_KEY_TAB, VTERM_MOD_SHIFT},      {0x94, VTERM_KEY_TAB, VTERM_MOD_CTRL},
     {0xA5, VTERM_KEY_TAB, VTERM_MOD_ALT},
 };
+// clang-format on
 
 // Alt with a typing key stores its scan code alone; the terminal sends Esc before the key's character.
 constexpr struct {
   uint8_t first_scan;
   const char* characters;
 } kAltRows[] = {
-    {0x10, "qwertyuiop[]"}, {0x1E, "asdfghjkl;'`"}, {0x2B, "\\zxcvbnm,./"}, {0x78, "1234567890-="},
+    {0x10, "qwertyuiop[]"},
+    {0x1E, "asdfghjkl;'`"},
+    {0x2B, "\\zxcvbnm,./"},
+    {0x78, "1234567890-="},
 };
 
 TerminalKey Character(char32_t c, VTermModifier modifiers = VTERM_MOD_NONE) {
@@ -76,7 +81,8 @@ TerminalKey FunctionKey(uint8_t scan) {
     VTermModifier modifiers;
   } kTens[] = {{0x3B, VTERM_MOD_NONE}, {0x54, VTERM_MOD_SHIFT}, {0x5E, VTERM_MOD_CTRL}, {0x68, VTERM_MOD_ALT}};
   for (const auto& t : kTens)
-    if (scan >= t.first && scan < t.first + 10) return Key(VTermKey(VTERM_KEY_FUNCTION(1 + scan - t.first)), t.modifiers);
+    if (scan >= t.first && scan < t.first + 10)
+      return Key(VTermKey(VTERM_KEY_FUNCTION(1 + scan - t.first)), t.modifiers);
   constexpr VTermModifier kPairs[] = {VTERM_MOD_NONE, VTERM_MOD_SHIFT, VTERM_MOD_CTRL, VTERM_MOD_ALT};
   if (scan >= 0x85 && scan <= 0x8C)
     return Key(VTermKey(VTERM_KEY_FUNCTION(11 + (scan - 0x85) % 2)), kPairs[(scan - 0x85) / 2]);

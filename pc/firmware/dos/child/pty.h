@@ -6,8 +6,8 @@
 namespace pc::dos::child {
 
 struct Pty {
-  int master = -1;     // non-blocking, closed on exec
-  int slave = -1;      // held open by the machine so the first end reads no hang-up before the child is up
+  int master = -1;  // non-blocking, closed on exec
+  int slave = -1;   // held open by the machine so the first end reads no hang-up before the child is up
   std::string slave_path;
 };
 

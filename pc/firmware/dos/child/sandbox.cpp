@@ -44,13 +44,13 @@ std::optional<std::string> FindOnPath() {
 }
 
 bool Within(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 // What the system itself runs from stays in sight, whatever the reader's folders are.
-constexpr const char* kSystemFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
-                                          "/etc", "/dev", "/proc", "/sys", "/opt", "/var/lib"};
+constexpr const char* kSystemFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64",  "/libx32",
+                                          "/etc", "/dev", "/proc", "/sys", "/opt",   "/var/lib"};
 // Out of sight as a whole: the desktop session's sockets (its bus, the display, the sound server) would
 // reach past every namespace, and the rest is the reader's or other users'.
 constexpr const char* kHiddenFolders[] = {"/run", "/home", "/root", "/mnt", "/media", "/var/tmp", "/tmp"};
@@ -87,9 +87,9 @@ std::vector<std::string> ReaderFolders() {
 
 // Everything but the program and its folder: the same for the probe and for the run.
 std::vector<std::string> Confinement() {
-  std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--cap-drop", "ALL",
-                                   "--ro-bind",     "/",                 "/",          "--dev",
-                                   "/dev",          "--proc",            "/proc"};
+  std::vector<std::string> args = {
+      "--unshare-all", "--die-with-parent", "--cap-drop", "ALL", "--ro-bind", "/", "/", "--dev", "/dev", "--proc",
+      "/proc"};
   for (const char* hidden : kHiddenFolders)
     if (IsDirectory(hidden)) args.insert(args.end(), {"--tmpfs", hidden});
   for (const std::string& folder : ReaderFolders()) args.insert(args.end(), {"--tmpfs", folder});

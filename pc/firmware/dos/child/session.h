@@ -8,10 +8,10 @@
 namespace pc::dos::child {
 
 struct Command {
-  std::string program;                 // host path
-  std::vector<std::string> args;       // after the program's name
+  std::string program;                   // host path
+  std::vector<std::string> args;         // after the program's name
   std::vector<std::string> environment;  // "NAME=VALUE"
-  std::optional<std::string> sandbox;  // bubblewrap's path, or run with the reader's rights
+  std::optional<std::string> sandbox;    // bubblewrap's path, or run with the reader's rights
 };
 
 // Output past this many bytes a second waits: a child that floods its terminal slows down, the machine

@@ -86,8 +86,8 @@ Terminal::Terminal() : impl_(std::make_unique<Impl>()) {
   vterm_output_set_callback(t.vt, &Impl::Output, &t);
   t.state = vterm_obtain_state(t.vt);
   t.screen = vterm_obtain_screen(t.vt);
-  static const VTermScreenCallbacks callbacks = {
-      &Impl::Damage, nullptr, &Impl::MoveCursor, &Impl::SetProperty, nullptr, nullptr, nullptr, nullptr};
+  static const VTermScreenCallbacks callbacks = {&Impl::Damage, nullptr, &Impl::MoveCursor, &Impl::SetProperty,
+                                                 nullptr,       nullptr, nullptr,           nullptr};
   vterm_screen_set_callbacks(t.screen, &callbacks, &t);
   vterm_screen_enable_altscreen(t.screen, 1);
   vterm_screen_reset(t.screen, 1);
