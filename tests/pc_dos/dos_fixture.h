@@ -47,6 +47,23 @@ class DosFixture : public ::testing::Test {
   }
 
   // AH with an ASCIZ name at DS:DX.
+  // The registers of 4B00h for the program at path with the command tail, its parameter block and the
+  // tail laid out in scratch memory.
+  static pc::Regs ExecCall(const std::string& path, const std::string& tail) {
+    constexpr uint16_t kBlockOff = 0x200, kTailOff = 0x220;
+    PutBytes(kScratchSeg, kTailOff, std::string(1, char(tail.size())) + tail + "\r");
+    pc::Poke16(kScratchSeg, kBlockOff, 0);
+    pc::Poke16(kScratchSeg, kBlockOff + 2, kTailOff);
+    pc::Poke16(kScratchSeg, kBlockOff + 4, kScratchSeg);
+    PutBytes(kScratchSeg, kNameOff, path + '\0');
+    pc::Regs r;
+    r.ax = 0x4B00;
+    r.ds = kScratchSeg;
+    r.dx = kNameOff;
+    r.es = kScratchSeg;
+    r.bx = kBlockOff;
+    return r;
+  }
   static pc::Regs NameCall(uint8_t ah, const std::string& name, uint8_t al = 0, uint16_t cx = 0) {
     PutBytes(kScratchSeg, kNameOff, name + '\0');
     pc::Regs r;

@@ -65,19 +65,7 @@ class DosExec : public DosFixture {
   std::string saved_path_;
   // 4B00h with the path and the tail in scratch memory, then 4Dh.
   static pc::Regs Exec(const std::string& path, const std::string& tail, uint16_t* return_code) {
-    constexpr uint16_t kBlockOff = 0x200, kTailOff = 0x220;
-    PutBytes(kScratchSeg, kTailOff, std::string(1, char(tail.size())) + tail + "\r");
-    pc::Poke16(kScratchSeg, kBlockOff, 0);
-    pc::Poke16(kScratchSeg, kBlockOff + 2, kTailOff);
-    pc::Poke16(kScratchSeg, kBlockOff + 4, kScratchSeg);
-    PutBytes(kScratchSeg, kNameOff, path + '\0');
-    pc::Regs r;
-    r.ax = 0x4B00;
-    r.ds = kScratchSeg;
-    r.dx = kNameOff;
-    r.es = kScratchSeg;
-    r.bx = kBlockOff;
-    r = Call(r);
+    pc::Regs r = Call(ExecCall(path, tail));
     pc::Regs code;
     code.ah = 0x4D;
     *return_code = Call(code).ax;

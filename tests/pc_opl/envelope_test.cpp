@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/chips/opl/synth.h"
+#include "pc_opl/sample_count.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ double SamplesPerStep(int rate) {  // rate = 4R + Rks, 4..59
   return kDecayMs[rate & 3] * 50.0 / std::pow(2.0, rate / 4 - 1) / kTableDecaySteps;
 }
 
-size_t SamplesUntil(Synth& s, const std::function<bool()>& done, double limit_s) {
-  size_t samples = 0;
-  int16_t one;
-  while (!done() && samples < size_t(limit_s * kSampleHz)) {
-    s.Generate(&one, 1);
-    ++samples;
-  }
-  return samples;
-}
+using opltest::SamplesUntil;
 
 struct Voice {
   uint8_t op_20, op_60, op_80;

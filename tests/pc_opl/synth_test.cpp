@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/chips/opl/synth.h"
+#include "pc_opl/sample_count.h"
 
 namespace {
 
@@ -150,15 +151,7 @@ Note RatedNote(int rks) {
   return n;
 }
 
-size_t SamplesUntil(Synth& s, const std::function<bool()>& done, double limit_s) {
-  size_t samples = 0;
-  int16_t one;
-  while (!done() && samples < size_t(limit_s * kSampleHz)) {
-    s.Generate(&one, 1);
-    ++samples;
-  }
-  return samples;
-}
+using opltest::SamplesUntil;
 
 // The table's times are averages over where the chip's envelope counter stands at the key-on: the first
 // step comes anywhere up to one beat later. So is the measure: the note keyed at sixteen moments spread

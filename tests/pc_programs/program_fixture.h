@@ -73,19 +73,7 @@ class ProgramFixture : public dos_test::DosFixture {
     pc::host::SetRetraceHook([&] { runner.OnRetrace(); });
     if (look) pc::host::SetIdleHook(look);
     runner.Start();
-    constexpr uint16_t kBlockOff = 0x200, kTailOff = 0x220;
-    std::string spaced = tail.empty() ? "" : " " + tail;
-    PutBytes(kScratchSeg, kTailOff, std::string(1, char(spaced.size())) + spaced + "\r");
-    pc::Poke16(kScratchSeg, kBlockOff, 0);
-    pc::Poke16(kScratchSeg, kBlockOff + 2, kTailOff);
-    pc::Poke16(kScratchSeg, kBlockOff + 4, kScratchSeg);
-    PutBytes(kScratchSeg, kNameOff, program + '\0');
-    pc::Regs r;
-    r.ax = 0x4B00;
-    r.ds = kScratchSeg;
-    r.dx = kNameOff;
-    r.es = kScratchSeg;
-    r.bx = kBlockOff;
+    pc::Regs r = ExecCall(program, tail.empty() ? "" : " " + tail);
     try {
       run.regs = Call(r);
       pc::Regs code;

@@ -7,7 +7,7 @@
 #include "pc/core/interrupts.h"
 #include "pc/core/machine.h"
 #include "pc/core/memory.h"
-#include "pc/firmware/dos/child/colours.h"
+#include "pc/host/text_colours.h"
 #include "pc/firmware/dos/child/terminal.h"
 
 namespace {
@@ -183,8 +183,8 @@ TEST_F(ChildTerminal, KeysBecomeWhatATerminalSends) {
 }
 
 TEST(ChildColours, TheNearestOfTheSixteen) {
-  using pc::dos::child::NearestTextColour;
-  using pc::dos::child::TextColourOf256;
+  using pc::text_colours::NearestTextColour;
+  using pc::text_colours::TextColourOf256;
   EXPECT_EQ(NearestTextColour(0, 0, 0), 0);
   EXPECT_EQ(NearestTextColour(255, 255, 255), 15);
   EXPECT_EQ(NearestTextColour(170, 85, 0), 6);

@@ -22,7 +22,6 @@
 #include "pc/core/machine.h"
 #include "pc/core/ports.h"
 #include "pc/runtime/runtime.h"
-#include "pc/runtime/startup.h"
 #include "program/shell/shell.h"
 #include "support/files.h"
 #include "support/booted_machine.h"
@@ -46,7 +45,6 @@ class ReaderRun : public ::testing::Test {
     testsupport::BootMachine(config);
     if (!pc::GetVector(0x21)) GTEST_SKIP() << "no DOS in this machine yet";
     if (pc::In8(0x3DA) == 0xFF) GTEST_SKIP() << "no VGA in this machine yet";
-    pc::rt::detail::StartUp();
     pc::con::Init();
     DisplayInit();
     SetTextMode();

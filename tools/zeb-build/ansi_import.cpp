@@ -4,54 +4,22 @@
 #include <array>
 #include <cstring>
 
+#include "pc/host/text_colours.h"
 #include "program/bank/stage.h"
 #include "tools/zeb-build/screen_import.h"
 
 namespace zebbuild {
 namespace {
 
+using pc::text_colours::kAnsiToText;
+using pc::text_colours::NearestTextColour;
+using pc::text_colours::TextColourOf256;
+
 constexpr size_t kSauceSize = 128;
 constexpr size_t kCommentLineSize = 64;
 // No text the viewer can stage is longer; a cursor moved past it would only make the builder allocate
 // without end (a few bytes of cursor-down codes reach millions of rows).
 constexpr int kMaxArtRows = int(kTextStageBytes / kRowBytes);
-
-// SGR colour numbers run black, red, green, yellow, blue, magenta, cyan, white; the adapter's order is
-// blue, green, red as bits 0..2.
-constexpr uint8_t kAnsiToVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The sixteen text colours as the adapter's standard palette shows them, in the adapter's order.
-// clang-format off
-constexpr uint8_t kTextRgb[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
-// clang-format on
-
-uint8_t NearestTextColour(int r, int g, int b) {
-  int best = 0;
-  long best_distance = -1;
-  for (int i = 0; i < 16; ++i) {
-    long dr = r - kTextRgb[i][0], dg = g - kTextRgb[i][1], db = b - kTextRgb[i][2];
-    long distance = dr * dr + dg * dg + db * db;
-    if (best_distance < 0 || distance < best_distance) best = i, best_distance = distance;
-  }
-  return uint8_t(best);
-}
-
-// An entry of the 256-colour table of today's terminals: the sixteen colours, a 6x6x6 cube, 24 greys.
-uint8_t TextColourOf256(int n) {
-  if (n < 8) return kAnsiToVga[n];
-  if (n < 16) return uint8_t(kAnsiToVga[n - 8] | 8);
-  if (n < 232) {
-    static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
-    n -= 16;
-    return NearestTextColour(kLevel[n / 36], kLevel[n / 6 % 6], kLevel[n % 6]);
-  }
-  int grey = 8 + 10 * (n - 232);
-  return NearestTextColour(grey, grey, grey);
-}
 
 uint16_t Word(std::string_view s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
 
@@ -185,12 +153,12 @@ class AnsiScreen {
       else if (code == 25) blink_ = false;
       else if (code == 7) reverse_ = true;
       else if (code == 27) reverse_ = false;
-      else if (code >= 30 && code <= 37) foreground_ = kAnsiToVga[code - 30];
+      else if (code >= 30 && code <= 37) foreground_ = kAnsiToText[code - 30];
       else if (code == 39) foreground_ = 7;
-      else if (code >= 40 && code <= 47) background_ = kAnsiToVga[code - 40];
+      else if (code >= 40 && code <= 47) background_ = kAnsiToText[code - 40];
       else if (code == 49) background_ = 0;
-      else if (code >= 90 && code <= 97) foreground_ = kAnsiToVga[code - 90], bold_ = true;
-      else if (code >= 100 && code <= 107) background_ = kAnsiToVga[code - 100], blink_ = true;
+      else if (code >= 90 && code <= 97) foreground_ = kAnsiToText[code - 90], bold_ = true;
+      else if (code >= 100 && code <= 107) background_ = kAnsiToText[code - 100], blink_ = true;
     }
   }
   void Reset() {

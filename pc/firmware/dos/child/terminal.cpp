@@ -4,12 +4,15 @@
 
 #include "pc/core/interrupts.h"
 #include "pc/core/memory.h"
-#include "pc/firmware/dos/child/colours.h"
+#include "pc/host/text_colours.h"
 #include "pc/firmware/dos/child/keys.h"
 #include "pc/host/cp437/cp437.h"
 
 namespace pc::dos::child {
 namespace {
+
+using text_colours::NearestTextColour;
+using text_colours::TextColourOf256;
 
 constexpr uint8_t kSubstitute = '?';  // a character code page 437 has no glyph for
 constexpr uint16_t kHiddenCursor = 0x2000, kUsualCursor = 0x0D0E;

@@ -1,14 +1,9 @@
-#include "pc/firmware/dos/child/colours.h"
+#include "pc/host/text_colours.h"
 
-namespace pc::dos::child {
+namespace pc::text_colours {
 namespace {
 
-// SGR colour numbers run black, red, green, yellow, blue, magenta, cyan, white; the adapter's order is
-// blue, green, red as bits 0..2.
-constexpr uint8_t kAnsiToText[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The sixteen text colours as the adapter's standard palette shows them, in the adapter's order: the
-// same table the issue builder's ANSI importer measures against, so art and programs agree.
+// The sixteen text colours as the adapter's standard palette shows them, in the adapter's order.
 // clang-format off
 constexpr uint8_t kTextRgb[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
@@ -43,4 +38,4 @@ uint8_t TextColourOf256(int index) {
   return NearestTextColour(grey, grey, grey);
 }
 
-}  // namespace pc::dos::child
+}  // namespace pc::text_colours
