@@ -9,7 +9,7 @@ namespace {
 
 // A batch is handed on once it holds about this many samples; a few of them in flight keep every thread
 // busy and the memory small.
-constexpr size_t kBatchSamples = 1 << 15;
+constexpr size_t kBatchSamples = 1 << 16;
 constexpr size_t kInFlight = 8;
 constexpr size_t kMostOwed = size_t(1) << 30;  // in one word of a generator's log
 
@@ -36,12 +36,14 @@ struct Batch {
   std::vector<Generated> generated;
   size_t weight = 0;
   int parts_left = 0;
+  bool added_up = false;
 };
 
 namespace {
 
 void AddUp(Generated& g) {
   g.samples.resize(g.owed);
+  if (g.sums.empty()) return;
   std::vector<int32_t>& first = g.sums[0];
   for (size_t p = 1; p < g.sums.size(); ++p) {
     const int32_t* part = g.sums[p].data();
@@ -57,7 +59,6 @@ void Apply(Batch& b) {
       case Op::kSkip: SkipSamples(op.stream, size_t(op.value)); break;
       case Op::kOwe: {
         Generated& g = b.generated[op.at];
-        if (g.samples.empty()) AddUp(g);
         PushSamples(op.stream, g.samples.data() + g.taken, size_t(op.value));
         g.taken += size_t(op.value);
         break;
@@ -72,10 +73,27 @@ void Apply(Batch& b) {
 CapturePipeline::CapturePipeline() = default;
 CapturePipeline::~CapturePipeline() { Stop(); }
 
-std::unique_ptr<Batch> CapturePipeline::NewBatch() const {
-  auto batch = std::make_unique<Batch>();
+// A batch done with comes back with its room kept: a capture's batches are much alike.
+std::shared_ptr<Batch> CapturePipeline::NewBatch() {
+  std::shared_ptr<Batch> batch;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      batch = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  if (!batch) batch = std::make_shared<Batch>();
+  batch->ops.clear();
+  batch->data.clear();
+  batch->weight = 0;
   batch->generated.resize(generators_.size());
-  for (size_t g = 0; g < generators_.size(); ++g) batch->generated[g].sums.resize(size_t(parts_[g]));
+  for (size_t g = 0; g < generators_.size(); ++g) {
+    Generated& work = batch->generated[g];
+    work.log.clear();
+    work.owed = work.taken = 0;
+    work.sums.resize(size_t(parts_[g]));
+  }
   return batch;
 }
 
@@ -105,13 +123,15 @@ void CapturePipeline::Stop() {
   if (!threads_.empty()) {
     Submit();
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.empty(); });
+    room_.wait(lock, [&] { return queue_.empty(); });
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
+  done_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   batch_.reset();
+  spare_.clear();
   for (auto& [stream, generator] : generators_) generator->Join();
   generators_.clear();
 }
@@ -120,11 +140,12 @@ void CapturePipeline::Submit() {
   if (batch_->ops.empty()) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kInFlight; });
+    room_.wait(lock, [&] { return queue_.size() < kInFlight; });
     batch_->parts_left = part_threads_;
+    batch_->added_up = part_threads_ == 0;
     queue_.push_back(std::move(batch_));
   }
-  changed_.notify_all();
+  work_.notify_all();
   batch_ = NewBatch();
 }
 
@@ -133,7 +154,7 @@ void CapturePipeline::RunPart(int part) {
     std::shared_ptr<Batch> b;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || next < first_queued_ + queue_.size(); });
+      work_.wait(lock, [&] { return stopping_ || next < first_queued_ + queue_.size(); });
       if (next >= first_queued_ + queue_.size()) return;
       b = queue_[size_t(next - first_queued_)];
     }
@@ -143,11 +164,19 @@ void CapturePipeline::RunPart(int part) {
       work.sums[size_t(part)].resize(work.owed);
       generators_[g].second->Run(part, work.log.data(), work.log.size(), work.sums[size_t(part)].data());
     }
+    bool last;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      --b->parts_left;
+      last = --b->parts_left == 0;
     }
-    changed_.notify_all();
+    if (!last) continue;
+    // The last part done adds them up, so the last thread only mixes.
+    for (Generated& work : b->generated) AddUp(work);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      b->added_up = true;
+    }
+    done_.notify_one();
   }
 }
 
@@ -156,8 +185,7 @@ void CapturePipeline::RunTail() {
     std::shared_ptr<Batch> b;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(
-          lock, [&] { return (!queue_.empty() && queue_.front()->parts_left == 0) || (stopping_ && queue_.empty()); });
+      done_.wait(lock, [&] { return (!queue_.empty() && queue_.front()->added_up) || (stopping_ && queue_.empty()); });
       if (queue_.empty()) return;
       b = queue_.front();
     }
@@ -166,8 +194,10 @@ void CapturePipeline::RunTail() {
       std::lock_guard<std::mutex> lock(mutex_);
       queue_.pop_front();
       ++first_queued_;
+      b->added_up = false;
+      spare_.push_back(std::move(b));
     }
-    changed_.notify_all();
+    room_.notify_one();
   }
 }
 

@@ -44,17 +44,20 @@ class CapturePipeline {
   void Submit();
   void RunPart(int part);
   void RunTail();
-  std::unique_ptr<Batch> NewBatch() const;
+  std::shared_ptr<Batch> NewBatch();
 
   std::vector<std::pair<StreamId, Generator*>> generators_;
   std::vector<int> parts_;  // of each generator
   int part_threads_ = 0;
-  std::unique_ptr<Batch> batch_;  // being written down
+  std::shared_ptr<Batch> batch_;  // being written down
   std::vector<std::thread> threads_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;              // a batch handed on, or the end
+  std::condition_variable done_;              // a batch's parts added up, or the end
+  std::condition_variable room_;              // a batch done with
   std::deque<std::shared_ptr<Batch>> queue_;  // handed on, not yet done by the last thread
-  uint64_t first_queued_ = 0;                 // the number of queue_.front()
+  std::vector<std::shared_ptr<Batch>> spare_;
+  uint64_t first_queued_ = 0;  // the number of queue_.front()
   bool stopping_ = false;
 };
 

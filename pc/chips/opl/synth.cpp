@@ -606,11 +606,9 @@ size_t Synth::MixBlock(int32_t* mix, size_t count) {
   }
   int v = 0;
   for (; v + 4 <= voices; v += 4) SoundChannels<4>(sounding + v, tremolo.data(), mix, n, counter);
-  if (v + 2 <= voices) {
-    SoundChannels<2>(sounding + v, tremolo.data(), mix, n, counter);
-    v += 2;
-  }
-  if (v < voices) SoundChannel(sounding[v], 0, tremolo.data(), mix, n, counter);
+  if (voices - v == 3) SoundChannels<3>(sounding + v, tremolo.data(), mix, n, counter);
+  else if (voices - v == 2) SoundChannels<2>(sounding + v, tremolo.data(), mix, n, counter);
+  else if (voices - v == 1) SoundChannel(sounding[v], 0, tremolo.data(), mix, n, counter);
   if (rhythm_ && Kept(6)) GenerateDrums(mix, tremolo.data(), n, counter);
   else noise_ = NoiseAfter(noise_, uint32_t(n));
   return n;
