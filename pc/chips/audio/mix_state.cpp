@@ -1,6 +1,7 @@
 #include "pc/chips/audio/mix_state.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pc::audio::detail {
 namespace {
@@ -46,18 +47,17 @@ size_t Servable(const HeldStream& s, uint64_t output_index, size_t limit) {
   return size_t(std::min<uint64_t>(limit, blocked - output_index));
 }
 
+inline int32_t Between(const int16_t* at, uint32_t weight) {
+  int32_t a = at[0], b = at[1];
+  return a + int32_t(((b - a) * int64_t(weight)) >> 16);
+}
+
 // A stream's position for host sample i is floor(i * rate * 65536 / kOutputHz) in Q16. Within a chunk it
 // is kept relative to the stream's first held sample, in 32 bits, and walked by whole steps with the
 // remainder carried without a branch (a chunk moves at most 1024 steps, well inside 32 bits); the
 // positions are exactly those SourcePositionQ16 gives.
-void AddStream(const HeldStream& s, uint64_t output_index, int32_t* sum, size_t n) {
+void AddStreamWalking(const HeldStream& s, uint64_t output_index, int32_t* sum, size_t n) {
   const int16_t* held = s.samples.data();
-  if (s.rate_hz == kOutputHz) {  // sample for sample: the interpolation's weight is always 0
-    size_t skip = output_index >= s.first_index ? 0 : size_t(std::min<uint64_t>(n, s.first_index - output_index));
-    const int16_t* from = held + (output_index + skip - s.first_index);
-    for (size_t i = skip; i < n; ++i) sum[i] += from[i - skip];
-    return;
-  }
   uint64_t q = SourcePositionQ16(output_index, s.rate_hz);
   uint32_t remainder = uint32_t((unsigned __int128)output_index * s.rate_hz * 65536 % kOutputHz);
   const uint32_t step = uint32_t(uint64_t(s.rate_hz) * 65536 / kOutputHz);
@@ -88,16 +88,69 @@ void AddStream(const HeldStream& s, uint64_t output_index, int32_t* sum, size_t 
       rel += carry;
     }
     int32_t* out = sum + i;
-    for (size_t k = 0; k < batch; ++k) {
-      int32_t a = base[at[k] >> 16];
-      int32_t b = base[(at[k] >> 16) + 1];
-      out[k] += a + int32_t(((b - a) * int64_t(at[k] & 0xFFFF)) >> 16);
-    }
+    for (size_t k = 0; k < batch; ++k) out[k] += Between(base + (at[k] >> 16), at[k] & 0xFFFF);
     i += batch;
   }
 }
 
+// The same from the stream's table of positions: no carry from sample to sample.
+void AddStreamPlaced(const HeldStream& s, uint64_t output_index, int32_t* sum, size_t n) {
+  const Positions& p = s.positions;
+  uint64_t period_start = output_index / p.period;
+  size_t j = size_t(output_index % p.period);
+  size_t i = 0;
+  // Host samples before the stream's first held sample hear nothing of it.
+  while (i < n && period_start * p.source_period + p.places[j].index < s.first_index) {
+    ++i;
+    if (++j == p.period) {
+      j = 0;
+      ++period_start;
+    }
+  }
+  while (i < n) {
+    // Where this period starts among the held samples: before the first of them, by less than its first
+    // sample's whole position.
+    const ptrdiff_t start = ptrdiff_t(period_start * p.source_period) - ptrdiff_t(s.first_index);
+    const int16_t* held = s.samples.data();
+    size_t run = std::min<size_t>(n - i, size_t(p.period) - j);
+    const Positions::Place* place = p.places.data() + j;
+    int32_t* out = sum + i;
+    for (size_t k = 0; k < run; ++k) out[k] += Between(held + (start + ptrdiff_t(place[k].index)), place[k].weight);
+    i += run;
+    j = 0;
+    ++period_start;
+  }
+}
+
+void AddStream(const HeldStream& s, uint64_t output_index, int32_t* sum, size_t n) {
+  if (s.rate_hz == kOutputHz) {  // sample for sample: the interpolation's weight is always 0
+    size_t skip = output_index >= s.first_index ? 0 : size_t(std::min<uint64_t>(n, s.first_index - output_index));
+    const int16_t* from = s.samples.data() + (output_index + skip - s.first_index);
+    for (size_t i = skip; i < n; ++i) sum[i] += from[i - skip];
+  } else if (!s.positions.places.empty()) {
+    AddStreamPlaced(s, output_index, sum, n);
+  } else {
+    AddStreamWalking(s, output_index, sum, n);
+  }
+}
+
 }  // namespace
+
+Positions PositionsFor(uint32_t rate_hz) {
+  constexpr uint64_t kLongestTable = 1 << 14;
+  Positions p;
+  uint64_t a = rate_hz, b = kOutputHz;
+  while (b) a = std::exchange(b, a % b);
+  p.period = kOutputHz / a;
+  p.source_period = rate_hz / a;
+  if (p.period > kLongestTable) return p;
+  p.places.resize(size_t(p.period));
+  for (uint64_t j = 0; j < p.period; ++j) {
+    uint64_t q = SourcePositionQ16(j, rate_hz);
+    p.places[size_t(j)] = {uint32_t(q >> 16), uint32_t(q & 0xFFFF)};
+  }
+  return p;
+}
 
 MixState& State() {
   static MixState state;

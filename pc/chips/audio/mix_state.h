@@ -14,11 +14,25 @@
 
 namespace pc::audio::detail {
 
+// Where a stream's samples fall among the host's: host sample i sits at source position floor(i * rate *
+// 65536 / kOutputHz) in Q16, which repeats every `period` host samples, `source_period` source samples on;
+// one period's whole samples and weights serve the stream's whole life.
+struct Positions {
+  uint64_t period = 0, source_period = 0;
+  struct Place {
+    uint32_t index, weight;
+  };
+  std::vector<Place> places;  // empty where the period is too long to be worth a table
+};
+
 struct HeldStream {
   uint32_t rate_hz = 0;
   uint64_t first_index = 0;  // the index of samples[0]
   std::vector<int16_t> samples;
+  Positions positions;
 };
+
+Positions PositionsFor(uint32_t rate_hz);
 
 struct MixState {
   std::map<StreamId, HeldStream> streams;

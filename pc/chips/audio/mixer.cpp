@@ -115,6 +115,7 @@ StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to, G
   detail::HeldStream& s = State().streams[id];
   s.rate_hz = rate_hz;
   s.first_index = StreamIndexAt(rate_hz, Now());
+  s.positions = detail::PositionsFor(rate_hz);
   F().sources[id] = Source{std::move(render_up_to), generator};
   return id;
 }
@@ -160,7 +161,7 @@ void Settle() {
 
 void SetCaptureThreads(int threads) {
   Settle();
-  F().capture_threads = kThreads ? std::clamp(threads, 0, kMostCaptureThreads) : 0;
+  F().capture_threads = threads < 0 ? -1 : kThreads ? std::min(threads, kMostCaptureThreads) : 0;
 }
 
 void MixUpToNow() {

@@ -55,7 +55,7 @@ void Tell(StreamId stream, uint32_t command);
 // Brings everything made away back: the outputs up to date, every generator joined.
 void Settle();
 // How many threads may make a capture's generated sound; 0 keeps all of it on the machine's thread (as
-// where the host has no threads). The default follows the host's cores.
+// where the host has no threads), and a negative count follows the host's cores, as by default.
 void SetCaptureThreads(int threads);
 
 // Brings the output up to now (the mixer also does this on its own every few milliseconds).
