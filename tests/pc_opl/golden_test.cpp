@@ -166,9 +166,10 @@ TEST(OplGolden, BlocksAndStretchesGiveWhatSingleSamplesGive) {
 }
 
 // Copies of the chip that each make some of its channels, every one told every write, add up to the chip,
-// drums and all; joined into one they carry on as the chip.
+// drums and all, with the drum channels together or apart; joined into one they carry on as the chip.
 TEST(OplGolden, ChannelGroupsAddUpToTheChip) {
-  const std::vector<std::vector<uint16_t>> splits = {{0x03F, 0x1C0}, {0x001, 0x002, 0x004, 0x018, 0x020, 0x1C0}};
+  const std::vector<std::vector<uint16_t>> splits = {
+      {0x03F, 0x1C0}, {0x001, 0x002, 0x004, 0x018, 0x020, 0x1C0}, {0x049, 0x092, 0x124}, {0x0FF, 0x100}};
   for (const auto& groups : splits) {
     for (int seed : {0, 1, 2, 4, 7, 12, 30, 77}) {
       EXPECT_EQ(RunSeed(seed), RunSeed(seed, {.groups = groups})) << "seed " << seed << ", " << groups.size();

@@ -15,7 +15,8 @@ using detail::State;
 
 // The mixer's own pace when no device writes: often enough that the ring never runs dry.
 constexpr Ticks kMixPeriod = TicksFromMs(5);
-// More parts than this gain little: nine channels, three of them tied together by the drums.
+// More parts than this gain little: one channel alone costs a thread nearly what two or three side by side
+// do, and the machine's own thread and the mixing thread take about as long as each part.
 constexpr int kMostCaptureThreads = 4;
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)

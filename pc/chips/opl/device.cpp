@@ -17,20 +17,21 @@ struct Timer {
   Ticks period = 0;
 };
 
-// The chip's sound made in parts away from the machine's thread: copies of the chip that each keep a group
-// of its channels (the drums' three together), each told every write.
+// The chip's sound made in parts away from the machine's thread: copies of the chip that each make some of
+// its channels, each told every write.
 class ChipParts : public audio::Generator {
  public:
   explicit ChipParts(Synth& chip) : chip_(chip) {}
   int Split(int most) override {
-    // clang-format off
-    static const std::vector<uint16_t> kGroups[] = {
-        {kAllChannels}, {0x01F, 0x1E0}, {0x007, 0x038, 0x1C0}, {0x003, 0x00C, 0x030, 0x1C0}};
-    // clang-format on
-    const std::vector<uint16_t>& groups = kGroups[std::clamp(most, 1, 4) - 1];
-    parts_.assign(groups.size(), Part{chip_});
-    for (size_t p = 0; p < groups.size(); ++p) parts_[p].chip.Keep(groups[p]);
-    return int(parts_.size());
+    // Channels dealt out in turn, so that neighbours (often a tune's busiest) fall into different parts.
+    size_t parts = size_t(std::clamp(most, 1, kChannels));
+    parts_.assign(parts, Part{chip_});
+    for (size_t p = 0; p < parts; ++p) {
+      uint16_t channels = 0;
+      for (size_t c = p; c < size_t(kChannels); c += parts) channels = uint16_t(channels | 1u << c);
+      parts_[p].chip.Keep(channels);
+    }
+    return int(parts);
   }
   void Run(int part, const uint32_t* log, size_t words, int32_t* out) override {
     Synth& chip = parts_[size_t(part)].chip;

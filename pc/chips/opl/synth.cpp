@@ -485,8 +485,10 @@ bool Synth::Resting(uint32_t counter, size_t n, int32_t* level) {
     Operator& mod = ops_[c * 2];
     Operator& car = ops_[c * 2 + 1];
     const Channel& ch = channels_[c];
-    if (!Silent(mod) || !Silent(car) || mod.phase_step_now || car.phase_step_now) return false;
+    bool heard = Heard(c);  // one only followed has to stand still
+    if ((heard && (!Silent(mod) || !Silent(car))) || mod.phase_step_now || car.phase_step_now) return false;
     if (SamplesToEnvelopeEvent(mod, counter) < n || SamplesToEnvelopeEvent(car, counter) < n) return false;
+    if (!heard) continue;
     int32_t m = 0;
     if (mod.wave == sine) {
       int32_t feedback = ch.feedback ? (mod.out + mod.previous_out) >> (9 - ch.feedback) : 0;
@@ -504,9 +506,15 @@ bool Synth::Resting(uint32_t counter, size_t n, int32_t* level) {
 // block kept up exactly as the sounding loop would leave it — the envelopes stepped where they step, the
 // phases moved on.
 void Synth::PassSilently(int c, int32_t* mix, uint32_t counter, size_t n) {
+  AddRestLevel(ops_[c * 2], ops_[c * 2 + 1], channels_[c], mix, n);
+  Follow(c, counter, n);
+}
+
+// A channel moved on through n samples without a sound: its envelopes stepped where they step, its phases
+// on. What it feeds back is left behind, as only a copy that makes the channel needs it.
+void Synth::Follow(int c, uint32_t counter, size_t n) {
   Operator& mod = ops_[c * 2];
   Operator& car = ops_[c * 2 + 1];
-  AddRestLevel(mod, car, channels_[c], mix, n);
   size_t made = 0;
   while (made < n) {
     if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) break;
@@ -601,7 +609,8 @@ size_t Synth::MixBlock(int32_t* mix, size_t count) {
   int voices = 0;
   for (int c = 0; c < melodic; ++c) {
     if (!Kept(c)) continue;
-    if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(c, mix, counter, n);
+    if (!Heard(c)) Follow(c, counter, n);
+    else if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(c, mix, counter, n);
     else sounding[voices++] = c;
   }
   int v = 0;
@@ -609,8 +618,16 @@ size_t Synth::MixBlock(int32_t* mix, size_t count) {
   if (voices - v == 3) SoundChannels<3>(sounding + v, tremolo.data(), mix, n, counter);
   else if (voices - v == 2) SoundChannels<2>(sounding + v, tremolo.data(), mix, n, counter);
   else if (voices - v == 1) SoundChannel(sounding[v], 0, tremolo.data(), mix, n, counter);
-  if (rhythm_ && Kept(6)) GenerateDrums(mix, tremolo.data(), n, counter);
-  else noise_ = NoiseAfter(noise_, uint32_t(n));
+  if (rhythm_ && Heard(6)) {
+    GenerateDrums(mix, tremolo.data(), n, counter);
+  } else if (rhythm_ && Kept(6)) {
+    // Unheard, yet what the drums leave in the hi-hat's and the tom-tom's outputs is what channels 7 and 8
+    // feed back once the drums are off.
+    std::array<int32_t, kBlock> unheard{};
+    GenerateDrums(unheard.data(), tremolo.data(), n, counter);
+  } else {
+    noise_ = NoiseAfter(noise_, uint32_t(n));
+  }
   return n;
 }
 

@@ -65,9 +65,13 @@ class Synth {
   // The same before the output's clamp, of the kept channels only: copies of one chip that keep channels
   // apart make, summed and clamped, what the chip makes.
   void GenerateSums(int32_t* out, size_t count);
-  // Which channels this copy makes (bit c: channel c). The drums need channels 6 to 8 kept together.
-  void Keep(uint16_t channels) { kept_ = channels; }
-  uint16_t Kept() const { return kept_; }
+  // Which channels this copy makes (bit c: channel c). One that makes any of channels 6 to 8 keeps the
+  // state of all three, as the drums need it, and with the drums on the one that makes channel 6 makes them.
+  void Keep(uint16_t channels) {
+    heard_ = channels;
+    kept_ = (channels & kDrumChannels) ? uint16_t(channels | kDrumChannels) : channels;
+  }
+  uint16_t Kept() const { return heard_; }
   // Takes over the kept channels' state from another copy of the same chip.
   void TakeChannels(const Synth& from, uint16_t channels);
 
@@ -94,6 +98,8 @@ class Synth {
   void UpdateWaves();
   size_t MixBlock(int32_t* mix, size_t count);
   bool Kept(int channel) const { return (kept_ >> channel) & 1; }
+  bool Heard(int channel) const { return (heard_ >> channel) & 1; }
+  void Follow(int c, uint32_t counter, size_t n);
 
   std::array<uint8_t, 256> regs_{};
   std::array<Operator, kOperators> ops_{};
@@ -107,7 +113,8 @@ class Synth {
   int vibrato_shape_ = 0;
   uint16_t tremolo_ = 0;
   const int16_t* linear_ = nullptr;
-  uint16_t kept_ = kAllChannels;
+  uint16_t heard_ = kAllChannels;  // made
+  uint16_t kept_ = kAllChannels;   // made, or followed for the drums: envelopes and phases moved on
 };
 
 }  // namespace pc::opl
