@@ -8,7 +8,10 @@ work = tempfile.mkdtemp()
 
 
 def launch(name, args, audio=None, wrapper=()):
-    shutil.copy(issue, os.path.join(work, 'issue'))
+    # A new file renamed into place: the last run's executable may stay busy for writing a moment after it
+    # has been reaped, which a copy over it would meet.
+    shutil.copy(issue, os.path.join(work, 'issue.new'))
+    os.replace(os.path.join(work, 'issue.new'), os.path.join(work, 'issue'))
     cmd = [*wrapper, './issue', '--video=none', '--clock=2026-01-01T12:00:00', f'--script={scripts}/{name}.zs']
     cmd += ([f'--audio={audio}'] if audio else []) + extra + args
     began = time.monotonic()

@@ -207,7 +207,7 @@ Capture CaptureWith(int threads) {
 TEST(OplDevice, ACaptureMadeOnOtherThreadsIsTheOneMadeOnTheMachinesThread) {
   Capture alone = CaptureWith(0);
   ASSERT_GT(alone.wav.size(), 44u + 2 * pc::audio::kOutputHz);
-  for (int threads : {1, 3, 4}) {
+  for (int threads : {1, 2, 3}) {
     Capture made = CaptureWith(threads);
     EXPECT_TRUE(made.wav == alone.wav) << threads << " threads";
     EXPECT_EQ(made.chip, alone.chip) << threads << " threads";

@@ -16,8 +16,9 @@ using detail::State;
 // The mixer's own pace when no device writes: often enough that the ring never runs dry.
 constexpr Ticks kMixPeriod = TicksFromMs(5);
 // More parts than this gain little: one channel alone costs a thread nearly what two or three side by side
-// do, and the machine's own thread and the mixing thread take about as long as each part.
-constexpr int kMostCaptureThreads = 4;
+// do, and the machine's own thread and the mixing thread take about as long as each part (a fourth part
+// took 4% off the wall time of a captured menu for 11% more processor time).
+constexpr int kMostCaptureThreads = 3;
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kThreads = false;
