@@ -6,7 +6,8 @@
 # past its start-up. With INSTRUCTIONS=1 each scenario also runs once under valgrind, which counts the
 # instructions a virtual second costs past start-up: exact from run to run, however busy the machine.
 # With CAPTURE=1 each scenario also runs with its sound captured to a WAV file, and the report gives how
-# many times the silent run's CPU time that takes. A run that fails its script is reported, not timed.
+# many times the silent run's CPU time that takes, and its wall time against the silent run's (the sound
+# may be made on other threads). A run that fails its script is reported, not timed.
 # usage: bench/fast_speed.sh [ISSUE] [more platform options, e.g. --audio=out.wav]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

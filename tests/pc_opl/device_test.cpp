@@ -154,6 +154,66 @@ TEST(OplDevice, WithoutAListenerTheTimersRunAndLaterListenersHearTheChip) {
   pc::Shutdown();
 }
 
+// What a capture holds and where the chip is left, made with the sound on `threads` threads: notes with
+// feedback and without, the drums, writes a few samples apart and long stretches between them; once
+// midway everything made away is brought back and the capture goes on from there.
+struct Capture {
+  std::vector<uint8_t> wav;
+  std::vector<uint32_t> chip;  // phases and envelopes
+};
+Capture CaptureWith(int threads) {
+  pc::audio::SetCaptureThreads(threads);
+  Boot();
+  testsupport::TempFolder dir("zeb-opl-threads");
+  auto path = dir / "capture.wav";
+  std::string error;
+  EXPECT_TRUE(pc::audio::StartWav(path.string(), error)) << error;
+  for (int c = 0; c < 9; ++c) {
+    uint8_t slot = uint8_t(c % 3 + c / 3 * 8);
+    Write(uint8_t(0x20 + slot), uint8_t(0x21 + c % 2 * 0xC0));  // every other one with tremolo and vibrato
+    Write(uint8_t(0x23 + slot), 0x01);
+    Write(uint8_t(0x43 + slot), uint8_t(c * 3));
+    Write(uint8_t(0x63 + slot), uint8_t(0xF2 + c % 3 * 0x10));
+    Write(uint8_t(0x83 + slot), 0x35);
+    Write(uint8_t(0xC0 + c), uint8_t(c % 2 ? 0x0E : 0x01));
+  }
+  Write(0x01, 0x20);
+  Write(0xE3, 0x02);
+  for (int step = 0; step < 40; ++step) {
+    int c = step % 9;
+    Write(uint8_t(0xA0 + c), uint8_t(0x41 + step * 7));
+    Write(uint8_t(0xB0 + c), uint8_t((step / 9) % 2 ? 0x11 : 0x31));  // on, later off
+    if (step % 10 == 5) Write(0xBD, uint8_t(0xE0 | (step & 0x1F)));   // the drums, deep tremolo and vibrato
+    if (step == 31) Write(0xBD, 0x00);
+    pc::PassTime(step % 4 == 0 ? pc::TicksFromUs(30) : pc::TicksFromMs(37 + step * 3));
+    if (step == 2) {
+      EXPECT_EQ(pc::audio::Deferring(), threads > 0);
+    }
+    if (step == 20) pc::audio::Settle();
+  }
+  pc::audio::StopWav();
+  Capture capture{testsupport::ReadFileBytes(path), {}};
+  for (int c = 0; c < 9; ++c) {
+    for (bool carrier : {false, true}) {
+      const pc::opl::Operator& op = pc::opl::Chip().Op(c, carrier);
+      capture.chip.insert(capture.chip.end(), {op.phase, op.envelope, uint32_t(op.out)});
+    }
+  }
+  pc::Shutdown();
+  pc::audio::SetCaptureThreads(-1);
+  return capture;
+}
+
+TEST(OplDevice, ACaptureMadeOnOtherThreadsIsTheOneMadeOnTheMachinesThread) {
+  Capture alone = CaptureWith(0);
+  ASSERT_GT(alone.wav.size(), 44u + 2 * pc::audio::kOutputHz);
+  for (int threads : {1, 2, 3}) {
+    Capture made = CaptureWith(threads);
+    EXPECT_TRUE(made.wav == alone.wav) << threads << " threads";
+    EXPECT_EQ(made.chip, alone.chip) << threads << " threads";
+  }
+}
+
 TEST(OplDevice, RingReaderKeepsAFixedDistanceBehindTheWriter) {
   pc::audio::SampleRing ring(4096, 480);
   std::vector<int16_t> out(256);

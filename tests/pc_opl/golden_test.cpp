@@ -3,6 +3,7 @@
 // ZEB_OPL_RECORD=FILE set the test writes the hashes to FILE instead of checking them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -34,26 +35,30 @@ uint8_t OperatorRegister(Random& r) {
   return uint8_t(kGroups[r.Below(5)] + r.Below(0x16));  // slots 0..21, holes included
 }
 
+struct Write {
+  uint8_t reg, value;
+};
+
 // One random write, weighted towards what makes the sound move: keys, drums, feedback, waveforms.
-void RandomWrite(pc::opl::Synth& s, Random& r) {
+Write RandomWrite(Random& r) {
   uint32_t kind = r.Below(100);
   uint8_t value = uint8_t(r.Next());
   if (kind < 40) {
-    s.Write(OperatorRegister(r), value);
+    return Write{OperatorRegister(r), value};
   } else if (kind < 50) {
-    s.Write(uint8_t(0xA0 + r.Below(9)), value);
+    return Write{uint8_t(0xA0 + r.Below(9)), value};
   } else if (kind < 70) {
-    s.Write(uint8_t(0xB0 + r.Below(9)), value);  // key on or off with block and high frequency bits
+    return Write{uint8_t(0xB0 + r.Below(9)), value};  // key on or off with block and high frequency bits
   } else if (kind < 78) {
-    s.Write(uint8_t(0xC0 + r.Below(9)), value);
+    return Write{uint8_t(0xC0 + r.Below(9)), value};
   } else if (kind < 88) {
-    s.Write(0xBD, value);  // tremolo and vibrato depth, rhythm mode, drum keys
+    return Write{0xBD, value};  // tremolo and vibrato depth, rhythm mode, drum keys
   } else if (kind < 93) {
-    s.Write(0x01, value & 0x20);
+    return Write{0x01, uint8_t(value & 0x20)};
   } else if (kind < 96) {
-    s.Write(0x08, value & 0x7F);  // note select; CSM stays off
+    return Write{0x08, uint8_t(value & 0x7F)};  // note select; CSM stays off
   } else {
-    s.Write(uint8_t(r.Next()), value);  // anything else, holes and all
+    return Write{uint8_t(r.Next()), value};  // anything else, holes and all
   }
 }
 
@@ -68,24 +73,53 @@ uint64_t Hash(const std::vector<int16_t>& samples) {
   return h;
 }
 
-// one_by_one: each block made a sample at a time, so no stretch, block or silent pass spans two samples.
-std::vector<uint64_t> RunSeed(int seed, bool one_by_one = false) {
+// How a seed's samples are made: by one chip in blocks, one sample at a time (so no stretch, block or silent
+// pass spans two samples), or by copies that keep groups of channels apart, summed and clamped; a split run
+// joins its copies into one chip halfway.
+struct Making {
+  bool one_by_one = false;
+  std::vector<uint16_t> groups = {};
+};
+
+std::vector<int16_t> Make(std::vector<pc::opl::Synth>& chips, size_t length, bool one_by_one) {
+  std::vector<int16_t> out(length);
+  if (chips.size() == 1) {
+    if (one_by_one) {
+      for (size_t i = 0; i < length; ++i) chips[0].Generate(&out[i], 1);
+    } else {
+      chips[0].Generate(out.data(), out.size());
+    }
+    return out;
+  }
+  std::vector<int32_t> sum(length), part(length);
+  for (pc::opl::Synth& chip : chips) {
+    chip.GenerateSums(part.data(), length);
+    for (size_t i = 0; i < length; ++i) sum[i] += part[i];
+  }
+  for (size_t i = 0; i < length; ++i) out[i] = int16_t(std::clamp(sum[i], -32768, 32767));
+  return out;
+}
+
+std::vector<uint64_t> RunSeed(int seed, const Making& making = {}) {
   Random r{uint64_t(seed) * 0x1234567ull + 1};
-  pc::opl::Synth s;
+  std::vector<pc::opl::Synth> chips(std::max<size_t>(1, making.groups.size()));
+  for (size_t g = 0; g < making.groups.size(); ++g) chips[g].Keep(making.groups[g]);
   std::vector<uint64_t> hashes;
   for (int block = 0; block < kBlocksPerSeed; ++block) {
+    if (block == kBlocksPerSeed / 2 && chips.size() > 1) {
+      for (size_t g = 1; g < chips.size(); ++g) chips[0].TakeChannels(chips[g], chips[g].Kept());
+      chips.resize(1);
+      chips[0].Keep(pc::opl::kAllChannels);
+    }
     int writes = int(r.Below(block == 0 ? 120 : 24));
-    for (int w = 0; w < writes; ++w) RandomWrite(s, r);
+    for (int w = 0; w < writes; ++w) {
+      Write write = RandomWrite(r);
+      for (pc::opl::Synth& chip : chips) chip.Write(write.reg, write.value);
+    }
     // Lengths from a single sample to several vibrato periods, so notes decay and release to the end.
     uint32_t pick = r.Below(10);
     size_t length = pick < 3 ? 1 + r.Below(300) : pick < 8 ? 1 + r.Below(3000) : 1 + r.Below(24000);
-    std::vector<int16_t> out(length);
-    if (one_by_one) {
-      for (size_t i = 0; i < length; ++i) s.Generate(&out[i], 1);
-    } else {
-      s.Generate(out.data(), out.size());
-    }
-    hashes.push_back(Hash(out));
+    hashes.push_back(Hash(Make(chips, length, making.one_by_one)));
   }
   return hashes;
 }
@@ -127,7 +161,19 @@ TEST(OplGolden, RandomRegisterSequencesMatchRecordedOutput) {
 // samples must be those of the chip taken one sample at a time.
 TEST(OplGolden, BlocksAndStretchesGiveWhatSingleSamplesGive) {
   for (int seed : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89}) {
-    EXPECT_EQ(RunSeed(seed), RunSeed(seed, true)) << "seed " << seed;
+    EXPECT_EQ(RunSeed(seed), RunSeed(seed, {.one_by_one = true})) << "seed " << seed;
+  }
+}
+
+// Copies of the chip that each make some of its channels, every one told every write, add up to the chip,
+// drums and all, with the drum channels together or apart; joined into one they carry on as the chip.
+TEST(OplGolden, ChannelGroupsAddUpToTheChip) {
+  const std::vector<std::vector<uint16_t>> splits = {
+      {0x03F, 0x1C0}, {0x001, 0x002, 0x004, 0x018, 0x020, 0x1C0}, {0x049, 0x092, 0x124}, {0x0FF, 0x100}};
+  for (const auto& groups : splits) {
+    for (int seed : {0, 1, 2, 4, 7, 12, 30, 77}) {
+      EXPECT_EQ(RunSeed(seed), RunSeed(seed, {.groups = groups})) << "seed " << seed << ", " << groups.size();
+    }
   }
 }
 

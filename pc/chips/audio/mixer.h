@@ -31,6 +31,33 @@ bool Listening();
 // Moves the stream on by count samples that were never made; they sound as silence.
 void Skip(StreamId stream, size_t count);
 
+// A stream whose samples its device can have made away from the machine's thread while only a file takes
+// the sound: the device says what changes (a command of 31 bits) and how many samples it owes, in order,
+// and the samples are a function of that sequence alone, so the capture is the same on whatever thread
+// they are made. Split and Join run on the machine's thread, Run on a worker, one thread a part.
+constexpr uint32_t kOwed = 0x80000000u;  // in a log word: the rest is a count of samples owed, not a command
+class Generator {
+ public:
+  virtual ~Generator() = default;
+  // Takes the device's state into at most `most` parts that each make some of the sound (the samples
+  // are the clamped sum of theirs); returns how many.
+  virtual int Split(int most) = 0;
+  // Part `part` runs through a log of commands and owed counts, writing its sums of every owed sample.
+  virtual void Run(int part, const uint32_t* log, size_t words, int32_t* out) = 0;
+  // Once every part is done: the state back in the device.
+  virtual void Join() = 0;
+};
+StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to, Generator* generator);
+// While this holds, a generator's device calls Owe and Tell in place of making samples and pushing them.
+bool Deferring();
+void Owe(StreamId stream, size_t count);
+void Tell(StreamId stream, uint32_t command);
+// Brings everything made away back: the outputs up to date, every generator joined.
+void Settle();
+// How many threads may make a capture's generated sound; 0 keeps all of it on the machine's thread (as
+// where the host has no threads), and a negative count follows the host's cores, as by default.
+void SetCaptureThreads(int threads);
+
 // Brings the output up to now (the mixer also does this on its own every few milliseconds).
 void MixUpToNow();
 uint64_t MixedSamples();  // host samples delivered since the output began

@@ -1,4 +1,5 @@
 // The chip on the bus: the address latch, the status register and its timers, and the chip's stream.
+#include <algorithm>
 #include <vector>
 
 #include "pc/chips/audio/mixer.h"
@@ -16,6 +17,49 @@ struct Timer {
   Ticks period = 0;
 };
 
+// The chip's sound made in parts away from the machine's thread: copies of the chip that each make some of
+// its channels, each told every write.
+class ChipParts : public audio::Generator {
+ public:
+  explicit ChipParts(Synth& chip) : chip_(chip) {}
+  int Split(int most) override {
+    // Channels dealt out in turn, so that neighbours (often a tune's busiest) fall into different parts.
+    size_t parts = size_t(std::clamp(most, 1, kChannels));
+    parts_.assign(parts, Part{chip_});
+    for (size_t p = 0; p < parts; ++p) {
+      uint16_t channels = 0;
+      for (size_t c = p; c < size_t(kChannels); c += parts) channels = uint16_t(channels | 1u << c);
+      parts_[p].chip.Keep(channels);
+    }
+    return int(parts);
+  }
+  void Run(int part, const uint32_t* log, size_t words, int32_t* out) override {
+    Synth& chip = parts_[size_t(part)].chip;
+    for (size_t w = 0; w < words; ++w) {
+      if (log[w] & audio::kOwed) {
+        size_t n = log[w] & ~audio::kOwed;
+        chip.GenerateSums(out, n);
+        out += n;
+      } else {
+        chip.Write(uint8_t(log[w] >> 8), uint8_t(log[w]));
+      }
+    }
+  }
+  void Join() override {
+    chip_ = parts_[0].chip;
+    for (size_t p = 1; p < parts_.size(); ++p) chip_.TakeChannels(parts_[p].chip, parts_[p].chip.Kept());
+    chip_.Keep(kAllChannels);
+    parts_.clear();
+  }
+
+ private:
+  struct alignas(64) Part {  // each on cache lines of its own: each thread writes to its own part
+    Synth chip;
+  };
+  Synth& chip_;
+  std::vector<Part> parts_;
+};
+
 struct Device {
   bool present = false;
   Synth synth;
@@ -30,6 +74,7 @@ struct Device {
   std::vector<int16_t> scratch;
   uint64_t first_sample = 0;
   WriteTap tap = nullptr;
+  ChipParts parts{synth};
 } d;
 
 // The chip's time runs at least as fast as the machine's.
@@ -45,6 +90,10 @@ void RenderUpTo(Ticks t) {
   d.rendered = target;
   if (!audio::Listening()) {
     audio::Skip(d.stream, n);
+    return;
+  }
+  if (audio::Deferring()) {
+    audio::Owe(d.stream, n);
     return;
   }
   if (d.scratch.size() < n) d.scratch.resize(n);
@@ -122,6 +171,7 @@ void Out388(uint16_t port, uint8_t value) {
   }
   if (d.tap) d.tap(d.rendered - d.first_sample, d.address, value);
   d.synth.Write(d.address, value);
+  if (audio::Deferring()) audio::Tell(d.stream, uint32_t(d.address) << 8 | value);
 }
 
 }  // namespace
@@ -136,7 +186,8 @@ void Init() {
   for (Timer& timer : d.timers) timer = Timer{};
   NoteOverflowDue();
   d.mask[0] = d.mask[1] = d.flag[0] = d.flag[1] = false;
-  d.stream = audio::OpenStream(kSampleHz, [](Ticks t) { RenderUpTo(t > d.chip_time ? t : d.chip_time); });
+  d.stream = audio::OpenStream(
+      kSampleHz, [](Ticks t) { RenderUpTo(t > d.chip_time ? t : d.chip_time); }, &d.parts);
   RegisterPorts(0x388, 0x389, In388, Out388);
 }
 

@@ -18,7 +18,9 @@ void Init();
 void Shutdown();
 
 bool Present();
-const Synth& Chip();  // for tests
+// For tests: its registers; the rest of its state is behind while a capture is made away, until
+// audio::Settle().
+const Synth& Chip();
 Ticks ChipTime();
 
 // For tools that replay what a program made the chip do: every register write, with the index of the

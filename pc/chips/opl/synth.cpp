@@ -471,20 +471,24 @@ void AddRestLevel(Operator& mod, const Operator& car, const Channel& ch, int32_t
 
 }  // namespace
 
-// The whole chip at rest through the n samples from counter: no drums, every channel past hearing with its
-// phases standing (frequency 0, as a player's reset leaves them) and its feedback settled, no envelope
+// The kept channels at rest through the n samples from counter: no drums among them, every one past hearing
+// with its phases standing (frequency 0, as a player's reset leaves them) and its feedback settled, no envelope
 // moving. The output is then one level, which a silent chip is made of at no cost.
 bool Synth::Resting(uint32_t counter, size_t n, int32_t* level) {
-  if (rhythm_) return false;
+  if (rhythm_ && (kept_ & kDrumChannels)) return false;
+  int channels = rhythm_ ? 6 : kChannels;
   const uint16_t* sine = LinearWaveTable(0).data();
   auto negative = [](uint32_t index) { return int32_t(index << 22) >> 31; };
   int32_t sum = 0;
-  for (int c = 0; c < kChannels; ++c) {
+  for (int c = 0; c < channels; ++c) {
+    if (!Kept(c)) continue;
     Operator& mod = ops_[c * 2];
     Operator& car = ops_[c * 2 + 1];
     const Channel& ch = channels_[c];
-    if (!Silent(mod) || !Silent(car) || mod.phase_step_now || car.phase_step_now) return false;
+    bool heard = Heard(c);  // one only followed has to stand still
+    if ((heard && (!Silent(mod) || !Silent(car))) || mod.phase_step_now || car.phase_step_now) return false;
     if (SamplesToEnvelopeEvent(mod, counter) < n || SamplesToEnvelopeEvent(car, counter) < n) return false;
+    if (!heard) continue;
     int32_t m = 0;
     if (mod.wave == sine) {
       int32_t feedback = ch.feedback ? (mod.out + mod.previous_out) >> (9 - ch.feedback) : 0;
@@ -502,9 +506,15 @@ bool Synth::Resting(uint32_t counter, size_t n, int32_t* level) {
 // block kept up exactly as the sounding loop would leave it — the envelopes stepped where they step, the
 // phases moved on.
 void Synth::PassSilently(int c, int32_t* mix, uint32_t counter, size_t n) {
+  AddRestLevel(ops_[c * 2], ops_[c * 2 + 1], channels_[c], mix, n);
+  Follow(c, counter, n);
+}
+
+// A channel moved on through n samples without a sound: its envelopes stepped where they step, its phases
+// on. What it feeds back is left behind, as only a copy that makes the channel needs it.
+void Synth::Follow(int c, uint32_t counter, size_t n) {
   Operator& mod = ops_[c * 2];
   Operator& car = ops_[c * 2 + 1];
-  AddRestLevel(mod, car, channels_[c], mix, n);
   size_t made = 0;
   while (made < n) {
     if (mod.stage == EnvelopeStage::kOff && car.stage == EnvelopeStage::kOff) break;
@@ -560,63 +570,91 @@ void Synth::SoundChannels(const int* c, const uint16_t* tremolo, int32_t* mix, s
   for (int j = 0; j < N; ++j) voices[j].Store(*mods[j], *cars[j]);
 }
 
-void Synth::Generate(int16_t* out, size_t count) {
-  // Channel by channel over blocks that end where the vibrato steps, so each channel's state stays at
-  // hand through a block, and within a block over stretches in which no envelope of the channel steps,
-  // so each operator's attenuation is fixed there; the result is the same as sample by sample.
+// Channel by channel over blocks that end where the vibrato steps, so each channel's state stays at hand
+// through a block, and within a block over stretches in which no envelope of the channel steps, so each
+// operator's attenuation is fixed there; the result is the same as sample by sample. Returns how many of
+// count samples the block made.
+size_t Synth::MixBlock(int32_t* mix, size_t count) {
   constexpr size_t kBlock = 256;
-  std::array<int32_t, kBlock> mix;
   std::array<uint16_t, kBlock> tremolo;
+  uint32_t counter = sample_counter_;
+  if ((counter & ((1u << kVibratoShift) - 1)) == 0) {
+    vibrato_shape_ = kVibratoShape[(counter >> kVibratoShift) & 7];
+    for (int c = 0; c < kChannels; ++c) {
+      ApplyVibrato(ops_[c * 2], channels_[c]);
+      ApplyVibrato(ops_[c * 2 + 1], channels_[c]);
+    }
+  }
+  size_t to_vibrato = (1u << kVibratoShift) - (counter & ((1u << kVibratoShift) - 1));
+  size_t n = std::min({count, kBlock, to_vibrato});
+  sample_counter_ += uint32_t(n);
+  int32_t rest = 0;
+  if (Resting(counter, n, &rest)) {
+    std::fill_n(mix, n, rest);
+    noise_ = NoiseAfter(noise_, uint32_t(n));
+    return n;
+  }
+  for (size_t i = 0; i < n;) {  // one value through each tremolo step
+    uint32_t at = counter + uint32_t(i);
+    uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
+    uint32_t triangle = step <= kTremoloSteps / 2 ? step : kTremoloSteps - step;
+    tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
+    size_t end = std::min(n, i + (kTremoloStepSamples - (at & (kTremoloStepSamples - 1))));
+    std::fill(tremolo.begin() + ptrdiff_t(i), tremolo.begin() + ptrdiff_t(end), tremolo_);
+    i = end;
+  }
+  std::fill_n(mix, n, 0);
+  int melodic = rhythm_ ? 6 : kChannels;  // with the drums on, channel 6 is the bass drum
+  int sounding[kChannels];
+  int voices = 0;
+  for (int c = 0; c < melodic; ++c) {
+    if (!Kept(c)) continue;
+    if (!Heard(c)) Follow(c, counter, n);
+    else if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(c, mix, counter, n);
+    else sounding[voices++] = c;
+  }
+  int v = 0;
+  for (; v + 4 <= voices; v += 4) SoundChannels<4>(sounding + v, tremolo.data(), mix, n, counter);
+  if (voices - v == 3) SoundChannels<3>(sounding + v, tremolo.data(), mix, n, counter);
+  else if (voices - v == 2) SoundChannels<2>(sounding + v, tremolo.data(), mix, n, counter);
+  else if (voices - v == 1) SoundChannel(sounding[v], 0, tremolo.data(), mix, n, counter);
+  if (rhythm_ && Heard(6)) {
+    GenerateDrums(mix, tremolo.data(), n, counter);
+  } else if (rhythm_ && Kept(6)) {
+    // Unheard, yet what the drums leave in the hi-hat's and the tom-tom's outputs is what channels 7 and 8
+    // feed back once the drums are off.
+    std::array<int32_t, kBlock> unheard{};
+    GenerateDrums(unheard.data(), tremolo.data(), n, counter);
+  } else {
+    noise_ = NoiseAfter(noise_, uint32_t(n));
+  }
+  return n;
+}
+
+void Synth::Generate(int16_t* out, size_t count) {
+  std::array<int32_t, 256> mix;
   while (count > 0) {
-    uint32_t counter = sample_counter_;
-    if ((counter & ((1u << kVibratoShift) - 1)) == 0) {
-      vibrato_shape_ = kVibratoShape[(counter >> kVibratoShift) & 7];
-      for (int c = 0; c < kChannels; ++c) {
-        ApplyVibrato(ops_[c * 2], channels_[c]);
-        ApplyVibrato(ops_[c * 2 + 1], channels_[c]);
-      }
-    }
-    size_t to_vibrato = (1u << kVibratoShift) - (counter & ((1u << kVibratoShift) - 1));
-    size_t n = std::min({count, kBlock, to_vibrato});
-    int32_t rest = 0;
-    if (Resting(counter, n, &rest)) {
-      std::fill_n(out, n, int16_t(rest));  // nine channels of 0 or -1 at most: inside the range
-      noise_ = NoiseAfter(noise_, uint32_t(n));
-      sample_counter_ += uint32_t(n);
-      out += n;
-      count -= n;
-      continue;
-    }
-    for (size_t i = 0; i < n;) {  // one value through each tremolo step
-      uint32_t at = counter + uint32_t(i);
-      uint32_t step = (at >> kTremoloStepShift) % kTremoloSteps;
-      uint32_t triangle = step <= kTremoloSteps / 2 ? step : kTremoloSteps - step;
-      tremolo_ = uint16_t(deep_tremolo_ ? triangle >> 2 : triangle >> 4);
-      size_t end = std::min(n, i + (kTremoloStepSamples - (at & (kTremoloStepSamples - 1))));
-      std::fill(tremolo.begin() + ptrdiff_t(i), tremolo.begin() + ptrdiff_t(end), tremolo_);
-      i = end;
-    }
-    std::fill_n(mix.begin(), n, 0);
-    int melodic = rhythm_ ? 6 : kChannels;  // with the drums on, channel 6 is the bass drum
-    int sounding[kChannels];
-    int voices = 0;
-    for (int c = 0; c < melodic; ++c) {
-      if (Silent(ops_[c * 2]) && Silent(ops_[c * 2 + 1])) PassSilently(c, mix.data(), counter, n);
-      else sounding[voices++] = c;
-    }
-    int v = 0;
-    for (; v + 4 <= voices; v += 4) SoundChannels<4>(sounding + v, tremolo.data(), mix.data(), n, counter);
-    if (v + 2 <= voices) {
-      SoundChannels<2>(sounding + v, tremolo.data(), mix.data(), n, counter);
-      v += 2;
-    }
-    if (v < voices) SoundChannel(sounding[v], 0, tremolo.data(), mix.data(), n, counter);
-    if (rhythm_) GenerateDrums(mix.data(), tremolo.data(), n, counter);
-    else noise_ = NoiseAfter(noise_, uint32_t(n));
+    size_t n = MixBlock(mix.data(), count);
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));
-    sample_counter_ += uint32_t(n);
     out += n;
     count -= n;
+  }
+}
+
+void Synth::GenerateSums(int32_t* out, size_t count) {
+  while (count > 0) {
+    size_t n = MixBlock(out, count);
+    out += n;
+    count -= n;
+  }
+}
+
+void Synth::TakeChannels(const Synth& from, uint16_t channels) {
+  for (int c = 0; c < kChannels; ++c) {
+    if (!((channels >> c) & 1)) continue;
+    channels_[c] = from.channels_[c];
+    ops_[c * 2] = from.ops_[c * 2];
+    ops_[c * 2 + 1] = from.ops_[c * 2 + 1];
   }
 }
 

@@ -12,6 +12,8 @@ namespace pc::opl {
 constexpr uint32_t kSampleHz = 49716;
 constexpr int kChannels = 9;
 constexpr int kOperators = 18;
+constexpr uint16_t kAllChannels = (1u << kChannels) - 1;
+constexpr uint16_t kDrumChannels = 0x1C0;  // 6, 7 and 8
 
 // Attenuations are counted in envelope units of 0.1875 dB; 511 is silence.
 constexpr int kEnvelopeMax = 511;
@@ -60,6 +62,18 @@ class Synth {
   uint8_t Register(uint8_t reg) const { return regs_[reg]; }
   // Appends count samples of the mixed nine channels.
   void Generate(int16_t* out, size_t count);
+  // The same before the output's clamp, of the kept channels only: copies of one chip that keep channels
+  // apart make, summed and clamped, what the chip makes.
+  void GenerateSums(int32_t* out, size_t count);
+  // Which channels this copy makes (bit c: channel c). One that makes any of channels 6 to 8 keeps the
+  // state of all three, as the drums need it, and with the drums on the one that makes channel 6 makes them.
+  void Keep(uint16_t channels) {
+    heard_ = channels;
+    kept_ = (channels & kDrumChannels) ? uint16_t(channels | kDrumChannels) : channels;
+  }
+  uint16_t Kept() const { return heard_; }
+  // Takes over the kept channels' state from another copy of the same chip.
+  void TakeChannels(const Synth& from, uint16_t channels);
 
   const Operator& Op(int channel, bool carrier) const { return ops_[OperatorIndex(channel, carrier)]; }
   const Channel& Chan(int channel) const { return channels_[channel]; }
@@ -82,6 +96,10 @@ class Synth {
   uint32_t PhaseStep(const Operator& op, const Channel& ch, int vibrato_offset) const;
   void ApplyVibrato(Operator& op, const Channel& ch);
   void UpdateWaves();
+  size_t MixBlock(int32_t* mix, size_t count);
+  bool Kept(int channel) const { return (kept_ >> channel) & 1; }
+  bool Heard(int channel) const { return (heard_ >> channel) & 1; }
+  void Follow(int c, uint32_t counter, size_t n);
 
   std::array<uint8_t, 256> regs_{};
   std::array<Operator, kOperators> ops_{};
@@ -95,6 +113,8 @@ class Synth {
   int vibrato_shape_ = 0;
   uint16_t tremolo_ = 0;
   const int16_t* linear_ = nullptr;
+  uint16_t heard_ = kAllChannels;  // made
+  uint16_t kept_ = kAllChannels;   // made, or followed for the drums: envelopes and phases moved on
 };
 
 }  // namespace pc::opl
