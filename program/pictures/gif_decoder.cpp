@@ -227,76 +227,97 @@ struct LinearOutput {
 
 // The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
 // and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
-// the same places, and the map mask left on the plane of the last pixel as before.
+// the same places, and the map mask left on the plane of the last pixel as before. Halving keeps the even
+// columns of the even rows of a 640-pixel picture; the rows are gathered whole and thinned as they go out.
 template <bool kReduce>
 struct PlanarOutput {
-  static constexpr uint16_t kRowPixels = 4 * kRowShownBytes;
+  static constexpr uint16_t kShownPixels = 4 * kRowShownBytes;
+  static constexpr uint16_t kRowPixels = kReduce ? 2 * kShownPixels : kShownPixels;
   uint16_t row_offset = 0;
   uint16_t gathered = 0;  // pixels of the row so far
-  uint8_t row[kRowPixels];
+  uint32_t rows = 0;      // whole rows decoded
+  // A string that runs past the row's end is laid in whole: what lies past the end starts the next row.
+  // The 8 bytes beyond the longest string take a short string's whole store.
+  uint8_t row[kRowPixels + kMaxCodes + 8];
+
   void Pixel(uint8_t pixel) {
-    if (kReduce) {
-      GifColumnToggle ^= 1;
-      if (GifColumnToggle != 0) return;
-      if (!GifRowSkip) Keep(pixel);
-      if (--GifRowCounter == 0) {
-        GifRowSkip = !GifRowSkip;
-        GifRowCounter = kReducedRow;
-      }
-    } else {
-      Keep(pixel);
-    }
-  }
-  void Keep(uint8_t pixel) {
     row[gathered] = pixel;
-    if (++gathered == kRowPixels) NextRow();
+    if (++gathered == kRowPixels) NextRows();
   }
-  // As LinearOutput's, within the row.
+  // As LinearOutput's; a planar row never leaves a string to the pixel path.
   int String(uint16_t code, uint16_t length) {
-    if (kReduce) return -1;
-    if (length <= 8 && gathered + 8 <= kRowPixels) {  // what lands past the string, later pixels overwrite
+    int first;
+    if (length <= 8) {  // what lands past the string, later pixels overwrite
       std::memcpy(row + gathered, &Head[code], 8);
-      gathered = uint16_t(gathered + length);
-      if (gathered == kRowPixels) NextRow();
-      return int(Head[code] & 0xFF);
+      first = int(Head[code] & 0xFF);
+    } else {
+      uint8_t* at = row + gathered + length - 1;
+      while (code > HighestColour) {
+        *at-- = Suffix[code];
+        code = Prefix[code];
+      }
+      *at = uint8_t(code);
+      first = code;
     }
-    if (gathered + length > kRowPixels) return -1;
-    uint8_t* at = row + gathered + length - 1;
-    while (code > HighestColour) {
-      *at-- = Suffix[code];
-      code = Prefix[code];
-    }
-    *at = uint8_t(code);
     gathered = uint16_t(gathered + length);
-    if (gathered == kRowPixels) NextRow();
-    return code;
+    if (gathered >= kRowPixels) NextRows();
+    return first;
   }
-  void NextRow() {
-    Flush();
-    row_offset = uint16_t(row_offset + kRowPlaneBytes);
+  void NextRows() {
+    do {
+      bool kept = !kReduce || (rows & 1) == 0;
+      if (kept) {
+        LayRow(kShownPixels);
+        row_offset = uint16_t(row_offset + kRowPlaneBytes);
+      }
+      ++rows;
+      gathered = uint16_t(gathered - kRowPixels);
+      if (gathered > 0) std::memmove(row, row + kRowPixels, gathered);
+    } while (gathered >= kRowPixels);
   }
+  // The row counters as counting each pixel would have left them.
   void Flush() {
-    if (!kReduce) GifRowCounter = uint16_t(kReducedRow - gathered);  // what counting each pixel leaves
-    if (gathered == 0) return;
-    // Four pixels to the four planes from one load; past the last pixel the row holds what no plane takes.
+    if (kReduce) {
+      uint16_t columns = uint16_t((gathered + 1) / 2);  // the even columns met in this row
+      GifColumnToggle = uint8_t((gathered & 1) ^ 1);
+      GifRowSkip = (rows & 1) != 0;
+      GifRowCounter = uint16_t(kReducedRow - columns);
+      if ((rows & 1) == 0) LayRow(columns);
+    } else {
+      GifRowCounter = uint16_t(kReducedRow - gathered);
+      LayRow(gathered);
+    }
+  }
+  // The row's first `shown` pixels to their planes. Four pixels to the four planes from one load; past
+  // the last pixel the row holds what no plane takes.
+  void LayRow(uint16_t shown) {
+    if (shown == 0) return;
     uint8_t bytes[4][kRowShownBytes];
-    for (uint16_t i = 0; i * 4 < gathered; ++i) {
-      uint32_t group;
-      std::memcpy(&group, row + 4 * i, 4);
-      bytes[0][i] = uint8_t(group);
-      bytes[1][i] = uint8_t(group >> 8);
-      bytes[2][i] = uint8_t(group >> 16);
-      bytes[3][i] = uint8_t(group >> 24);
+    for (uint16_t i = 0; i * 4 < shown; ++i) {
+      if (kReduce) {
+        uint64_t group;
+        std::memcpy(&group, row + 8 * i, 8);
+        bytes[0][i] = uint8_t(group);
+        bytes[1][i] = uint8_t(group >> 16);
+        bytes[2][i] = uint8_t(group >> 32);
+        bytes[3][i] = uint8_t(group >> 48);
+      } else {
+        uint32_t group;
+        std::memcpy(&group, row + 4 * i, 4);
+        bytes[0][i] = uint8_t(group);
+        bytes[1][i] = uint8_t(group >> 8);
+        bytes[2][i] = uint8_t(group >> 16);
+        bytes[3][i] = uint8_t(group >> 24);
+      }
     }
     for (int j = 0; j < 4; ++j) {
-      int plane = (gathered + j) & 3;  // the last pixel's plane comes last
-      uint16_t count = uint16_t((gathered - plane + 3) / 4);
+      int plane = (shown + j) & 3;  // the last pixel's plane comes last
+      uint16_t count = uint16_t((shown - plane + 3) / 4);
       if (count == 0) continue;
       pc::Out8(kSequencer, kMapMask);
       pc::Out8(kSequencer + 1, uint8_t(1 << plane));
       pc::PokeVideoRun(row_offset, bytes[plane], count);
     }
-    gathered = 0;
   }
 };
 
@@ -430,7 +451,8 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
   }
   if (GifPlanarOutput && GifReduce) {
     PlanarOutput<true> out;
-    DecodeImage<false>(out);
+    if (whole_table) DecodeImage<true>(out);
+    else DecodeImage<false>(out);
     out.Flush();
   } else if (GifPlanarOutput) {
     PlanarOutput<false> out;
