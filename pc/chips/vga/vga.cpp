@@ -25,7 +25,7 @@ void Init() {
   std::destroy_at(&state_record);
   std::construct_at(&state_record);
   state_record.seen.version = version;
-  SetVideoWriter(WriteThroughCard, WriteRunThroughCard);
+  SetVideoWriter(WriteThroughCard, WriteRunThroughCard, FillThroughCard);
   RegisterAdapterPorts();
   CopyRomFonts();
   InstallVideoBios();
