@@ -2,6 +2,9 @@
 // memory. The file is read in chunks that share one 64 KB buffer with their compacted form (the image
 // data with the sub-block length bytes taken out), so that the byte reader never counts blocks.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pc/core/ports.h"
 #include "program/pictures/picture_modes.h"
@@ -131,14 +134,58 @@ struct Codes {
   uint16_t old_code = 0;
   uint8_t first_pixel = 0;
 
-  void Reset() {
+  [[gnu::always_inline]] inline void Reset() {
     size = InitialCodeSize;
     limit = uint16_t(1 << size);
     mask = uint16_t(limit - 1);
     next_free = FirstFree;
   }
 
+  // Within a chunk, away from its last bytes, a code is read straight from the compacted data at its bit
+  // position: one load, nothing carried from code to code but the position. The window above then stands
+  // for the three bytes at the last code's first byte, as the byte reader would have left them.
+  const uint8_t* data = nullptr;  // the chunk's compacted data
+  uint32_t bit = 0;               // the next code's first bit in it
+  uint32_t last_byte = 0;         // the last code's first byte
+  uint32_t chunk_bytes = 0;       // 0 while the byte reader holds the codes
+
   [[gnu::always_inline]] inline uint16_t Read() {
+    // The reader never runs into the chunk's last byte here: the byte reader reads the next chunk there.
+    if ((bit >> 3) + 3 < chunk_bytes) {
+      uint64_t word;
+      std::memcpy(&word, data + (bit >> 3), 8);
+      uint16_t code = uint16_t((word >> (bit & 7)) & mask);
+      last_byte = bit >> 3;
+      bit += size;
+      return code;
+    }
+    LeaveChunk();
+    uint16_t code = ReadBytewise();
+    EnterChunk();
+    return code;
+  }
+
+  // The byte reader's place from the direct reader's, and back.
+  [[gnu::always_inline]] inline void LeaveChunk() {
+    if (chunk_bytes == 0) return;
+    ReadPos = uint16_t(kCompactedAt + last_byte + 3);
+    CompactedLeft = uint16_t(chunk_bytes - (last_byte + 3));
+    window = uint32_t(data[last_byte]) | uint32_t(data[last_byte + 1]) << 8 | uint32_t(data[last_byte + 2]) << 16;
+    pos = uint8_t(bit - 8 * last_byte);
+    chunk_bytes = 0;
+  }
+  [[gnu::always_inline]] inline void EnterChunk() {
+    uint16_t consumed = uint16_t(ReadPos - kCompactedAt);
+    // Not while the window still holds bytes of the chunk before, nor past the end of the data, where
+    // the window takes in zeros the buffer does not hold.
+    if (ReadPos < kCompactedAt || consumed < 3 || CompactedLeft == 0 || Overrun > 0) return;
+    data = Buffer + kCompactedAt;
+    last_byte = uint32_t(consumed - 3);
+    bit = 8 * last_byte + pos;
+    chunk_bytes = uint32_t(consumed) + CompactedLeft;
+  }
+
+  [[gnu::always_inline]] inline uint16_t ReadBytewise() {
     uint8_t whole_bytes = pos >> 3;
     if (CompactedLeft > 3) {
       // The bytes are all in the buffer and none of them is its last: ReadByte would only count them.
@@ -166,7 +213,7 @@ struct Codes {
   }
 
   // The string just decoded's entry: the previous string and this one's first pixel.
-  inline void AddString() {
+  [[gnu::always_inline]] inline void AddString() {
     if (next_free < kMaxCodes) {
       Suffix[next_free] = first_pixel;
       Prefix[next_free] = old_code;
@@ -229,29 +276,113 @@ struct LinearOutput {
 // and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
 // the same places, and the map mask left on the plane of the last pixel as before. Halving keeps the even
 // columns of the even rows of a 640-pixel picture; the rows are gathered whole and thinned as they go out.
+// A row gathered for the planes; a string that runs past the row's end is laid in whole, and what lies past
+// the end starts the next row. The 8 bytes beyond the longest string take a short string's whole store.
+uint8_t GatheredRow[2 * 4 * kRowShownBytes + kMaxCodes + 8];
+
+struct RowPlace {
+  uint16_t gathered;    // pixels of the row so far
+  uint16_t row_offset;  // the row's first byte in each plane
+  uint32_t rows;        // whole rows decoded
+};
+
+// Group i of four shown pixels (every other gathered pixel when halving) to byte i of the four planes,
+// 64 pixels a step where the host has the vector registers for it.
+template <bool kReduce>
+void SplitRow(uint8_t (&bytes)[4][kRowShownBytes], uint16_t groups) {
+  uint16_t i = 0;
+#ifdef __SSE2__
+  const __m128i low_byte = _mm_set1_epi32(0xFF), even_byte = _mm_set1_epi16(0xFF);
+  for (; i + 16 <= groups; i += 16) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+      if (kReduce) {
+        const uint8_t* at = GatheredRow + 8 * i + 32 * k;
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        v[k] = _mm_packus_epi16(_mm_and_si128(a, even_byte), _mm_and_si128(b, even_byte));
+      } else {
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(GatheredRow + 4 * i + 16 * k));
+      }
+    }
+    for (int p = 0; p < 4; ++p) {
+      __m128i shift = _mm_cvtsi32_si128(8 * p), w[4];
+      for (int k = 0; k < 4; ++k) w[k] = _mm_and_si128(_mm_srl_epi32(v[k], shift), low_byte);
+      __m128i words = _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]), _mm_packs_epi32(w[2], w[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes[p] + i), words);
+    }
+  }
+#endif
+  for (; i < groups; ++i) {
+    if (kReduce) {
+      uint64_t group;
+      std::memcpy(&group, GatheredRow + 8 * i, 8);
+      bytes[0][i] = uint8_t(group);
+      bytes[1][i] = uint8_t(group >> 16);
+      bytes[2][i] = uint8_t(group >> 32);
+      bytes[3][i] = uint8_t(group >> 48);
+    } else {
+      uint32_t group;
+      std::memcpy(&group, GatheredRow + 4 * i, 4);
+      bytes[0][i] = uint8_t(group);
+      bytes[1][i] = uint8_t(group >> 8);
+      bytes[2][i] = uint8_t(group >> 16);
+      bytes[3][i] = uint8_t(group >> 24);
+    }
+  }
+}
+
+// The row's first `shown` pixels to their planes; past the last pixel the row holds what no plane takes.
+template <bool kReduce>
+void LayRow(uint16_t row_offset, uint16_t shown) {
+  if (shown == 0) return;
+  uint8_t bytes[4][kRowShownBytes];
+  SplitRow<kReduce>(bytes, uint16_t((shown + 3) / 4));
+  for (int j = 0; j < 4; ++j) {
+    int plane = (shown + j) & 3;  // the last pixel's plane comes last
+    uint16_t count = uint16_t((shown - plane + 3) / 4);
+    if (count == 0) continue;
+    pc::Out8(kSequencer, kMapMask);
+    pc::Out8(kSequencer + 1, uint8_t(1 << plane));
+    pc::PokeVideoRun(row_offset, bytes[plane], count);
+  }
+}
+
+// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
+// and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
+// the same places, and the map mask left on the plane of the last pixel as before. Halving keeps the even
+// columns of the even rows of a 640-pixel picture; the rows are gathered whole and thinned as they go out.
 template <bool kReduce>
 struct PlanarOutput {
   static constexpr uint16_t kShownPixels = 4 * kRowShownBytes;
   static constexpr uint16_t kRowPixels = kReduce ? 2 * kShownPixels : kShownPixels;
-  uint16_t row_offset = 0;
-  uint16_t gathered = 0;  // pixels of the row so far
-  uint32_t rows = 0;      // whole rows decoded
-  // A string that runs past the row's end is laid in whole: what lies past the end starts the next row.
-  // The 8 bytes beyond the longest string take a short string's whole store.
-  uint8_t row[kRowPixels + kMaxCodes + 8];
+  RowPlace place{0, 0, 0};
 
+  // Whole rows out; by value, so that the decoding loop keeps its place in registers.
+  [[gnu::noinline]] static RowPlace NextRows(RowPlace p) {
+    do {
+      if (!kReduce || (p.rows & 1) == 0) {
+        LayRow<kReduce>(p.row_offset, kShownPixels);
+        p.row_offset = uint16_t(p.row_offset + kRowPlaneBytes);
+      }
+      ++p.rows;
+      p.gathered = uint16_t(p.gathered - kRowPixels);
+      if (p.gathered > 0) std::memmove(GatheredRow, GatheredRow + kRowPixels, p.gathered);
+    } while (p.gathered >= kRowPixels);
+    return p;
+  }
   void Pixel(uint8_t pixel) {
-    row[gathered] = pixel;
-    if (++gathered == kRowPixels) NextRows();
+    GatheredRow[place.gathered] = pixel;
+    if (++place.gathered == kRowPixels) place = NextRows(place);
   }
   // As LinearOutput's; a planar row never leaves a string to the pixel path.
   int String(uint16_t code, uint16_t length) {
     int first;
     if (length <= 8) {  // what lands past the string, later pixels overwrite
-      std::memcpy(row + gathered, &Head[code], 8);
+      std::memcpy(GatheredRow + place.gathered, &Head[code], 8);
       first = int(Head[code] & 0xFF);
     } else {
-      uint8_t* at = row + gathered + length - 1;
+      uint8_t* at = GatheredRow + place.gathered + length - 1;
       while (code > HighestColour) {
         *at-- = Suffix[code];
         code = Prefix[code];
@@ -259,70 +390,30 @@ struct PlanarOutput {
       *at = uint8_t(code);
       first = code;
     }
-    gathered = uint16_t(gathered + length);
-    if (gathered >= kRowPixels) NextRows();
+    place.gathered = uint16_t(place.gathered + length);
+    if (place.gathered >= kRowPixels) place = NextRows(place);
     return first;
-  }
-  void NextRows() {
-    do {
-      bool kept = !kReduce || (rows & 1) == 0;
-      if (kept) {
-        LayRow(kShownPixels);
-        row_offset = uint16_t(row_offset + kRowPlaneBytes);
-      }
-      ++rows;
-      gathered = uint16_t(gathered - kRowPixels);
-      if (gathered > 0) std::memmove(row, row + kRowPixels, gathered);
-    } while (gathered >= kRowPixels);
   }
   // The row counters as counting each pixel would have left them.
   void Flush() {
+    uint16_t gathered = place.gathered;
     if (kReduce) {
       uint16_t columns = uint16_t((gathered + 1) / 2);  // the even columns met in this row
       GifColumnToggle = uint8_t((gathered & 1) ^ 1);
-      GifRowSkip = (rows & 1) != 0;
+      GifRowSkip = (place.rows & 1) != 0;
       GifRowCounter = uint16_t(kReducedRow - columns);
-      if ((rows & 1) == 0) LayRow(columns);
+      if ((place.rows & 1) == 0) LayRow<kReduce>(place.row_offset, columns);
     } else {
       GifRowCounter = uint16_t(kReducedRow - gathered);
-      LayRow(gathered);
-    }
-  }
-  // The row's first `shown` pixels to their planes. Four pixels to the four planes from one load; past
-  // the last pixel the row holds what no plane takes.
-  void LayRow(uint16_t shown) {
-    if (shown == 0) return;
-    uint8_t bytes[4][kRowShownBytes];
-    for (uint16_t i = 0; i * 4 < shown; ++i) {
-      if (kReduce) {
-        uint64_t group;
-        std::memcpy(&group, row + 8 * i, 8);
-        bytes[0][i] = uint8_t(group);
-        bytes[1][i] = uint8_t(group >> 16);
-        bytes[2][i] = uint8_t(group >> 32);
-        bytes[3][i] = uint8_t(group >> 48);
-      } else {
-        uint32_t group;
-        std::memcpy(&group, row + 4 * i, 4);
-        bytes[0][i] = uint8_t(group);
-        bytes[1][i] = uint8_t(group >> 8);
-        bytes[2][i] = uint8_t(group >> 16);
-        bytes[3][i] = uint8_t(group >> 24);
-      }
-    }
-    for (int j = 0; j < 4; ++j) {
-      int plane = (shown + j) & 3;  // the last pixel's plane comes last
-      uint16_t count = uint16_t((shown - plane + 3) / 4);
-      if (count == 0) continue;
-      pc::Out8(kSequencer, kMapMask);
-      pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      pc::PokeVideoRun(row_offset, bytes[plane], count);
+      LayRow<kReduce>(place.row_offset, gathered);
     }
   }
 };
 
+// The output is the loop's own copy, handed back at the end, for the same reason as the codes'.
 template <bool kWholeTable, class Output>
-void DecodeImage(Output& out) {
+void DecodeImage(Output& result) {
+  Output out = result;
   Codes c;
   c.Reset();
   const uint16_t clear_code = ClearCode, end_code = EndCode, highest_colour = HighestColour;
@@ -381,6 +472,7 @@ void DecodeImage(Output& out) {
     c.AddString();
     c.old_code = incoming;
   }
+  result = out;
 }
 
 bool SignatureIs(const uint8_t* signature, const char* expected) { return std::memcmp(signature, expected, 6) == 0; }
