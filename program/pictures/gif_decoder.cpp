@@ -162,7 +162,7 @@ struct Codes {
     LeaveChunk();
     uint16_t code = ReadBytewise();
     EnterChunk();
-    return code;
+    return ReadErrorFlag ? EndCode : code;  // a failed read ends the picture as its end code would
   }
 
   // The byte reader's place from the direct reader's, and back.
@@ -419,14 +419,14 @@ void DecodeImage(Output& result) {
   const uint16_t clear_code = ClearCode, end_code = EndCode, highest_colour = HighestColour;
   for (;;) {
     uint16_t code = c.Read();
-    if (ReadErrorFlag || code == end_code) break;
+    if (code == end_code) break;
     if (code == clear_code) {
       // A run of clear codes is one clear; a clear right before the end adds no pixel.
       do {
         c.Reset();
         code = c.Read();
-      } while (!ReadErrorFlag && code == clear_code);
-      if (ReadErrorFlag || code == end_code) break;
+      } while (code == clear_code);
+      if (code == end_code) break;
       if (code > end_code) {  // nothing is defined yet
         ReadErrorFlag = true;
         break;
