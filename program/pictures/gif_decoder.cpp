@@ -51,7 +51,8 @@ uint16_t Prefix[kMaxCodes];
 uint8_t Suffix[kMaxCodes];
 uint8_t Stack[kMaxCodes + 2];
 // A string's length, for the strings a table with a code for every colour defines, and its first eight
-// pixels in order (zeros past its end), so a short string goes out in one store.
+// pixels in order (zeros past its end), so a short string goes out in one store. The length is 0 for the
+// clear and end codes and for every code not defined yet: one look tells an ordinary code from the rest.
 uint16_t Length[kMaxCodes];
 uint64_t Head[kMaxCodes];
 
@@ -133,6 +134,10 @@ struct Codes {
   uint16_t next_free = 258;
   uint16_t old_code = 0;
   uint8_t first_pixel = 0;
+  // The previous string's length and head, where the table has a code for every colour: the next entry
+  // is made from them without looking them up again.
+  uint16_t old_length = 1;
+  uint64_t old_head = 0;
 
   [[gnu::always_inline]] inline void Reset() {
     size = InitialCodeSize;
@@ -213,6 +218,27 @@ struct Codes {
   }
 
   // The string just decoded's entry: the previous string and this one's first pixel.
+  // The entry the previous string and this first pixel make, from the previous string's length and head.
+  [[gnu::always_inline]] inline void AddKnownString(uint16_t& length, uint64_t& head) {
+    length = uint16_t(old_length + 1);
+    head = old_head | (old_length < 8 ? uint64_t(first_pixel) << (8 * (old_length & 7)) : 0);
+    if (next_free < kMaxCodes) {
+      Suffix[next_free] = first_pixel;
+      Prefix[next_free] = old_code;
+      Length[next_free] = length;
+      Head[next_free] = head;
+      ++next_free;
+    }
+    Widen();
+  }
+  [[gnu::always_inline]] inline void Widen() {
+    if (next_free >= limit && size < kMaxCodeSize) {
+      ++size;
+      limit = uint16_t(limit << 1);
+      mask = uint16_t((1 << size) - 1);
+    }
+  }
+
   [[gnu::always_inline]] inline void AddString() {
     if (next_free < kMaxCodes) {
       Suffix[next_free] = first_pixel;
@@ -252,12 +278,12 @@ struct LinearOutput {
   // A whole string that ends inside the window is laid in from its last pixel back, straight from the
   // table; one that reaches the window's end goes pixel by pixel, so the window moves where it did.
   // Returns the string's first pixel, or -1 where it left the string to the pixel path.
-  int String(uint16_t code, uint16_t length) {
+  int String(uint16_t code, uint16_t length, uint64_t head) {
     if (length <= 8 && fresh >= 8 && offset <= 0x10000 - 8) {
-      std::memcpy(video + offset, &Head[code], 8);
+      std::memcpy(video + offset, &head, 8);
       offset = uint16_t(offset + length);
       fresh -= length;
-      return int(Head[code] & 0xFF);
+      return int(head & 0xFF);
     }
     if (uint32_t(offset) + length >= 0x10000) return -1;
     fresh -= std::min<uint32_t>(fresh, length);
@@ -376,11 +402,11 @@ struct PlanarOutput {
     if (++place.gathered == kRowPixels) place = NextRows(place);
   }
   // As LinearOutput's; a planar row never leaves a string to the pixel path.
-  int String(uint16_t code, uint16_t length) {
+  int String(uint16_t code, uint16_t length, uint64_t head) {
     int first;
     if (length <= 8) {  // what lands past the string, later pixels overwrite
-      std::memcpy(GatheredRow + place.gathered, &Head[code], 8);
-      first = int(Head[code] & 0xFF);
+      std::memcpy(GatheredRow + place.gathered, &head, 8);
+      first = int(head & 0xFF);
     } else {
       uint8_t* at = GatheredRow + place.gathered + length - 1;
       while (code > HighestColour) {
@@ -410,6 +436,11 @@ struct PlanarOutput {
   }
 };
 
+// A clear takes the table back to its roots.
+void ForgetStrings(uint16_t next_free) {
+  if (next_free > FirstFree) std::memset(Length + FirstFree, 0, (next_free - FirstFree) * sizeof(Length[0]));
+}
+
 // The output is the loop's own copy, handed back at the end, for the same reason as the codes'.
 template <bool kWholeTable, class Output>
 void DecodeImage(Output& result) {
@@ -419,8 +450,26 @@ void DecodeImage(Output& result) {
   const uint16_t clear_code = ClearCode, end_code = EndCode, highest_colour = HighestColour;
   for (;;) {
     uint16_t code = c.Read();
+    if (kWholeTable) {
+      uint16_t length = Length[code];
+      if (length != 0) {  // a string of the table
+        uint64_t head = Head[code];
+        int first = out.String(code, length, head);
+        if (first >= 0) {
+          c.first_pixel = uint8_t(first);
+          uint16_t added_length;
+          uint64_t added_head;
+          c.AddKnownString(added_length, added_head);
+          c.old_length = length;
+          c.old_head = head;
+          c.old_code = code;
+          continue;
+        }
+      }
+    }
     if (code == end_code) break;
     if (code == clear_code) {
+      if (kWholeTable) ForgetStrings(c.next_free);
       // A run of clear codes is one clear; a clear right before the end adds no pixel.
       do {
         c.Reset();
@@ -433,6 +482,8 @@ void DecodeImage(Output& result) {
       }
       c.old_code = code;
       c.first_pixel = uint8_t(code & highest_colour);
+      c.old_length = 1;
+      c.old_head = c.first_pixel;
       out.Pixel(c.first_pixel);
       continue;
     }
@@ -442,11 +493,17 @@ void DecodeImage(Output& result) {
       // of the one being defined: the previous string and its own first pixel.
       bool defined = code < c.next_free;
       uint16_t walk = defined ? code : c.old_code;
-      int first = out.String(walk, Length[walk]);
+      uint16_t length = defined ? Length[code] : c.old_length;
+      uint64_t head = defined ? Head[code] : c.old_head;
+      int first = out.String(walk, length, head);
       if (first >= 0) {
         if (!defined) out.Pixel(c.first_pixel);
         c.first_pixel = uint8_t(first);
-        c.AddString();
+        uint16_t added_length;
+        uint64_t added_head;
+        c.AddKnownString(added_length, added_head);
+        c.old_length = defined ? length : added_length;
+        c.old_head = defined ? head : added_head;
         c.old_code = incoming;
         continue;
       }
@@ -471,6 +528,10 @@ void DecodeImage(Output& result) {
     while (depth > 0) out.Pixel(Stack[--depth]);
     c.AddString();
     c.old_code = incoming;
+    if (kWholeTable) {
+      c.old_length = Length[incoming];
+      c.old_head = Head[incoming];
+    }
   }
   result = out;
 }
@@ -540,6 +601,7 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
       Length[c] = 1;
       Head[c] = c;
     }
+    std::memset(Length + ClearCode, 0, (kMaxCodes - ClearCode) * sizeof(Length[0]));
   }
   if (GifPlanarOutput && GifReduce) {
     PlanarOutput<true> out;
