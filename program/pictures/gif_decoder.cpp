@@ -279,7 +279,7 @@ struct LinearOutput {
   // table; one that reaches the window's end goes pixel by pixel, so the window moves where it did.
   // Returns the string's first pixel, or -1 where it left the string to the pixel path.
   int String(uint16_t code, uint16_t length, uint64_t head) {
-    if (length <= 8 && fresh >= 8 && offset <= 0x10000 - 8) {
+    if (length <= 8 && fresh >= 8 && offset < 0x10000 - 8) {  // ends before the window does
       std::memcpy(video + offset, &head, 8);
       offset = uint16_t(offset + length);
       fresh -= length;

@@ -107,6 +107,20 @@ const ExactCase kExactCases[] = {
      pc::vga::DisplayMode::kModeX},
     {"vesa_640x480_across_five_windows", [] { return Recipe(640, 480, giftest::NoisePixels(640, 480, 9)); },
      pc::vga::DisplayMode::kVesa},
+    {"vesa_short_string_that_ends_at_a_window_end",
+     [] {
+       // After the clear, one colour makes strings of 1, 2, 3... pixels, each the one before and a pixel
+       // more: the 8 pixels of the one before the ninth end at the window's end, and the pixels after
+       // them differ, so that they show where they land.
+       std::vector<uint8_t> px = giftest::NoisePixels(640, 480, 15);
+       std::fill(px.begin(), px.begin() + 65536, uint8_t(7));
+       GifRecipe s = Recipe(640, 480, px);
+       s.clear_before = {65536 - 44};
+       return s;
+     },
+     pc::vga::DisplayMode::kVesa},
+    {"unchained_long_strings_across_rows", [] { return Recipe(320, 240, giftest::BandPixels(320, 240, 14)); },
+     pc::vga::DisplayMode::kModeX},
 };
 
 class ExactTest : public PictureTest, public ::testing::WithParamInterface<ExactCase> {};
