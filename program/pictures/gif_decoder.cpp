@@ -306,11 +306,10 @@ struct LinearOutput {
 // the end starts the next row. The 8 bytes beyond the longest string take a short string's whole store.
 uint8_t GatheredRow[2 * 4 * kRowShownBytes + kMaxCodes + 8];
 
-struct RowPlace {
-  uint16_t gathered;    // pixels of the row so far
-  uint16_t row_offset;  // the row's first byte in each plane
-  uint32_t rows;        // whole rows decoded
-};
+// Where the rows stand: only the row's end looks at them, so the decoding loop carries nothing but the
+// pixels gathered.
+uint16_t RowOffset = 0;  // the row's first byte in each plane
+uint32_t RowsDecoded = 0;
 
 // Group i of four shown pixels (every other gathered pixel when halving) to byte i of the four planes,
 // 64 pixels a step where the host has the vector registers for it.
@@ -382,33 +381,37 @@ template <bool kReduce>
 struct PlanarOutput {
   static constexpr uint16_t kShownPixels = 4 * kRowShownBytes;
   static constexpr uint16_t kRowPixels = kReduce ? 2 * kShownPixels : kShownPixels;
-  RowPlace place{0, 0, 0};
+  uint16_t gathered = 0;  // pixels of the row so far
 
-  // Whole rows out; by value, so that the decoding loop keeps its place in registers.
-  [[gnu::noinline]] static RowPlace NextRows(RowPlace p) {
+  PlanarOutput() {
+    RowOffset = 0;
+    RowsDecoded = 0;
+  }
+  // Whole rows out. The count goes in and out by value, so that the decoding loop keeps it in a register.
+  [[gnu::noinline]] static uint16_t NextRows(uint16_t gathered) {
     do {
-      if (!kReduce || (p.rows & 1) == 0) {
-        LayRow<kReduce>(p.row_offset, kShownPixels);
-        p.row_offset = uint16_t(p.row_offset + kRowPlaneBytes);
+      if (!kReduce || (RowsDecoded & 1) == 0) {
+        LayRow<kReduce>(RowOffset, kShownPixels);
+        RowOffset = uint16_t(RowOffset + kRowPlaneBytes);
       }
-      ++p.rows;
-      p.gathered = uint16_t(p.gathered - kRowPixels);
-      if (p.gathered > 0) std::memmove(GatheredRow, GatheredRow + kRowPixels, p.gathered);
-    } while (p.gathered >= kRowPixels);
-    return p;
+      ++RowsDecoded;
+      gathered = uint16_t(gathered - kRowPixels);
+      if (gathered > 0) std::memmove(GatheredRow, GatheredRow + kRowPixels, gathered);
+    } while (gathered >= kRowPixels);
+    return gathered;
   }
   void Pixel(uint8_t pixel) {
-    GatheredRow[place.gathered] = pixel;
-    if (++place.gathered == kRowPixels) place = NextRows(place);
+    GatheredRow[gathered] = pixel;
+    if (++gathered == kRowPixels) gathered = NextRows(gathered);
   }
   // As LinearOutput's; a planar row never leaves a string to the pixel path.
   int String(uint16_t code, uint16_t length, uint64_t head) {
     int first;
     if (length <= 8) {  // what lands past the string, later pixels overwrite
-      std::memcpy(GatheredRow + place.gathered, &head, 8);
+      std::memcpy(GatheredRow + gathered, &head, 8);
       first = int(head & 0xFF);
     } else {
-      uint8_t* at = GatheredRow + place.gathered + length - 1;
+      uint8_t* at = GatheredRow + gathered + length - 1;
       while (code > HighestColour) {
         *at-- = Suffix[code];
         code = Prefix[code];
@@ -416,22 +419,21 @@ struct PlanarOutput {
       *at = uint8_t(code);
       first = code;
     }
-    place.gathered = uint16_t(place.gathered + length);
-    if (place.gathered >= kRowPixels) place = NextRows(place);
+    gathered = uint16_t(gathered + length);
+    if (gathered >= kRowPixels) gathered = NextRows(gathered);
     return first;
   }
   // The row counters as counting each pixel would have left them.
   void Flush() {
-    uint16_t gathered = place.gathered;
     if (kReduce) {
       uint16_t columns = uint16_t((gathered + 1) / 2);  // the even columns met in this row
       GifColumnToggle = uint8_t((gathered & 1) ^ 1);
-      GifRowSkip = (place.rows & 1) != 0;
+      GifRowSkip = (RowsDecoded & 1) != 0;
       GifRowCounter = uint16_t(kReducedRow - columns);
-      if ((place.rows & 1) == 0) LayRow<kReduce>(place.row_offset, columns);
+      if ((RowsDecoded & 1) == 0) LayRow<kReduce>(RowOffset, columns);
     } else {
       GifRowCounter = uint16_t(kReducedRow - gathered);
-      LayRow<kReduce>(place.row_offset, gathered);
+      LayRow<kReduce>(RowOffset, gathered);
     }
   }
 };
