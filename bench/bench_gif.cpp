@@ -21,6 +21,7 @@
 #include "program/bank/stage.h"
 #include "pc/core/clock.h"
 #include "pc/core/machine.h"
+#include "pc/host/guarded_memory.h"
 #include "pc/runtime/files.h"
 #include "program/pictures/pictures.h"
 
@@ -177,6 +178,18 @@ BENCHMARK(BM_DecodeGif)
     ->Args({640, 480, kNoise, 1})
     ->Args({640, 480, kFlat, 1})
     ->Args({320, 200, kTitle, 1})
+    ->Args({320, 240, kTitle, 1})
+    ->Args({640, 480, kTitle, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The unchained pictures on a host that cannot guard memory, as in a browser.
+void BM_DecodeGifWithoutGuards(benchmark::State& state) {
+  pc::host::DoWithoutGuards(true);
+  BM_DecodeGif(state);
+  pc::host::DoWithoutGuards(false);
+}
+BENCHMARK(BM_DecodeGifWithoutGuards)
+    ->ArgNames({"w", "h", "kind", "vesa"})
     ->Args({320, 240, kTitle, 1})
     ->Args({640, 480, kTitle, 0})
     ->Unit(benchmark::kMillisecond);

@@ -67,6 +67,16 @@ inline void PokeVideoRun(uint16_t off, const uint8_t* bytes, uint16_t count) {
   }
   for (uint16_t i = 0; i < count; ++i) PokeVideo8(uint16_t(off + i), bytes[i]);
 }
+// A program that is about to write the window only through the card for a while (a picture a plane at a
+// time) says so, and says when it is done: the adapter may leave its window unfilled in between even where
+// the host cannot guard memory, and fills it at the end. No plain read or write of the window may come
+// between the two.
+using VideoHold = void (*)(bool hold);
+extern VideoHold video_hold;
+void SetVideoHold(VideoHold hold);
+inline void HoldVideoWindow(bool hold) {
+  if (video_hold) video_hold(hold);
+}
 inline void FillVideo(uint16_t off, uint8_t value, uint32_t count) {
   if (count > 0x10000u - off) count = 0x10000u - off;
   if (video_filler) {

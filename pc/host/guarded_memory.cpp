@@ -14,6 +14,7 @@ namespace pc::host {
 #ifdef __EMSCRIPTEN__
 
 bool CanGuardMemory() { return false; }
+void DoWithoutGuards(bool) {}
 void GuardMemory(void*, size_t, void (*)()) {}
 bool UnguardMemory() { return false; }
 void TouchGuardedMemory(const void*, size_t) {}
@@ -71,9 +72,12 @@ void Install() {
   installed = true;
 }
 
+bool without_guards = false;
+
 }  // namespace
 
-bool CanGuardMemory() { return true; }
+bool CanGuardMemory() { return !without_guards; }
+void DoWithoutGuards(bool without) { without_guards = without; }
 
 namespace {
 // Guarding part of a larger mapping makes the kernel split it at every guard and join it again at every

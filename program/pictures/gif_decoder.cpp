@@ -538,6 +538,14 @@ void DecodeImage(Output& result) {
   result = out;
 }
 
+template <bool kReduce>
+void DecodePlanar(bool whole_table) {
+  PlanarOutput<kReduce> out;
+  if (whole_table) DecodeImage<true>(out);
+  else DecodeImage<false>(out);
+  out.Flush();
+}
+
 bool SignatureIs(const uint8_t* signature, const char* expected) { return std::memcmp(signature, expected, 6) == 0; }
 
 }  // namespace
@@ -605,16 +613,11 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
     }
     std::memset(Length + ClearCode, 0, (kMaxCodes - ClearCode) * sizeof(Length[0]));
   }
-  if (GifPlanarOutput && GifReduce) {
-    PlanarOutput<true> out;
-    if (whole_table) DecodeImage<true>(out);
-    else DecodeImage<false>(out);
-    out.Flush();
-  } else if (GifPlanarOutput) {
-    PlanarOutput<false> out;
-    if (whole_table) DecodeImage<true>(out);
-    else DecodeImage<false>(out);
-    out.Flush();
+  if (GifPlanarOutput) {
+    pc::HoldVideoWindow(true);  // every pixel goes through the card
+    if (GifReduce) DecodePlanar<true>(whole_table);
+    else DecodePlanar<false>(whole_table);
+    pc::HoldVideoWindow(false);
   } else if (whole_table) {
     LinearOutput out(uint32_t(width) * height);
     DecodeImage<true>(out);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/host/guarded_memory.h"
 #include "pc/runtime/files.h"
 
 #include "vga_fixture.h"
@@ -208,6 +209,26 @@ TEST_F(UnchainedTest, FilesReadIntoAndWrittenFromTheWindowWhileItWaits) {
   EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42);
   Seq(2, 0x04);
   EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42) << "plane 0's bytes, written out and read into plane 2";
+}
+
+// On a host that cannot guard memory, a program holding the window writes through the card across map
+// mask changes, and its reads after letting go see the planes as they are.
+TEST_F(UnchainedTest, WithoutGuardsAHeldWindowReadsThePlanesOnceLetGo) {
+  pc::host::DoWithoutGuards(true);
+  Unchain();
+  pc::HoldVideoWindow(true);
+  for (int plane = 0; plane < 4; ++plane) {
+    Seq(2, uint8_t(1 << plane));
+    pc::PokeVideo8(5, uint8_t(0x40 + plane));
+  }
+  Seq(2, 0x01);
+  pc::HoldVideoWindow(false);
+  uint8_t first = pc::Peek8(0xA000, 5);
+  Seq(2, 0x04);
+  uint8_t third = pc::Peek8(0xA000, 5);
+  pc::host::DoWithoutGuards(false);
+  EXPECT_EQ(first, 0x40);
+  EXPECT_EQ(third, 0x42);
 }
 
 TEST_F(UnchainedTest, ChainedBytesMoveToTheirPlanesWhenTheChainBreaks) {

@@ -68,6 +68,8 @@ void LeaveWindowAway() {
   if (host::CanGuardMemory()) {
     S().window_away = true;
     host::GuardMemory(Window(), kWindowBytes, FillWindow);
+  } else if (S().window_held) {
+    S().window_away = true;  // filled when the program lets go
   } else {
     FillWindow();
   }
@@ -170,6 +172,12 @@ void LayWindow() {
       std::memcpy(Window(), Bank(s.window_bank), kWindowBytes);
     }
   }
+}
+
+// Where the host guards the window, its first touch fills it as ever; elsewhere the end of the hold does.
+void HoldWindow(bool hold) {
+  S().window_held = hold;
+  if (!hold && !host::CanGuardMemory()) BringWindowBack();
 }
 
 void ForgetWindow() {
