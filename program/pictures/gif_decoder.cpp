@@ -130,19 +130,14 @@ struct Codes {
   uint32_t window = 0;
   uint8_t pos = 24;
   uint8_t size = 9;
-  uint16_t limit = 512, mask = 511;
+  uint16_t mask = 511;  // the code size's codes, less one: a table this long needs a wider code
   uint16_t next_free = 258;
   uint16_t old_code = 0;
   uint8_t first_pixel = 0;
-  // The previous string's length and head, where the table has a code for every colour: the next entry
-  // is made from them without looking them up again.
-  uint16_t old_length = 1;
-  uint64_t old_head = 0;
 
   [[gnu::always_inline]] inline void Reset() {
     size = InitialCodeSize;
-    limit = uint16_t(1 << size);
-    mask = uint16_t(limit - 1);
+    mask = uint16_t((1 << size) - 1);
     next_free = FirstFree;
   }
 
@@ -151,43 +146,43 @@ struct Codes {
   // for the three bytes at the last code's first byte, as the byte reader would have left them.
   const uint8_t* data = nullptr;  // the chunk's compacted data
   uint32_t bit = 0;               // the next code's first bit in it
-  uint32_t last_byte = 0;         // the last code's first byte
-  uint32_t chunk_bytes = 0;       // 0 while the byte reader holds the codes
+  // The first bit at which a code is the byte reader's again: one whose bytes reach the chunk's last,
+  // where the byte reader reads the next chunk. 0 while the byte reader holds the codes.
+  uint32_t direct_end = 0;
 
   [[gnu::always_inline]] inline uint16_t Read() {
-    // The reader never runs into the chunk's last byte here: the byte reader reads the next chunk there.
-    if ((bit >> 3) + 3 < chunk_bytes) {
+    if (bit < direct_end) {
+      uint32_t at = bit >> 3;
       uint64_t word;
-      std::memcpy(&word, data + (bit >> 3), 8);
+      std::memcpy(&word, data + at, 8);
       uint16_t code = uint16_t((word >> (bit & 7)) & mask);
-      last_byte = bit >> 3;
       bit += size;
+      if (bit >= direct_end) LeaveChunk(at);
       return code;
     }
-    LeaveChunk();
     uint16_t code = ReadBytewise();
     EnterChunk();
     return ReadErrorFlag ? EndCode : code;  // a failed read ends the picture as its end code would
   }
 
-  // The byte reader's place from the direct reader's, and back.
-  [[gnu::always_inline]] inline void LeaveChunk() {
-    if (chunk_bytes == 0) return;
-    ReadPos = uint16_t(kCompactedAt + last_byte + 3);
-    CompactedLeft = uint16_t(chunk_bytes - (last_byte + 3));
-    window = uint32_t(data[last_byte]) | uint32_t(data[last_byte + 1]) << 8 | uint32_t(data[last_byte + 2]) << 16;
-    pos = uint8_t(bit - 8 * last_byte);
-    chunk_bytes = 0;
+  // The byte reader's place from the direct reader's after a code read at byte `at`, and back.
+  [[gnu::always_inline]] inline void LeaveChunk(uint32_t at) {
+    uint32_t chunk_bytes = direct_end / 8 + 3;
+    ReadPos = uint16_t(kCompactedAt + at + 3);
+    CompactedLeft = uint16_t(chunk_bytes - (at + 3));
+    window = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16;
+    pos = uint8_t(bit - 8 * at);
+    direct_end = 0;
   }
   [[gnu::always_inline]] inline void EnterChunk() {
     uint16_t consumed = uint16_t(ReadPos - kCompactedAt);
     // Not while the window still holds bytes of the chunk before, nor past the end of the data, where
     // the window takes in zeros the buffer does not hold.
     if (ReadPos < kCompactedAt || consumed < 3 || CompactedLeft == 0 || Overrun > 0) return;
+    uint32_t chunk_bytes = uint32_t(consumed) + CompactedLeft;
     data = Buffer + kCompactedAt;
-    last_byte = uint32_t(consumed - 3);
-    bit = 8 * last_byte + pos;
-    chunk_bytes = uint32_t(consumed) + CompactedLeft;
+    bit = 8 * uint32_t(consumed - 3) + pos;
+    direct_end = 8 * (chunk_bytes - 3);
   }
 
   [[gnu::always_inline]] inline uint16_t ReadBytewise() {
@@ -218,27 +213,6 @@ struct Codes {
   }
 
   // The string just decoded's entry: the previous string and this one's first pixel.
-  // The entry the previous string and this first pixel make, from the previous string's length and head.
-  [[gnu::always_inline]] inline void AddKnownString(uint16_t& length, uint64_t& head) {
-    length = uint16_t(old_length + 1);
-    head = old_head | (old_length < 8 ? uint64_t(first_pixel) << (8 * (old_length & 7)) : 0);
-    if (next_free < kMaxCodes) {
-      Suffix[next_free] = first_pixel;
-      Prefix[next_free] = old_code;
-      Length[next_free] = length;
-      Head[next_free] = head;
-      ++next_free;
-    }
-    Widen();
-  }
-  [[gnu::always_inline]] inline void Widen() {
-    if (next_free >= limit && size < kMaxCodeSize) {
-      ++size;
-      limit = uint16_t(limit << 1);
-      mask = uint16_t((1 << size) - 1);
-    }
-  }
-
   [[gnu::always_inline]] inline void AddString() {
     if (next_free < kMaxCodes) {
       Suffix[next_free] = first_pixel;
@@ -249,9 +223,8 @@ struct Codes {
       Head[next_free] = Head[old_code] | added;
       ++next_free;
     }
-    if (next_free >= limit && size < kMaxCodeSize) {
+    if (next_free > mask && size < kMaxCodeSize) {
       ++size;
-      limit = uint16_t(limit << 1);
       mask = uint16_t((1 << size) - 1);
     }
   }
@@ -264,47 +237,63 @@ void NextWindow() {
 
 // Mode 13h and the VESA mode: consecutive bytes, the window moved on every 64 KB.
 struct LinearOutput {
+  static constexpr uint32_t kWindowEnd = 0x10000;
   uint8_t* video = pc::Ptr(kScreenSegment, 0);
-  uint16_t offset = 0;
-  // Pixels of the picture still to come. The mode set cleared the memory they go to, so a string's head
-  // may be stored whole there: the zeros past its end land on zeros the next pixels overwrite.
-  uint32_t fresh = 0;
-  explicit LinearOutput(uint32_t pixels) : fresh(pixels) {}
+  uint8_t* at = video;  // the next pixel's place
+  // A short string is stored whole, 8 bytes, where 8 pixels of the picture are still to come (the mode set
+  // cleared the memory they go to: the zeros past its end land on zeros the next pixels overwrite) and
+  // the store ends before the window does. `room` says how many pixels can go out before that fails, less
+  // one, so that the loop carries one count for both; the two it stands for are worked out again where
+  // the window moves.
+  int32_t room = 0;
+  uint32_t fresh = 0;  // pixels of the picture still to come, as of synced_at
+  uint8_t* synced_at = video;
+  explicit LinearOutput(uint32_t pixels) : fresh(pixels) { Sync(); }
+
+  void Sync() {
+    uint32_t written = uint32_t(at - synced_at);
+    fresh = fresh > written ? fresh - written : 0;
+    synced_at = at;
+    room = std::min(int32_t(fresh) - 8, int32_t(kWindowEnd - 8 - 1) - int32_t(at - video));
+  }
   void Pixel(uint8_t pixel) {
-    video[offset] = pixel;
-    if (fresh > 0) --fresh;
-    if (++offset == 0) NextWindow();
+    *at++ = pixel;
+    --room;
+    if (at == video + kWindowEnd) {
+      Sync();
+      at = synced_at = video;
+      NextWindow();
+      Sync();
+    }
   }
   // A whole string that ends inside the window is laid in from its last pixel back, straight from the
   // table; one that reaches the window's end goes pixel by pixel, so the window moves where it did.
   // Returns the string's first pixel, or -1 where it left the string to the pixel path.
   int String(uint16_t code, uint16_t length, uint64_t head) {
-    if (length <= 8 && fresh >= 8 && offset < 0x10000 - 8) {  // ends before the window does
-      std::memcpy(video + offset, &head, 8);
-      offset = uint16_t(offset + length);
-      fresh -= length;
+    if (length <= 8 && room >= 0) {
+      std::memcpy(at, &head, 8);
+      at += length;
+      room -= length;
       return int(head & 0xFF);
     }
-    if (uint32_t(offset) + length >= 0x10000) return -1;
-    fresh -= std::min<uint32_t>(fresh, length);
-    uint8_t* at = video + offset + length - 1;
+    if (uint32_t(at - video) + length >= kWindowEnd) return -1;
+    uint8_t* end = at + length - 1;
     while (code > HighestColour) {
-      *at-- = Suffix[code];
+      *end-- = Suffix[code];
       code = Prefix[code];
     }
-    *at = uint8_t(code);
-    offset = uint16_t(offset + length);
+    *end = uint8_t(code);
+    at += length;
+    room -= length;
     return code;
   }
 };
 
-// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
-// and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
-// the same places, and the map mask left on the plane of the last pixel as before. Halving keeps the even
-// columns of the even rows of a 640-pixel picture; the rows are gathered whole and thinned as they go out.
-// A row gathered for the planes; a string that runs past the row's end is laid in whole, and what lies past
-// the end starts the next row. The 8 bytes beyond the longest string take a short string's whole store.
-uint8_t GatheredRow[2 * 4 * kRowShownBytes + kMaxCodes + 8];
+// Rows gathered for the planes, a few at a time; a string that runs past the last one's end is laid in
+// whole, and what lies past the end starts the next batch. The 8 bytes beyond the longest string take a
+// short string's whole store.
+constexpr uint16_t kBatchRows = 8;
+uint8_t GatheredRows[kBatchRows * 2 * 4 * kRowShownBytes + kMaxCodes + 8];
 
 // Where the rows stand: only the row's end looks at them, so the decoding loop carries nothing but the
 // pixels gathered.
@@ -314,7 +303,7 @@ uint32_t RowsDecoded = 0;
 // Group i of four shown pixels (every other gathered pixel when halving) to byte i of the four planes,
 // 64 pixels a step where the host has the vector registers for it.
 template <bool kReduce>
-void SplitRow(uint8_t (&bytes)[4][kRowShownBytes], uint16_t groups) {
+void SplitRow(const uint8_t* row, uint8_t (&bytes)[4][kRowShownBytes], uint16_t groups) {
   uint16_t i = 0;
 #ifdef __SSE2__
   const __m128i low_byte = _mm_set1_epi32(0xFF), even_byte = _mm_set1_epi16(0xFF);
@@ -322,12 +311,12 @@ void SplitRow(uint8_t (&bytes)[4][kRowShownBytes], uint16_t groups) {
     __m128i v[4];
     for (int k = 0; k < 4; ++k) {
       if (kReduce) {
-        const uint8_t* at = GatheredRow + 8 * i + 32 * k;
+        const uint8_t* at = row + 8 * i + 32 * k;
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
         v[k] = _mm_packus_epi16(_mm_and_si128(a, even_byte), _mm_and_si128(b, even_byte));
       } else {
-        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(GatheredRow + 4 * i + 16 * k));
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i + 16 * k));
       }
     }
     for (int p = 0; p < 4; ++p) {
@@ -341,14 +330,14 @@ void SplitRow(uint8_t (&bytes)[4][kRowShownBytes], uint16_t groups) {
   for (; i < groups; ++i) {
     if (kReduce) {
       uint64_t group;
-      std::memcpy(&group, GatheredRow + 8 * i, 8);
+      std::memcpy(&group, row + 8 * i, 8);
       bytes[0][i] = uint8_t(group);
       bytes[1][i] = uint8_t(group >> 16);
       bytes[2][i] = uint8_t(group >> 32);
       bytes[3][i] = uint8_t(group >> 48);
     } else {
       uint32_t group;
-      std::memcpy(&group, GatheredRow + 4 * i, 4);
+      std::memcpy(&group, row + 4 * i, 4);
       bytes[0][i] = uint8_t(group);
       bytes[1][i] = uint8_t(group >> 8);
       bytes[2][i] = uint8_t(group >> 16);
@@ -359,10 +348,10 @@ void SplitRow(uint8_t (&bytes)[4][kRowShownBytes], uint16_t groups) {
 
 // The row's first `shown` pixels to their planes; past the last pixel the row holds what no plane takes.
 template <bool kReduce>
-void LayRow(uint16_t row_offset, uint16_t shown) {
+void LayRow(const uint8_t* row, uint16_t row_offset, uint16_t shown) {
   if (shown == 0) return;
   uint8_t bytes[4][kRowShownBytes];
-  SplitRow<kReduce>(bytes, uint16_t((shown + 3) / 4));
+  SplitRow<kReduce>(row, bytes, uint16_t((shown + 3) / 4));
   for (int j = 0; j < 4; ++j) {
     int plane = (shown + j) & 3;  // the last pixel's plane comes last
     uint16_t count = uint16_t((shown - plane + 3) / 4);
@@ -370,6 +359,28 @@ void LayRow(uint16_t row_offset, uint16_t shown) {
     pc::Out8(kSequencer, kMapMask);
     pc::Out8(kSequencer + 1, uint8_t(1 << plane));
     pc::PokeVideoRun(row_offset, bytes[plane], count);
+  }
+}
+
+// The first `count` gathered rows, whole, a plane at a time for all of them: four map mask changes for the
+// batch, each row's bytes where they went before, and the map mask left on plane 3, that of a row's last
+// pixel. Rows of a batch lie apart in the planes, so their order within a plane does not matter.
+template <bool kReduce>
+void LayRows(uint16_t count) {
+  constexpr uint16_t kRowPixels = kReduce ? 8 * kRowShownBytes : 4 * kRowShownBytes;
+  uint8_t bytes[kBatchRows][4][kRowShownBytes];
+  uint16_t offsets[kBatchRows];
+  int kept = 0;
+  for (uint16_t r = 0; r < count; ++r, ++RowsDecoded) {
+    if (kReduce && (RowsDecoded & 1) != 0) continue;
+    SplitRow<kReduce>(GatheredRows + r * kRowPixels, bytes[kept], kRowShownBytes);
+    offsets[kept++] = RowOffset;
+    RowOffset = uint16_t(RowOffset + kRowPlaneBytes);
+  }
+  for (int plane = 0; plane < 4 && kept > 0; ++plane) {
+    pc::Out8(kSequencer, kMapMask);
+    pc::Out8(kSequencer + 1, uint8_t(1 << plane));
+    for (int r = 0; r < kept; ++r) pc::PokeVideoRun(offsets[r], bytes[r][plane], kRowShownBytes);
   }
 }
 
@@ -381,37 +392,34 @@ template <bool kReduce>
 struct PlanarOutput {
   static constexpr uint16_t kShownPixels = 4 * kRowShownBytes;
   static constexpr uint16_t kRowPixels = kReduce ? 2 * kShownPixels : kShownPixels;
-  uint16_t gathered = 0;  // pixels of the row so far
+  static constexpr uint16_t kBatchPixels = kBatchRows * kRowPixels;
+  uint16_t gathered = 0;  // pixels of the batch so far
 
   PlanarOutput() {
     RowOffset = 0;
     RowsDecoded = 0;
   }
-  // Whole rows out. The count goes in and out by value, so that the decoding loop keeps it in a register.
+  // A whole batch out. The count goes in and out by value, so that the decoding loop keeps it in a register.
   [[gnu::noinline]] static uint16_t NextRows(uint16_t gathered) {
     do {
-      if (!kReduce || (RowsDecoded & 1) == 0) {
-        LayRow<kReduce>(RowOffset, kShownPixels);
-        RowOffset = uint16_t(RowOffset + kRowPlaneBytes);
-      }
-      ++RowsDecoded;
-      gathered = uint16_t(gathered - kRowPixels);
-      if (gathered > 0) std::memmove(GatheredRow, GatheredRow + kRowPixels, gathered);
-    } while (gathered >= kRowPixels);
+      LayRows<kReduce>(kBatchRows);
+      gathered = uint16_t(gathered - kBatchPixels);
+      if (gathered > 0) std::memmove(GatheredRows, GatheredRows + kBatchPixels, gathered);
+    } while (gathered >= kBatchPixels);
     return gathered;
   }
   void Pixel(uint8_t pixel) {
-    GatheredRow[gathered] = pixel;
-    if (++gathered == kRowPixels) gathered = NextRows(gathered);
+    GatheredRows[gathered] = pixel;
+    if (++gathered == kBatchPixels) gathered = NextRows(gathered);
   }
   // As LinearOutput's; a planar row never leaves a string to the pixel path.
   int String(uint16_t code, uint16_t length, uint64_t head) {
     int first;
     if (length <= 8) {  // what lands past the string, later pixels overwrite
-      std::memcpy(GatheredRow + gathered, &head, 8);
+      std::memcpy(GatheredRows + gathered, &head, 8);
       first = int(head & 0xFF);
     } else {
-      uint8_t* at = GatheredRow + gathered + length - 1;
+      uint8_t* at = GatheredRows + gathered + length - 1;
       while (code > HighestColour) {
         *at-- = Suffix[code];
         code = Prefix[code];
@@ -420,20 +428,24 @@ struct PlanarOutput {
       first = code;
     }
     gathered = uint16_t(gathered + length);
-    if (gathered >= kRowPixels) gathered = NextRows(gathered);
+    if (gathered >= kBatchPixels) gathered = NextRows(gathered);
     return first;
   }
   // The row counters as counting each pixel would have left them.
   void Flush() {
+    uint16_t whole = uint16_t(gathered / kRowPixels);
+    LayRows<kReduce>(whole);
+    const uint8_t* row = GatheredRows + whole * kRowPixels;
+    uint16_t rest = uint16_t(gathered - whole * kRowPixels);  // pixels of the last row, not whole
     if (kReduce) {
-      uint16_t columns = uint16_t((gathered + 1) / 2);  // the even columns met in this row
-      GifColumnToggle = uint8_t((gathered & 1) ^ 1);
+      uint16_t columns = uint16_t((rest + 1) / 2);  // the even columns met in this row
+      GifColumnToggle = uint8_t((rest & 1) ^ 1);
       GifRowSkip = (RowsDecoded & 1) != 0;
       GifRowCounter = uint16_t(kReducedRow - columns);
-      if ((RowsDecoded & 1) == 0) LayRow<kReduce>(RowOffset, columns);
+      if ((RowsDecoded & 1) == 0) LayRow<kReduce>(row, RowOffset, columns);
     } else {
-      GifRowCounter = uint16_t(kReducedRow - gathered);
-      LayRow<kReduce>(RowOffset, gathered);
+      GifRowCounter = uint16_t(kReducedRow - rest);
+      LayRow<kReduce>(row, RowOffset, rest);
     }
   }
 };
@@ -445,7 +457,7 @@ void ForgetStrings(uint16_t next_free) {
 
 // The output is the loop's own copy, handed back at the end, for the same reason as the codes'.
 template <bool kWholeTable, class Output>
-void DecodeImage(Output& result) {
+[[gnu::always_inline]] inline void DecodeImage(Output& result) {
   Output out = result;
   Codes c;
   c.Reset();
@@ -459,11 +471,7 @@ void DecodeImage(Output& result) {
         int first = out.String(code, length, head);
         if (first >= 0) {
           c.first_pixel = uint8_t(first);
-          uint16_t added_length;
-          uint64_t added_head;
-          c.AddKnownString(added_length, added_head);
-          c.old_length = length;
-          c.old_head = head;
+          c.AddString();
           c.old_code = code;
           continue;
         }
@@ -484,8 +492,6 @@ void DecodeImage(Output& result) {
       }
       c.old_code = code;
       c.first_pixel = uint8_t(code & highest_colour);
-      c.old_length = 1;
-      c.old_head = c.first_pixel;
       out.Pixel(c.first_pixel);
       continue;
     }
@@ -495,17 +501,13 @@ void DecodeImage(Output& result) {
       // of the one being defined: the previous string and its own first pixel.
       bool defined = code < c.next_free;
       uint16_t walk = defined ? code : c.old_code;
-      uint16_t length = defined ? Length[code] : c.old_length;
-      uint64_t head = defined ? Head[code] : c.old_head;
+      uint16_t length = Length[walk];
+      uint64_t head = Head[walk];
       int first = out.String(walk, length, head);
       if (first >= 0) {
         if (!defined) out.Pixel(c.first_pixel);
         c.first_pixel = uint8_t(first);
-        uint16_t added_length;
-        uint64_t added_head;
-        c.AddKnownString(added_length, added_head);
-        c.old_length = defined ? length : added_length;
-        c.old_head = defined ? head : added_head;
+        c.AddString();
         c.old_code = incoming;
         continue;
       }
@@ -530,20 +532,8 @@ void DecodeImage(Output& result) {
     while (depth > 0) out.Pixel(Stack[--depth]);
     c.AddString();
     c.old_code = incoming;
-    if (kWholeTable) {
-      c.old_length = Length[incoming];
-      c.old_head = Head[incoming];
-    }
   }
   result = out;
-}
-
-template <bool kReduce>
-void DecodePlanar(bool whole_table) {
-  PlanarOutput<kReduce> out;
-  if (whole_table) DecodeImage<true>(out);
-  else DecodeImage<false>(out);
-  out.Flush();
 }
 
 bool SignatureIs(const uint8_t* signature, const char* expected) { return std::memcmp(signature, expected, 6) == 0; }
@@ -613,10 +603,19 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
     }
     std::memset(Length + ClearCode, 0, (kMaxCodes - ClearCode) * sizeof(Length[0]));
   }
-  if (GifPlanarOutput) {
-    pc::HoldVideoWindow(true);  // every pixel goes through the card
-    if (GifReduce) DecodePlanar<true>(whole_table);
-    else DecodePlanar<false>(whole_table);
+  if (GifPlanarOutput && GifReduce) {
+    pc::HoldVideoWindow(true);  // every pixel of the unchained mode goes through the card
+    PlanarOutput<true> out;
+    if (whole_table) DecodeImage<true>(out);
+    else DecodeImage<false>(out);
+    out.Flush();
+    pc::HoldVideoWindow(false);
+  } else if (GifPlanarOutput) {
+    pc::HoldVideoWindow(true);
+    PlanarOutput<false> out;
+    if (whole_table) DecodeImage<true>(out);
+    else DecodeImage<false>(out);
+    out.Flush();
     pc::HoldVideoWindow(false);
   } else if (whole_table) {
     LinearOutput out(uint32_t(width) * height);
