@@ -384,10 +384,11 @@ void LayRows(uint16_t count) {
   }
 }
 
-// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
-// and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
-// the same places, and the map mask left on the plane of the last pixel as before. Halving keeps the even
-// columns of the even rows of a 640-pixel picture; the rows are gathered whole and thinned as they go out.
+// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. Rows are gathered
+// and laid in a plane at a time: four map mask changes for eight rows instead of one a pixel, the same
+// bytes in the same places, and the map mask left on the plane of the last pixel as before. Halving keeps
+// the even columns of the even rows of a 640-pixel picture; the rows are gathered whole and thinned as
+// they go out.
 template <bool kReduce>
 struct PlanarOutput {
   static constexpr uint16_t kShownPixels = 4 * kRowShownBytes;
