@@ -2,8 +2,10 @@
 // magazine shows a picture: through the VESA window with its bank switches at 640x480, a plane at a time
 // in the unchained mode at 320x240 (and at 640x480 halved, on a card without VESA), straight into mode
 // 13h at 320x200; giflib decodes into its own buffer. The counter giflib_time_over_ours is above 1 when
-// ours is faster; ms_per_picture is the stall a reader sees while a picture opens. Both are of the fastest
-// run of each, taken in turns.
+// ours is faster; ms_per_picture is the stall a reader sees while a picture opens: the mode set, the
+// file's reads and the decode, all that the picture display does before its fade begins. Both are of
+// the fastest run of each, taken in turns. BM_PictureStall sets the 320x240 picture's stall beside the
+// 320x200 one's.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "program/bank/stage.h"
 #include "pc/core/clock.h"
 #include "pc/core/machine.h"
+#include "pc/host/guarded_memory.h"
 #include "pc/runtime/files.h"
 #include "program/pictures/pictures.h"
 
@@ -102,44 +105,72 @@ void BM_Giflib640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_Giflib640x480)->Unit(benchmark::kMillisecond);
 
-// Arguments: width, height, kind, and whether the card offers VESA.
-void BM_DecodeGif(benchmark::State& state) {
-  int w = int(state.range(0)), h = int(state.range(1));
-  Kind kind = Kind(state.range(2));
+// A picture on the host disk, open for the decoder on a booted machine.
+struct OpenPicture {
+  std::filesystem::path path;
+  pc::rt::File file;
+  const std::vector<uint8_t>* bytes = nullptr;
+
+  bool Open(int w, int h, Kind kind, const std::string& tag) {
+    bytes = &FileOf(w, h, kind);
+    path = std::filesystem::temp_directory_path() / ("zeb-bench-" + std::to_string(::getpid()) + tag + ".gif");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), long(bytes->size()));
+    return pc::rt::Reset(file, path.string(), pc::rt::FileMode::kReadOnly);
+  }
+  bool Decode(pc::FarPtr buffer) {
+    pc::rt::Seek(file, 0);
+    return DecodeGif(file, uint32_t(bytes->size()), buffer, GifPaletteBlack) == GifOk;
+  }
+  ~OpenPicture() {
+    if (file.IsOpen()) pc::rt::Close(file);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+void Boot(bool vesa) {
   pc::MachineConfig config;
-  config.vesa = state.range(3) != 0;
+  config.vesa = vesa;
   pc::Boot(config, pc::BootInfo{});
   pc::SetSpeed(pc::Speed::kFast);
-  const std::vector<uint8_t>& bytes = FileOf(w, h, kind);
-  auto path = std::filesystem::temp_directory_path() / ("zeb-bench-" + std::to_string(::getpid()) + ".gif");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-  pc::rt::File file;
-  pc::FarPtr buffer = DosAlloc(4096);
-  if (!pc::rt::Reset(file, path.string(), pc::rt::FileMode::kReadOnly) || buffer.IsNull()) {
-    state.SkipWithError("no file or no buffer");
-    pc::Shutdown();
-    return;
-  }
-  // The two decoders take turns, and each keeps its fastest run: other work on a shared machine only
-  // ever adds time, and it then falls on both alike.
-  using Clock = std::chrono::steady_clock;
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// The two decoders take turns, and each keeps its fastest run: other work on a shared machine only ever
+// adds time, and it then falls on both alike.
+void TimeAgainstGiflib(benchmark::State& state, OpenPicture& picture, pc::FarPtr buffer) {
   double giflib_s = 1e9, ours_s = 1e9;
   for (auto _ : state) {
     auto start = Clock::now();
-    GiflibDecode(bytes);
+    GiflibDecode(*picture.bytes);
     auto middle = Clock::now();
-    pc::rt::Seek(file, 0);
-    if (DecodeGif(file, uint32_t(bytes.size()), buffer, GifPaletteBlack) != GifOk) state.SkipWithError("decode");
+    if (!picture.Decode(buffer)) state.SkipWithError("decode");
     auto end = Clock::now();
-    giflib_s = std::min(giflib_s, std::chrono::duration<double>(middle - start).count());
-    ours_s = std::min(ours_s, std::chrono::duration<double>(end - middle).count());
+    giflib_s = std::min(giflib_s, Seconds(start, middle));
+    ours_s = std::min(ours_s, Seconds(middle, end));
   }
   state.counters["giflib_time_over_ours"] = giflib_s / ours_s;
   state.counters["ms_per_picture"] = ours_s * 1e3;
-  pc::rt::Close(file);
+}
+
+// Arguments: width, height, kind, and whether the card offers VESA.
+void BM_DecodeGif(benchmark::State& state) {
+  int w = int(state.range(0)), h = int(state.range(1));
+  Boot(state.range(3) != 0);
+  pc::FarPtr buffer = DosAlloc(4096);
+  {
+    OpenPicture picture;
+    if (!picture.Open(w, h, Kind(state.range(2)), "") || buffer.IsNull()) {
+      state.SkipWithError("no file or no buffer");
+    } else {
+      TimeAgainstGiflib(state, picture, buffer);
+    }
+  }
   pc::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
 }
 BENCHMARK(BM_DecodeGif)
     ->ArgNames({"w", "h", "kind", "vesa"})
@@ -150,5 +181,47 @@ BENCHMARK(BM_DecodeGif)
     ->Args({320, 240, kTitle, 1})
     ->Args({640, 480, kTitle, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The unchained pictures on a host that cannot guard memory, as in a browser.
+void BM_DecodeGifWithoutGuards(benchmark::State& state) {
+  pc::host::DoWithoutGuards(true);
+  BM_DecodeGif(state);
+  pc::host::DoWithoutGuards(false);
+}
+BENCHMARK(BM_DecodeGifWithoutGuards)
+    ->ArgNames({"w", "h", "kind", "vesa"})
+    ->Args({320, 240, kTitle, 1})
+    ->Args({640, 480, kTitle, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The title picture at 320x200 and at 320x240 opened in turns on one machine, each after the other as a
+// reader going from one to the next would meet them: the stall of each, and the second's over the first's.
+void BM_PictureStall(benchmark::State& state) {
+  Boot(true);
+  pc::FarPtr buffer = DosAlloc(4096);
+  {
+    OpenPicture low, tall;
+    if (!low.Open(320, 200, kTitle, "-200") || !tall.Open(320, 240, kTitle, "-240") || buffer.IsNull()) {
+      state.SkipWithError("no file or no buffer");
+    } else {
+      double low_s = 1e9, tall_s = 1e9;
+      for (auto _ : state) {
+        auto start = Clock::now();
+        bool ok = low.Decode(buffer);
+        auto middle = Clock::now();
+        ok = tall.Decode(buffer) && ok;
+        auto end = Clock::now();
+        if (!ok) state.SkipWithError("decode");
+        low_s = std::min(low_s, Seconds(start, middle));
+        tall_s = std::min(tall_s, Seconds(middle, end));
+      }
+      state.counters["ms_320x200"] = low_s * 1e3;
+      state.counters["ms_320x240"] = tall_s * 1e3;
+      state.counters["320x240_over_320x200"] = tall_s / low_s;
+    }
+  }
+  pc::Shutdown();
+}
+BENCHMARK(BM_PictureStall)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,9 +18,13 @@ VideoWriter video_writer = nullptr;
 uint8_t* Mem() { return Space(); }
 void ClearMemory() { std::fill(Space(), Space() + kAddressSpace, uint8_t{0}); }
 VideoRunWriter video_run_writer = nullptr;
-void SetVideoWriter(VideoWriter writer, VideoRunWriter run_writer) {
+VideoFiller video_filler = nullptr;
+VideoHold video_hold = nullptr;
+void SetVideoHold(VideoHold hold) { video_hold = hold; }
+void SetVideoWriter(VideoWriter writer, VideoRunWriter run_writer, VideoFiller filler) {
   video_writer = writer;
   video_run_writer = run_writer;
+  video_filler = filler;
 }
 
 }  // namespace pc

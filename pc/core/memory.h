@@ -52,7 +52,10 @@ extern VideoWriter video_writer;  // the adapter's, while there is one
 // The same for consecutive bytes under the same registers, as a string move would write them.
 using VideoRunWriter = void (*)(uint16_t off, const uint8_t* bytes, uint16_t count);
 extern VideoRunWriter video_run_writer;
-void SetVideoWriter(VideoWriter writer, VideoRunWriter run_writer = nullptr);
+// The same for one value over count bytes from off (up to the window's end), as a string store writes it.
+using VideoFiller = void (*)(uint16_t off, uint8_t value, uint32_t count);
+extern VideoFiller video_filler;
+void SetVideoWriter(VideoWriter writer, VideoRunWriter run_writer = nullptr, VideoFiller filler = nullptr);
 inline void PokeVideo8(uint16_t off, uint8_t value) {
   if (video_writer) video_writer(off, value);
   else Poke8(kGraphicsVideoSeg, off, value);
@@ -63,6 +66,24 @@ inline void PokeVideoRun(uint16_t off, const uint8_t* bytes, uint16_t count) {
     return;
   }
   for (uint16_t i = 0; i < count; ++i) PokeVideo8(uint16_t(off + i), bytes[i]);
+}
+// A program that is about to write the window only through the card for a while (a picture a plane at a
+// time) says so, and says when it is done: the adapter may leave its window unfilled in between even where
+// the host cannot guard memory, and fills it at the end. No plain read or write of the window may come
+// between the two.
+using VideoHold = void (*)(bool hold);
+extern VideoHold video_hold;
+void SetVideoHold(VideoHold hold);
+inline void HoldVideoWindow(bool hold) {
+  if (video_hold) video_hold(hold);
+}
+inline void FillVideo(uint16_t off, uint8_t value, uint32_t count) {
+  if (count > 0x10000u - off) count = 0x10000u - off;
+  if (video_filler) {
+    video_filler(off, value, count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) PokeVideo8(uint16_t(off + i), value);
 }
 
 }  // namespace pc

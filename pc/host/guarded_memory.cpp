@@ -14,6 +14,7 @@ namespace pc::host {
 #ifdef __EMSCRIPTEN__
 
 bool CanGuardMemory() { return false; }
+void DoWithoutGuards(bool) {}
 void GuardMemory(void*, size_t, void (*)()) {}
 bool UnguardMemory() { return false; }
 void TouchGuardedMemory(const void*, size_t) {}
@@ -71,13 +72,32 @@ void Install() {
   installed = true;
 }
 
+bool without_guards = false;
+
 }  // namespace
 
-bool CanGuardMemory() { return true; }
+bool CanGuardMemory() { return !without_guards; }
+void DoWithoutGuards(bool without) { without_guards = without; }
+
+namespace {
+// Guarding part of a larger mapping makes the kernel split it at every guard and join it again at every
+// opening, which costs far more than the protection itself: the range is set apart once, by a flag that
+// only matters to a fork (the host never forks but to start another program).
+void SetApart(void* begin, size_t bytes) {
+  static void* apart = nullptr;
+  static size_t apart_bytes = 0;
+  if (apart == begin && apart_bytes == bytes) return;
+  if (madvise(begin, bytes, MADV_DONTFORK) == 0) {
+    apart = begin;
+    apart_bytes = bytes;
+  }
+}
+}  // namespace
 
 void GuardMemory(void* begin, size_t bytes, void (*on_touch)()) {
   UnguardMemory();
   Install();
+  SetApart(begin, bytes);
   touched = on_touch;
   guarded_bytes = bytes;
   // Known as guarded before it is, so that no touch can meet a guard the handler does not know of.

@@ -6,8 +6,12 @@
 
 namespace pc::host {
 
-// False where the host cannot guard memory (a browser): callers keep the range filled in at all times.
+// False where the host cannot guard memory (a browser), or does without: callers keep the range filled in
+// at all times.
 bool CanGuardMemory();
+// Before a machine starts: a host run under a debugger, which stops at every fault, does without guards,
+// and so do tests of what a host without them does.
+void DoWithoutGuards(bool without);
 
 // From now until the first read or write inside [begin, begin + bytes) (both page aligned), or Unguard:
 // the first touch opens the range again, calls on_touch (which fills it in), and the access then goes

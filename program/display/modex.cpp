@@ -78,8 +78,9 @@ void SetModeX() {
   ClearPlanes();
 }
 
-// With all four planes enabled one pass over the 64 KB window clears the whole 256 KB.
+// With all four planes enabled one pass over the 64 KB window clears the whole 256 KB: a string store
+// through the card, which then knows every plane is clear.
 void ClearPlanes() {
   Sequencer(kSeqMapMask, 0x0F);
-  for (uint32_t off = 0; off < 0x10000; off += 4) pc::Poke32(kScreenSegment, uint16_t(off), 0);
+  pc::FillVideo(0, 0, 0x10000);
 }

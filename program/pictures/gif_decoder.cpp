@@ -2,6 +2,9 @@
 // memory. The file is read in chunks that share one 64 KB buffer with their compacted form (the image
 // data with the sub-block length bytes taken out), so that the byte reader never counts blocks.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pc/core/ports.h"
 #include "program/pictures/picture_modes.h"
@@ -48,7 +51,8 @@ uint16_t Prefix[kMaxCodes];
 uint8_t Suffix[kMaxCodes];
 uint8_t Stack[kMaxCodes + 2];
 // A string's length, for the strings a table with a code for every colour defines, and its first eight
-// pixels in order (zeros past its end), so a short string goes out in one store.
+// pixels in order (zeros past its end), so a short string goes out in one store. The length is 0 for the
+// clear and end codes and for every code not defined yet: one look tells an ordinary code from the rest.
 uint16_t Length[kMaxCodes];
 uint64_t Head[kMaxCodes];
 
@@ -126,19 +130,62 @@ struct Codes {
   uint32_t window = 0;
   uint8_t pos = 24;
   uint8_t size = 9;
-  uint16_t limit = 512, mask = 511;
+  uint16_t mask = 511;  // the code size's codes, less one: a table this long needs a wider code
   uint16_t next_free = 258;
   uint16_t old_code = 0;
   uint8_t first_pixel = 0;
 
-  void Reset() {
+  [[gnu::always_inline]] inline void Reset() {
     size = InitialCodeSize;
-    limit = uint16_t(1 << size);
-    mask = uint16_t(limit - 1);
+    mask = uint16_t((1 << size) - 1);
     next_free = FirstFree;
   }
 
+  // Within a chunk, away from its last bytes, a code is read straight from the compacted data at its bit
+  // position: one load, nothing carried from code to code but the position. The window above then stands
+  // for the three bytes at the last code's first byte, as the byte reader would have left them.
+  const uint8_t* data = nullptr;  // the chunk's compacted data
+  uint32_t bit = 0;               // the next code's first bit in it
+  // The first bit at which a code is the byte reader's again: one whose bytes reach the chunk's last,
+  // where the byte reader reads the next chunk. 0 while the byte reader holds the codes.
+  uint32_t direct_end = 0;
+
   [[gnu::always_inline]] inline uint16_t Read() {
+    if (bit < direct_end) {
+      uint32_t at = bit >> 3;
+      uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      uint16_t code = uint16_t((word >> (bit & 7)) & mask);
+      bit += size;
+      if (bit >= direct_end) LeaveChunk(at);
+      return code;
+    }
+    uint16_t code = ReadBytewise();
+    EnterChunk();
+    return ReadErrorFlag ? EndCode : code;  // a failed read ends the picture as its end code would
+  }
+
+  // The byte reader's place from the direct reader's after a code read at byte `at`, and back.
+  [[gnu::always_inline]] inline void LeaveChunk(uint32_t at) {
+    uint32_t chunk_bytes = direct_end / 8 + 3;
+    ReadPos = uint16_t(kCompactedAt + at + 3);
+    CompactedLeft = uint16_t(chunk_bytes - (at + 3));
+    window = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16;
+    pos = uint8_t(bit - 8 * at);
+    direct_end = 0;
+  }
+  [[gnu::always_inline]] inline void EnterChunk() {
+    uint16_t consumed = uint16_t(ReadPos - kCompactedAt);
+    // Not while the window still holds bytes of the chunk before, nor past the end of the data, where
+    // the window takes in zeros the buffer does not hold.
+    if (ReadPos < kCompactedAt || consumed < 3 || CompactedLeft == 0 || Overrun > 0) return;
+    uint32_t chunk_bytes = uint32_t(consumed) + CompactedLeft;
+    data = Buffer + kCompactedAt;
+    bit = 8 * uint32_t(consumed - 3) + pos;
+    direct_end = 8 * (chunk_bytes - 3);
+  }
+
+  [[gnu::always_inline]] inline uint16_t ReadBytewise() {
     uint8_t whole_bytes = pos >> 3;
     if (CompactedLeft > 3) {
       // The bytes are all in the buffer and none of them is its last: ReadByte would only count them.
@@ -166,7 +213,7 @@ struct Codes {
   }
 
   // The string just decoded's entry: the previous string and this one's first pixel.
-  inline void AddString() {
+  [[gnu::always_inline]] inline void AddString() {
     if (next_free < kMaxCodes) {
       Suffix[next_free] = first_pixel;
       Prefix[next_free] = old_code;
@@ -176,9 +223,8 @@ struct Codes {
       Head[next_free] = Head[old_code] | added;
       ++next_free;
     }
-    if (next_free >= limit && size < kMaxCodeSize) {
+    if (next_free > mask && size < kMaxCodeSize) {
       ++size;
-      limit = uint16_t(limit << 1);
       mask = uint16_t((1 << size) - 1);
     }
   }
@@ -191,96 +237,105 @@ void NextWindow() {
 
 // Mode 13h and the VESA mode: consecutive bytes, the window moved on every 64 KB.
 struct LinearOutput {
+  static constexpr uint32_t kWindowEnd = 0x10000;
   uint8_t* video = pc::Ptr(kScreenSegment, 0);
-  uint16_t offset = 0;
-  // Pixels of the picture still to come. The mode set cleared the memory they go to, so a string's head
-  // may be stored whole there: the zeros past its end land on zeros the next pixels overwrite.
-  uint32_t fresh = 0;
-  explicit LinearOutput(uint32_t pixels) : fresh(pixels) {}
+  uint8_t* at = video;  // the next pixel's place
+  // A short string is stored whole, 8 bytes, where 8 pixels of the picture are still to come (the mode set
+  // cleared the memory they go to: the zeros past its end land on zeros the next pixels overwrite) and
+  // the store ends before the window does. `room` says how many pixels can go out before that fails, less
+  // one, so that the loop carries one count for both; the two it stands for are worked out again where
+  // the window moves.
+  int32_t room = 0;
+  uint32_t fresh = 0;  // pixels of the picture still to come, as of synced_at
+  uint8_t* synced_at = video;
+  explicit LinearOutput(uint32_t pixels) : fresh(pixels) { Sync(); }
+
+  void Sync() {
+    uint32_t written = uint32_t(at - synced_at);
+    fresh = fresh > written ? fresh - written : 0;
+    synced_at = at;
+    room = std::min(int32_t(fresh) - 8, int32_t(kWindowEnd - 8 - 1) - int32_t(at - video));
+  }
   void Pixel(uint8_t pixel) {
-    video[offset] = pixel;
-    if (fresh > 0) --fresh;
-    if (++offset == 0) NextWindow();
+    *at++ = pixel;
+    --room;
+    if (at == video + kWindowEnd) {
+      Sync();
+      at = synced_at = video;
+      NextWindow();
+      Sync();
+    }
   }
   // A whole string that ends inside the window is laid in from its last pixel back, straight from the
   // table; one that reaches the window's end goes pixel by pixel, so the window moves where it did.
   // Returns the string's first pixel, or -1 where it left the string to the pixel path.
-  int String(uint16_t code, uint16_t length) {
-    if (length <= 8 && fresh >= 8 && offset <= 0x10000 - 8) {
-      std::memcpy(video + offset, &Head[code], 8);
-      offset = uint16_t(offset + length);
-      fresh -= length;
-      return int(Head[code] & 0xFF);
+  int String(uint16_t code, uint16_t length, uint64_t head) {
+    if (length <= 8 && room >= 0) {
+      std::memcpy(at, &head, 8);
+      at += length;
+      room -= length;
+      return int(head & 0xFF);
     }
-    if (uint32_t(offset) + length >= 0x10000) return -1;
-    fresh -= std::min<uint32_t>(fresh, length);
-    uint8_t* at = video + offset + length - 1;
+    if (uint32_t(at - video) + length >= kWindowEnd) return -1;
+    uint8_t* end = at + length - 1;
     while (code > HighestColour) {
-      *at-- = Suffix[code];
+      *end-- = Suffix[code];
       code = Prefix[code];
     }
-    *at = uint8_t(code);
-    offset = uint16_t(offset + length);
+    *end = uint8_t(code);
+    at += length;
+    room -= length;
     return code;
   }
 };
 
-// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. A row is gathered
-// and laid in a plane at a time: four map mask changes a row instead of one a pixel, the same bytes in
-// the same places, and the map mask left on the plane of the last pixel as before.
+// Rows gathered for the planes, a few at a time; a string that runs past the last one's end is laid in
+// whole, and what lies past the end starts the next batch. The 8 bytes beyond the longest string take a
+// short string's whole store.
+constexpr uint16_t kBatchRows = 8;
+uint8_t GatheredRows[kBatchRows * 2 * 4 * kRowShownBytes + kMaxCodes + 8];
+
+// Where the rows stand: only the row's end looks at them, so the decoding loop carries nothing but the
+// pixels gathered.
+uint16_t RowOffset = 0;  // the row's first byte in each plane
+uint32_t RowsDecoded = 0;
+
+// Group i of four shown pixels (every other gathered pixel when halving) to byte i of the four planes,
+// 64 pixels a step where the host has the vector registers for it.
 template <bool kReduce>
-struct PlanarOutput {
-  static constexpr uint16_t kRowPixels = 4 * kRowShownBytes;
-  uint16_t row_offset = 0;
-  uint16_t gathered = 0;  // pixels of the row so far
-  uint8_t row[kRowPixels];
-  void Pixel(uint8_t pixel) {
-    if (kReduce) {
-      GifColumnToggle ^= 1;
-      if (GifColumnToggle != 0) return;
-      if (!GifRowSkip) Keep(pixel);
-      if (--GifRowCounter == 0) {
-        GifRowSkip = !GifRowSkip;
-        GifRowCounter = kReducedRow;
+void SplitRow(const uint8_t* row, uint8_t (&bytes)[4][kRowShownBytes], uint16_t groups) {
+  uint16_t i = 0;
+#ifdef __SSE2__
+  const __m128i low_byte = _mm_set1_epi32(0xFF), even_byte = _mm_set1_epi16(0xFF);
+  for (; i + 16 <= groups; i += 16) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+      if (kReduce) {
+        const uint8_t* at = row + 8 * i + 32 * k;
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        v[k] = _mm_packus_epi16(_mm_and_si128(a, even_byte), _mm_and_si128(b, even_byte));
+      } else {
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i + 16 * k));
       }
+    }
+    for (int p = 0; p < 4; ++p) {
+      __m128i shift = _mm_cvtsi32_si128(8 * p), w[4];
+      for (int k = 0; k < 4; ++k) w[k] = _mm_and_si128(_mm_srl_epi32(v[k], shift), low_byte);
+      __m128i words = _mm_packus_epi16(_mm_packs_epi32(w[0], w[1]), _mm_packs_epi32(w[2], w[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes[p] + i), words);
+    }
+  }
+#endif
+  for (; i < groups; ++i) {
+    if (kReduce) {
+      uint64_t group;
+      std::memcpy(&group, row + 8 * i, 8);
+      bytes[0][i] = uint8_t(group);
+      bytes[1][i] = uint8_t(group >> 16);
+      bytes[2][i] = uint8_t(group >> 32);
+      bytes[3][i] = uint8_t(group >> 48);
     } else {
-      Keep(pixel);
-    }
-  }
-  void Keep(uint8_t pixel) {
-    row[gathered] = pixel;
-    if (++gathered == kRowPixels) NextRow();
-  }
-  // As LinearOutput's, within the row.
-  int String(uint16_t code, uint16_t length) {
-    if (kReduce) return -1;
-    if (length <= 8 && gathered + 8 <= kRowPixels) {  // what lands past the string, later pixels overwrite
-      std::memcpy(row + gathered, &Head[code], 8);
-      gathered = uint16_t(gathered + length);
-      if (gathered == kRowPixels) NextRow();
-      return int(Head[code] & 0xFF);
-    }
-    if (gathered + length > kRowPixels) return -1;
-    uint8_t* at = row + gathered + length - 1;
-    while (code > HighestColour) {
-      *at-- = Suffix[code];
-      code = Prefix[code];
-    }
-    *at = uint8_t(code);
-    gathered = uint16_t(gathered + length);
-    if (gathered == kRowPixels) NextRow();
-    return code;
-  }
-  void NextRow() {
-    Flush();
-    row_offset = uint16_t(row_offset + kRowPlaneBytes);
-  }
-  void Flush() {
-    if (!kReduce) GifRowCounter = uint16_t(kReducedRow - gathered);  // what counting each pixel leaves
-    if (gathered == 0) return;
-    // Four pixels to the four planes from one load; past the last pixel the row holds what no plane takes.
-    uint8_t bytes[4][kRowShownBytes];
-    for (uint16_t i = 0; i * 4 < gathered; ++i) {
       uint32_t group;
       std::memcpy(&group, row + 4 * i, 4);
       bytes[0][i] = uint8_t(group);
@@ -288,33 +343,150 @@ struct PlanarOutput {
       bytes[2][i] = uint8_t(group >> 16);
       bytes[3][i] = uint8_t(group >> 24);
     }
-    for (int j = 0; j < 4; ++j) {
-      int plane = (gathered + j) & 3;  // the last pixel's plane comes last
-      uint16_t count = uint16_t((gathered - plane + 3) / 4);
-      if (count == 0) continue;
-      pc::Out8(kSequencer, kMapMask);
-      pc::Out8(kSequencer + 1, uint8_t(1 << plane));
-      pc::PokeVideoRun(row_offset, bytes[plane], count);
+  }
+}
+
+// The row's first `shown` pixels to their planes; past the last pixel the row holds what no plane takes.
+template <bool kReduce>
+void LayRow(const uint8_t* row, uint16_t row_offset, uint16_t shown) {
+  if (shown == 0) return;
+  uint8_t bytes[4][kRowShownBytes];
+  SplitRow<kReduce>(row, bytes, uint16_t((shown + 3) / 4));
+  for (int j = 0; j < 4; ++j) {
+    int plane = (shown + j) & 3;  // the last pixel's plane comes last
+    uint16_t count = uint16_t((shown - plane + 3) / 4);
+    if (count == 0) continue;
+    pc::Out8(kSequencer, kMapMask);
+    pc::Out8(kSequencer + 1, uint8_t(1 << plane));
+    pc::PokeVideoRun(row_offset, bytes[plane], count);
+  }
+}
+
+// The first `count` gathered rows, whole, a plane at a time for all of them: four map mask changes for the
+// batch, each row's bytes where they went before, and the map mask left on plane 3, that of a row's last
+// pixel. Rows of a batch lie apart in the planes, so their order within a plane does not matter.
+template <bool kReduce>
+void LayRows(uint16_t count) {
+  constexpr uint16_t kRowPixels = kReduce ? 8 * kRowShownBytes : 4 * kRowShownBytes;
+  uint8_t bytes[kBatchRows][4][kRowShownBytes];
+  uint16_t offsets[kBatchRows];
+  int kept = 0;
+  for (uint16_t r = 0; r < count; ++r, ++RowsDecoded) {
+    if (kReduce && (RowsDecoded & 1) != 0) continue;
+    SplitRow<kReduce>(GatheredRows + r * kRowPixels, bytes[kept], kRowShownBytes);
+    offsets[kept++] = RowOffset;
+    RowOffset = uint16_t(RowOffset + kRowPlaneBytes);
+  }
+  for (int plane = 0; plane < 4 && kept > 0; ++plane) {
+    pc::Out8(kSequencer, kMapMask);
+    pc::Out8(kSequencer + 1, uint8_t(1 << plane));
+    for (int r = 0; r < kept; ++r) pc::PokeVideoRun(offsets[r], bytes[r][plane], kRowShownBytes);
+  }
+}
+
+// The unchained mode: pixel x of a row in plane x mod 4, 128 bytes a row in each plane. Rows are gathered
+// and laid in a plane at a time: four map mask changes for eight rows instead of one a pixel, the same
+// bytes in the same places, and the map mask left on the plane of the last pixel as before. Halving keeps
+// the even columns of the even rows of a 640-pixel picture; the rows are gathered whole and thinned as
+// they go out.
+template <bool kReduce>
+struct PlanarOutput {
+  static constexpr uint16_t kShownPixels = 4 * kRowShownBytes;
+  static constexpr uint16_t kRowPixels = kReduce ? 2 * kShownPixels : kShownPixels;
+  static constexpr uint16_t kBatchPixels = kBatchRows * kRowPixels;
+  uint16_t gathered = 0;  // pixels of the batch so far
+
+  PlanarOutput() {
+    RowOffset = 0;
+    RowsDecoded = 0;
+  }
+  // A whole batch out. The count goes in and out by value, so that the decoding loop keeps it in a register.
+  [[gnu::noinline]] static uint16_t NextRows(uint16_t gathered) {
+    do {
+      LayRows<kReduce>(kBatchRows);
+      gathered = uint16_t(gathered - kBatchPixels);
+      if (gathered > 0) std::memmove(GatheredRows, GatheredRows + kBatchPixels, gathered);
+    } while (gathered >= kBatchPixels);
+    return gathered;
+  }
+  void Pixel(uint8_t pixel) {
+    GatheredRows[gathered] = pixel;
+    if (++gathered == kBatchPixels) gathered = NextRows(gathered);
+  }
+  // As LinearOutput's; a planar row never leaves a string to the pixel path.
+  int String(uint16_t code, uint16_t length, uint64_t head) {
+    int first;
+    if (length <= 8) {  // what lands past the string, later pixels overwrite
+      std::memcpy(GatheredRows + gathered, &head, 8);
+      first = int(head & 0xFF);
+    } else {
+      uint8_t* at = GatheredRows + gathered + length - 1;
+      while (code > HighestColour) {
+        *at-- = Suffix[code];
+        code = Prefix[code];
+      }
+      *at = uint8_t(code);
+      first = code;
     }
-    gathered = 0;
+    gathered = uint16_t(gathered + length);
+    if (gathered >= kBatchPixels) gathered = NextRows(gathered);
+    return first;
+  }
+  // The row counters as counting each pixel would have left them.
+  void Flush() {
+    uint16_t whole = uint16_t(gathered / kRowPixels);
+    LayRows<kReduce>(whole);
+    const uint8_t* row = GatheredRows + whole * kRowPixels;
+    uint16_t rest = uint16_t(gathered - whole * kRowPixels);  // pixels of the last row, not whole
+    if (kReduce) {
+      uint16_t columns = uint16_t((rest + 1) / 2);  // the even columns met in this row
+      GifColumnToggle = uint8_t((rest & 1) ^ 1);
+      GifRowSkip = (RowsDecoded & 1) != 0;
+      GifRowCounter = uint16_t(kReducedRow - columns);
+      if ((RowsDecoded & 1) == 0) LayRow<kReduce>(row, RowOffset, columns);
+    } else {
+      GifRowCounter = uint16_t(kReducedRow - rest);
+      LayRow<kReduce>(row, RowOffset, rest);
+    }
   }
 };
 
+// A clear takes the table back to its roots.
+void ForgetStrings(uint16_t next_free) {
+  if (next_free > FirstFree) std::memset(Length + FirstFree, 0, (next_free - FirstFree) * sizeof(Length[0]));
+}
+
+// The output is the loop's own copy, handed back at the end, for the same reason as the codes'.
 template <bool kWholeTable, class Output>
-void DecodeImage(Output& out) {
+[[gnu::always_inline]] inline void DecodeImage(Output& result) {
+  Output out = result;
   Codes c;
   c.Reset();
   const uint16_t clear_code = ClearCode, end_code = EndCode, highest_colour = HighestColour;
   for (;;) {
     uint16_t code = c.Read();
-    if (ReadErrorFlag || code == end_code) break;
+    if (kWholeTable) {
+      uint16_t length = Length[code];
+      if (length != 0) {  // a string of the table
+        uint64_t head = Head[code];
+        int first = out.String(code, length, head);
+        if (first >= 0) {
+          c.first_pixel = uint8_t(first);
+          c.AddString();
+          c.old_code = code;
+          continue;
+        }
+      }
+    }
+    if (code == end_code) break;
     if (code == clear_code) {
+      if (kWholeTable) ForgetStrings(c.next_free);
       // A run of clear codes is one clear; a clear right before the end adds no pixel.
       do {
         c.Reset();
         code = c.Read();
-      } while (!ReadErrorFlag && code == clear_code);
-      if (ReadErrorFlag || code == end_code) break;
+      } while (code == clear_code);
+      if (code == end_code) break;
       if (code > end_code) {  // nothing is defined yet
         ReadErrorFlag = true;
         break;
@@ -330,7 +502,9 @@ void DecodeImage(Output& out) {
       // of the one being defined: the previous string and its own first pixel.
       bool defined = code < c.next_free;
       uint16_t walk = defined ? code : c.old_code;
-      int first = out.String(walk, Length[walk]);
+      uint16_t length = Length[walk];
+      uint64_t head = Head[walk];
+      int first = out.String(walk, length, head);
       if (first >= 0) {
         if (!defined) out.Pixel(c.first_pixel);
         c.first_pixel = uint8_t(first);
@@ -360,6 +534,7 @@ void DecodeImage(Output& out) {
     c.AddString();
     c.old_code = incoming;
   }
+  result = out;
 }
 
 bool SignatureIs(const uint8_t* signature, const char* expected) { return std::memcmp(signature, expected, 6) == 0; }
@@ -427,16 +602,22 @@ uint8_t DecodeGif(pc::rt::File& file, uint32_t size, pc::FarPtr buffer, uint8_t 
       Length[c] = 1;
       Head[c] = c;
     }
+    std::memset(Length + ClearCode, 0, (kMaxCodes - ClearCode) * sizeof(Length[0]));
   }
   if (GifPlanarOutput && GifReduce) {
+    pc::HoldVideoWindow(true);  // every pixel of the unchained mode goes through the card
     PlanarOutput<true> out;
-    DecodeImage<false>(out);
+    if (whole_table) DecodeImage<true>(out);
+    else DecodeImage<false>(out);
     out.Flush();
+    pc::HoldVideoWindow(false);
   } else if (GifPlanarOutput) {
+    pc::HoldVideoWindow(true);
     PlanarOutput<false> out;
     if (whole_table) DecodeImage<true>(out);
     else DecodeImage<false>(out);
     out.Flush();
+    pc::HoldVideoWindow(false);
   } else if (whole_table) {
     LinearOutput out(uint32_t(width) * height);
     DecodeImage<true>(out);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/host/guarded_memory.h"
 #include "pc/runtime/files.h"
 
 #include "vga_fixture.h"
@@ -143,6 +144,46 @@ TEST_F(UnchainedTest, RunsThroughTheCardLandAsSingleWritesWould) {
   EXPECT_EQ(plane_byte(1, 1), 4);
 }
 
+// Fills through the card reach the planes the mask selects, a whole-window fill over the plain writes not
+// folded yet, a part of the window around them; and a clear of all four planes after a mode set still
+// clears what was written since.
+TEST_F(UnchainedTest, FillsThroughTheCardLandAsWritesWould) {
+  Unchain();
+  auto plane_byte = [](int plane, uint16_t off) {
+    Seq(2, uint8_t(1 << plane));
+    return pc::Peek8(0xA000, off);
+  };
+  Seq(2, 0x08);
+  pc::PokeVideo8(9, 5);
+  Seq(2, 0x05);
+  pc::Poke8(0xA000, 7, 99);
+  pc::FillVideo(0, 3, 0x10000);
+  Seq(2, 0x02);
+  pc::Poke8(0xA000, 500, 44);
+  pc::FillVideo(100, 8, 50);
+  for (uint16_t off : {0, 7, 0xFFFF}) {
+    EXPECT_EQ(plane_byte(0, off), 3) << off;
+    EXPECT_EQ(plane_byte(2, off), 3) << off;
+    EXPECT_EQ(plane_byte(1, off), 0) << off;
+  }
+  EXPECT_EQ(plane_byte(3, 9), 5);
+  EXPECT_EQ(plane_byte(1, 99), 0);
+  EXPECT_EQ(plane_byte(1, 100), 8);
+  EXPECT_EQ(plane_byte(1, 149), 8);
+  EXPECT_EQ(plane_byte(1, 150), 0);
+  EXPECT_EQ(plane_byte(1, 500), 44);
+  Seq(2, 0x0F);
+  pc::FillVideo(0, 0, 0x10000);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(plane_byte(p, 7) | plane_byte(p, 100) | plane_byte(p, 500), 0) << p;
+
+  Unchain();  // all clear again
+  Seq(2, 0x08);
+  pc::PokeVideo8(20, 6);
+  Seq(2, 0x0F);
+  pc::FillVideo(0, 0, 0x10000);
+  EXPECT_EQ(plane_byte(3, 20), 0);
+}
+
 // A file read straight into the window and one written straight from it, while the window waits unfilled
 // after writes through the card: the host's own calls see the planes as a program's reads would.
 TEST_F(UnchainedTest, FilesReadIntoAndWrittenFromTheWindowWhileItWaits) {
@@ -168,6 +209,26 @@ TEST_F(UnchainedTest, FilesReadIntoAndWrittenFromTheWindowWhileItWaits) {
   EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42);
   Seq(2, 0x04);
   EXPECT_EQ(pc::Peek8(0xA000, 5), 0x42) << "plane 0's bytes, written out and read into plane 2";
+}
+
+// On a host that cannot guard memory, a program holding the window writes through the card across map
+// mask changes, and its reads after letting go see the planes as they are.
+TEST_F(UnchainedTest, WithoutGuardsAHeldWindowReadsThePlanesOnceLetGo) {
+  pc::host::DoWithoutGuards(true);
+  Unchain();
+  pc::HoldVideoWindow(true);
+  for (int plane = 0; plane < 4; ++plane) {
+    Seq(2, uint8_t(1 << plane));
+    pc::PokeVideo8(5, uint8_t(0x40 + plane));
+  }
+  Seq(2, 0x01);
+  pc::HoldVideoWindow(false);
+  uint8_t first = pc::Peek8(0xA000, 5);
+  Seq(2, 0x04);
+  uint8_t third = pc::Peek8(0xA000, 5);
+  pc::host::DoWithoutGuards(false);
+  EXPECT_EQ(first, 0x40);
+  EXPECT_EQ(third, 0x42);
 }
 
 TEST_F(UnchainedTest, ChainedBytesMoveToTheirPlanesWhenTheChainBreaks) {

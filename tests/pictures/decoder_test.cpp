@@ -1,6 +1,8 @@
 // The decoder against giflib on files made to reach every path of the reader and the string table.
 #include <functional>
 
+#include "pc/host/guarded_memory.h"
+
 #include "picture_fixture.h"
 
 namespace {
@@ -107,6 +109,20 @@ const ExactCase kExactCases[] = {
      pc::vga::DisplayMode::kModeX},
     {"vesa_640x480_across_five_windows", [] { return Recipe(640, 480, giftest::NoisePixels(640, 480, 9)); },
      pc::vga::DisplayMode::kVesa},
+    {"vesa_short_string_that_ends_at_a_window_end",
+     [] {
+       // After the clear, one colour makes strings of 1, 2, 3... pixels, each the one before and a pixel
+       // more: the 8 pixels of the one before the ninth end at the window's end, and the pixels after
+       // them differ, so that they show where they land.
+       std::vector<uint8_t> px = giftest::NoisePixels(640, 480, 15);
+       std::fill(px.begin(), px.begin() + 65536, uint8_t(7));
+       GifRecipe s = Recipe(640, 480, px);
+       s.clear_before = {65536 - 44};
+       return s;
+     },
+     pc::vga::DisplayMode::kVesa},
+    {"unchained_long_strings_across_rows", [] { return Recipe(320, 240, giftest::BandPixels(320, 240, 14)); },
+     pc::vga::DisplayMode::kModeX},
 };
 
 class ExactTest : public PictureTest, public ::testing::WithParamInterface<ExactCase> {};
@@ -154,6 +170,30 @@ TEST_F(PictureTest, HalvedPictureKeepsTheEvenColumnsOfTheEvenRows) {
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 240);
   EXPECT_EQ(Difference(shown, Halved(giftest::ReferenceDecode(file), 640, 480)), "");
+}
+
+// A host that cannot guard memory (a browser) decodes unchained pictures to the same pixels.
+TEST_F(PictureTest, UnchainedPicturesAreTheSameOnAHostWithoutGuards) {
+  pc::host::DoWithoutGuards(true);
+  Boot("vesa=off");
+  std::vector<uint8_t> tall = giftest::EncodeGif(Recipe(320, 240, giftest::BandPixels(320, 240, 16)));
+  std::vector<uint8_t> wide = giftest::EncodeGif(Recipe(640, 480, giftest::NoisePixels(640, 480, 17)));
+  std::vector<uint8_t> tall_pixels = giftest::ReferenceDecode(tall), wide_pixels = giftest::ReferenceDecode(wide);
+  // The map mask is left on the last pixel's plane, 3: the window reads it, and shows column 319 of row 0
+  // at offset 79 (column 638 of the halved picture's first row).
+  uint8_t tall_result = Decode(tall);
+  uint8_t tall_window = pc::Peek8(0xA000, 79);
+  std::string tall_difference = Difference(ShownIndices(), AsInts(tall_pixels));
+  uint8_t wide_result = Decode(wide);
+  uint8_t wide_window = pc::Peek8(0xA000, 79);
+  std::string wide_difference = Difference(ShownIndices(), Halved(wide_pixels, 640, 480));
+  pc::host::DoWithoutGuards(false);
+  EXPECT_EQ(tall_result, GifOk);
+  EXPECT_EQ(tall_difference, "");
+  EXPECT_EQ(tall_window, tall_pixels[319]);
+  EXPECT_EQ(wide_result, GifOk);
+  EXPECT_EQ(wide_difference, "");
+  EXPECT_EQ(wide_window, wide_pixels[638]);
 }
 
 // Results that come before anything is drawn leave the text screen as it was.

@@ -3,6 +3,7 @@
 
 #include "pc/chips/vga/fonts/fonts.h"
 #include "pc/core/memory.h"
+#include "pc/host/guarded_memory.h"
 #include "pc/chips/vga/vga_state.h"
 
 namespace pc::vga::detail {
@@ -123,6 +124,7 @@ void CopyRomFonts() {
 
 void LoadFont(const uint8_t* glyphs, int first, int count, int bytes_per_char, int block) {
   if (bytes_per_char < 1 || bytes_per_char > 32) return;
+  S().planes_clear = false;
   uint8_t* plane2 = S().planes[2].data() + FontBlockOffset(block);
   for (int i = 0; i < count; ++i) {
     int ch = first + i;
@@ -149,11 +151,20 @@ void ApplyMode(const ModeTable* table, bool clear) {
   if (GraphicsMode()) {
     LoadDefault256Palette(s.dac.rgb);
     if (clear) {
+      // What an unfilled window would have been filled with is cleared anyway.
+      if (s.window_away) {
+        host::UnguardMemory();
+        s.window_away = false;
+      }
       std::memset(Ptr(kGraphicsVideoSeg, 0), 0, 0x10000);
-      for (auto& plane : s.planes) plane.fill(0);
+      if (!s.planes_clear) {
+        for (auto& plane : s.planes) plane.fill(0);
+        s.planes_clear = true;
+      }
     }
   } else {
     LoadEgaPalette(s.dac.rgb);
+    s.planes_clear = false;
     s.planes[2].fill(0);
     LoadFont(Ptr(kRomSeg, kRomFont8x16Off), 0, 256, 16, 0);
     if (clear) {
@@ -172,6 +183,7 @@ bool SetMode(uint8_t mode, bool clear) {
   FoldWindow();
   ApplyMode(table, clear);
   S().vesa_mode = false;
+  if (clear && GraphicsMode()) S().laid = Layout::kChained;  // all of it is zero: nothing to carry over
   LayWindow();
   RetimeBeam();
   return true;

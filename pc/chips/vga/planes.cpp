@@ -41,6 +41,7 @@ void FoldPlanar() {
       std::memcpy(&written, window + word, 8);
       std::memcpy(&kept, held + word, 8);
       if (written == kept) continue;
+      s.planes_clear = false;
       for (uint32_t i = word; i < word + 8; ++i) {
         if (window[i] == held[i]) continue;
         for (int p = 0; p < 4; ++p) {
@@ -67,6 +68,8 @@ void LeaveWindowAway() {
   if (host::CanGuardMemory()) {
     S().window_away = true;
     host::GuardMemory(Window(), kWindowBytes, FillWindow);
+  } else if (S().window_held) {
+    S().window_away = true;  // filled when the program lets go
   } else {
     FillWindow();
   }
@@ -82,6 +85,7 @@ void BringWindowBack() {
 // compiler cannot otherwise tell the planes from the window and reloads them at every byte.
 void ChainedToPlanes() {
   State& s = S();
+  s.planes_clear = false;
   const uint8_t* window = Window();
   uint8_t* planes[4] = {s.planes[0].data(), s.planes[1].data(), s.planes[2].data(), s.planes[3].data()};
   for (uint32_t a = 0; a < kWindowBytes; a += 4) {
@@ -103,6 +107,20 @@ void PlanesToChained() {
                      uint32_t(planes[3][a]) << 24;
     std::memcpy(window + a, &group, 4);
   }
+}
+
+bool WindowIsZero() {
+  const uint8_t* window = Window();
+  for (uint32_t a = 0; a < kWindowBytes; a += 64) {
+    uint64_t any = 0;
+    for (uint32_t i = 0; i < 64; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, window + a + i, 8);
+      any |= word;
+    }
+    if (any != 0) return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -132,9 +150,13 @@ void LayWindow() {
   s.laid = now;
   if (was == Layout::kPlanar && now == Layout::kChained) PlanesToChained();
   if (now == Layout::kPlanar) {
-    if (was == Layout::kChained) ChainedToPlanes();
+    // Straight after a mode set the window and the planes are all zero: neither has anything to take.
+    bool all_zero = was == Layout::kChained && s.planes_clear && WindowIsZero();
+    if (was == Layout::kChained && !all_zero) ChainedToPlanes();
     int plane = WindowPlane();
-    if (was != Layout::kPlanar || plane != s.window_plane) {
+    if (all_zero) {
+      s.window_plane = plane;
+    } else if (was != Layout::kPlanar || plane != s.window_plane) {
       s.window_plane = plane;
       // Left unfilled only for a program that writes through the card: one that writes the window
       // itself would only fill it again at once.
@@ -152,6 +174,12 @@ void LayWindow() {
   }
 }
 
+// Where the host guards the window, its first touch fills it as ever; elsewhere the end of the hold does.
+void HoldWindow(bool hold) {
+  S().window_held = hold;
+  if (!hold && !host::CanGuardMemory()) BringWindowBack();
+}
+
 void ForgetWindow() {
   if (S().window_away) host::UnguardMemory();
 }
@@ -166,6 +194,7 @@ void WriteThroughCard(uint16_t off, uint8_t value) {
     return;
   }
   s.card_writes = true;
+  s.planes_clear = false;
   uint8_t mask = s.seq[2] & 0x0F;
   if (mask == (1u << s.window_plane)) {  // a plane at a time, the usual case: the plane the window holds
     s.planes[s.window_plane][off] = value;
@@ -187,8 +216,36 @@ void WriteRunThroughCard(uint16_t off, const uint8_t* bytes, uint16_t count) {
     return;
   }
   s.card_writes = true;
+  s.planes_clear = false;
   std::memcpy(s.planes[s.window_plane].data() + off, bytes, count);
   if (!s.window_away) std::memcpy(Window() + off, bytes, count);
+}
+
+// Every plane the map mask selects takes the value. A fill of the whole window also covers every CPU
+// write not folded yet (made under this same mask), so the window is left unfilled at once; a part of it
+// reads back as its plane has it, as for a single write.
+void FillThroughCard(uint16_t off, uint8_t value, uint32_t count) {
+  State& s = S();
+  if (s.laid != Layout::kPlanar) {
+    std::memset(Window() + off, value, count);
+    return;
+  }
+  s.card_writes = true;
+  uint8_t mask = s.seq[2] & 0x0F;
+  bool whole = off == 0 && count == kWindowBytes;
+  bool clears_all = whole && value == 0 && mask == 0x0F;
+  if (!(clears_all && s.planes_clear)) {
+    for (int p = 0; p < 4; ++p) {
+      if (mask & (1 << p)) std::memset(s.planes[p].data() + off, value, count);
+    }
+    s.planes_clear = clears_all;
+  }
+  if (s.window_away) return;
+  if (whole) {
+    LeaveWindowAway();
+  } else {
+    std::memcpy(Window() + off, s.planes[s.window_plane].data() + off, count);
+  }
 }
 
 }  // namespace pc::vga::detail

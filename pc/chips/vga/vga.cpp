@@ -25,7 +25,8 @@ void Init() {
   std::destroy_at(&state_record);
   std::construct_at(&state_record);
   state_record.seen.version = version;
-  SetVideoWriter(WriteThroughCard, WriteRunThroughCard);
+  SetVideoWriter(WriteThroughCard, WriteRunThroughCard, FillThroughCard);
+  SetVideoHold(HoldWindow);
   RegisterAdapterPorts();
   CopyRomFonts();
   InstallVideoBios();
@@ -39,6 +40,7 @@ void Shutdown() {
   StopTiming();
   ForgetWindow();
   SetVideoWriter(nullptr);
+  SetVideoHold(nullptr);
   UnregisterAdapterPorts();
   SetVector(0x10, nullptr);
 }

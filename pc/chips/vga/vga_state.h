@@ -146,6 +146,10 @@ struct State {
   int window_plane = 0;
   bool window_away = false;  // the unchained window is not filled in: the host fills it at the first touch
   bool card_writes = false;  // the program wrote through the card since the unchained mode began
+  bool window_held = false;  // the program touches the window only through the card until it lets go
+  // Every byte of the four planes is zero, as a graphics mode set leaves them: a clear of zeros over them,
+  // or a layout change from a window of zeros, has nothing to move.
+  bool planes_clear = false;
   uint16_t window_bank = 0;
   bool vesa_mode = false;    // mode 101h set through the VESA BIOS; any standard mode set ends it
   uint16_t vesa_window = 0;  // window A's position in 64 KiB units
@@ -219,6 +223,8 @@ void FoldWindow();
 void LayWindow();
 void WriteThroughCard(uint16_t off, uint8_t value);                            // the write path behind pc::PokeVideo8
 void WriteRunThroughCard(uint16_t off, const uint8_t* bytes, uint16_t count);  // behind pc::PokeVideoRun
+void FillThroughCard(uint16_t off, uint8_t value, uint32_t count);             // behind pc::FillVideo
+void HoldWindow(bool hold);                                                    // behind pc::HoldVideoWindow
 void ForgetWindow();  // before the state goes: the host stops guarding the window
 
 // The beam follows the vertical timing the CRTC registers describe (timing.cpp).
