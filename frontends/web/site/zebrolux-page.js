@@ -9,7 +9,7 @@
   const issueName = body.dataset.issue;
   const title = body.dataset.title || issueName;
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen'), context = canvas.getContext('2d', { alpha: false });
+  const canvas = $('screen'), context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const overlay = $('overlay'), message = $('message'), progress = $('progress'), progressText = $('progress-text');
   const log = $('log'), fileList = $('files');
   const sound = window.zebSound, input = window.zebInput;
@@ -17,7 +17,7 @@
   const startedAt = performance.now();
   const textView = params.get('view') === 'text';
   const automated = params.has('script') || params.has('autostart');
-  let syncAgain = false, filesWritten = false, image = null, dirtyFirst = Infinity, dirtyLast = -1, drawArmed = false;
+  let syncAgain = false, filesWritten = false, image = null;
 
   const page = window.zebPage = {
     canvas, firstFrameMs: null, syncing: false, shots: {}, shotMs: {}, downloads: [], log: '', ended: null,
@@ -102,7 +102,7 @@
     return bytes.length + ':' + (h >>> 0).toString(16);
   };
 
-  // ---- the picture: the engine hands over changed rows; one animation frame draws them ----
+  // ---- the picture: the engine hands over changed rows, drawn when they are due ----
   const layout = () => {
     const stage = $('stage');
     const dpr = window.devicePixelRatio || 1;
@@ -125,17 +125,31 @@
     canvas.classList.toggle('crisp', w % fw === 0 && h % fh === 0);
   };
   window.addEventListener('resize', layout);
-  const draw = () => {
-    drawArmed = false;
-    if (!image || dirtyLast < dirtyFirst) return;
-    context.putImageData(image, 0, 0, 0, dirtyFirst, image.width, dirtyLast - dirtyFirst + 1);
+  // Each frame comes with the moment it is due (the engine runs a little ahead of the wall clock) and is
+  // drawn then, by one timer for the earliest, straight onto a canvas that goes to the screen without
+  // waiting for the page's animation frames: a still picture costs nothing, a ticker only its rows.
+  const pending = [];
+  let drawTimer = null;
+  const paint = (frame) => {
+    if (!image) return;
+    image.data.set(frame.rows, frame.first * image.width * 4);
+    context.putImageData(image, 0, 0, 0, frame.first, image.width, frame.last - frame.first + 1);
     page.draws++;
-    page.rows += dirtyLast - dirtyFirst + 1;
-    dirtyFirst = Infinity;
-    dirtyLast = -1;
+    page.rows += frame.last - frame.first + 1;
   };
-  page.frame = (pointer, width, height, first, last) => {
+  const drawDue = (all) => {
+    drawTimer = null;
+    const now = performance.now();
+    while (pending.length && (all || pending[0].due <= now + 2)) paint(pending.shift());
+    if (pending.length) drawTimer = setTimeout(() => drawDue(false), pending[0].due - now);
+  };
+  const draw = () => {
+    if (drawTimer !== null) clearTimeout(drawTimer);
+    drawDue(true);
+  };
+  page.frame = (pointer, width, height, first, last, dueMs) => {
     if (!image || image.width !== width || image.height !== height) {
+      draw();
       canvas.width = width;
       canvas.height = height;
       image = new ImageData(width, height);
@@ -143,16 +157,17 @@
       last = height - 1;
       layout();
     }
-    const from = first * width * 4, to = (last + 1) * width * 4;
-    image.data.set(Module.HEAPU8.subarray(pointer + from, pointer + to), from);
-    dirtyFirst = Math.min(dirtyFirst, first);
-    dirtyLast = Math.max(dirtyLast, last);
+    const from = first * width * 4, to = (last + 1) * width * 4, now = performance.now(), due = now + dueMs;
+    // A frame due before those waiting (the answer to the reader's input) takes them along.
+    if (pending.length && pending[pending.length - 1].due > due) draw();
+    if (!pending.length && due <= now + 2) paint({ first, last, rows: Module.HEAPU8.subarray(pointer + from, pointer + to) });
+    else pending.push({ due, first, last, rows: Module.HEAPU8.slice(pointer + from, pointer + to) });
     page.frames++;
     if (page.firstFrameMs === null) {
       page.firstFrameMs = performance.now() - startedAt;
       if (!textView) overlay.hidden = true;
     }
-    if (!drawArmed) { drawArmed = true; requestAnimationFrame(draw); }
+    if (drawTimer === null) drawDue(false);
   };
   page.screenshotTaken = (path) => {
     draw();
