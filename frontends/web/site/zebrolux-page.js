@@ -128,20 +128,34 @@
   // Each frame comes with the moment it is due (the engine runs a little ahead of the wall clock) and is
   // drawn then, by one timer for the earliest, straight onto a canvas that goes to the screen without
   // waiting for the page's animation frames: a still picture costs nothing, a ticker only its rows.
+  // No two draws come closer than a display refresh: a frame shown for less would never reach the screen,
+  // and the next draw brings its rows along.
+  const REFRESH_MS = 1000 / 60, SLACK_MS = 2;
   const pending = [];
-  let drawTimer = null;
-  const paint = (frame) => {
-    if (!image) return;
-    image.data.set(frame.rows, frame.first * image.width * 4);
-    context.putImageData(image, 0, 0, 0, frame.first, image.width, frame.last - frame.first + 1);
+  let drawTimer = null, lastDrawn = -Infinity;
+  const paint = (frames) => {
+    if (!image || !frames.length) return;
+    let first = Infinity, last = -1;
+    for (const frame of frames) {
+      image.data.set(frame.rows, frame.first * image.width * 4);
+      first = Math.min(first, frame.first);
+      last = Math.max(last, frame.last);
+    }
+    context.putImageData(image, 0, 0, 0, first, image.width, last - first + 1);
+    lastDrawn = performance.now();
     page.draws++;
-    page.rows += frame.last - frame.first + 1;
+    page.rows += last - first + 1;
   };
+  const drawAt = () => Math.max(pending[0].due, lastDrawn + REFRESH_MS);
   const drawDue = (all) => {
     drawTimer = null;
     const now = performance.now();
-    while (pending.length && (all || pending[0].due <= now + 2)) paint(pending.shift());
-    if (pending.length) drawTimer = setTimeout(() => drawDue(false), pending[0].due - now);
+    if (all || (pending.length && drawAt() <= now + SLACK_MS)) {
+      let due = 0;
+      while (due < pending.length && (all || pending[due].due <= now + SLACK_MS)) due++;
+      paint(pending.splice(0, due));
+    }
+    if (pending.length) drawTimer = setTimeout(() => drawDue(false), drawAt() - now);
   };
   const draw = () => {
     if (drawTimer !== null) clearTimeout(drawTimer);
@@ -159,15 +173,21 @@
     }
     const from = first * width * 4, to = (last + 1) * width * 4, now = performance.now(), due = now + dueMs;
     // A frame due before those waiting (the answer to the reader's input) takes them along.
-    if (pending.length && pending[pending.length - 1].due > due) draw();
-    if (!pending.length && due <= now + 2) paint({ first, last, rows: Module.HEAPU8.subarray(pointer + from, pointer + to) });
-    else pending.push({ due, first, last, rows: Module.HEAPU8.slice(pointer + from, pointer + to) });
+    if (pending.length && pending[pending.length - 1].due > due) {
+      for (const frame of pending) frame.due = due;
+    }
+    if (!pending.length && Math.max(due, lastDrawn + REFRESH_MS) <= now + SLACK_MS) {
+      paint([{ first, last, rows: Module.HEAPU8.subarray(pointer + from, pointer + to) }]);
+    } else {
+      pending.push({ due, first, last, rows: Module.HEAPU8.slice(pointer + from, pointer + to) });
+      if (drawTimer !== null) clearTimeout(drawTimer);
+      drawDue(false);
+    }
     page.frames++;
     if (page.firstFrameMs === null) {
       page.firstFrameMs = performance.now() - startedAt;
       if (!textView) overlay.hidden = true;
     }
-    if (drawTimer === null) drawDue(false);
   };
   page.screenshotTaken = (path) => {
     draw();
