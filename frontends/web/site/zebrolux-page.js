@@ -21,7 +21,7 @@
 
   const page = window.zebPage = {
     canvas, firstFrameMs: null, syncing: false, shots: {}, shotMs: {}, downloads: [], log: '', ended: null,
-    persisted: 0, failure: null, frames: 0, draws: 0, rows: 0, sleeps: 0, announced: [], started: false,
+    persisted: 0, failure: null, frames: 0, draws: 0, rows: 0, sleeps: 0, wakes: 0, announced: [], started: false,
     audio: sound.stats,
   };
   input.attach(page);
@@ -132,7 +132,7 @@
   // and the next draw brings its rows along.
   const REFRESH_MS = 1000 / 60, SLACK_MS = 2;
   const pending = [];
-  let drawTimer = null, lastDrawn = -Infinity;
+  let lastDrawn = -Infinity;
   const paint = (frames) => {
     if (!image || !frames.length) return;
     let first = Infinity, last = -1;
@@ -146,21 +146,53 @@
     page.draws++;
     page.rows += last - first + 1;
   };
-  const drawAt = () => Math.max(pending[0].due, lastDrawn + REFRESH_MS);
-  const drawDue = (all) => {
-    drawTimer = null;
-    const now = performance.now();
-    if (all || (pending.length && drawAt() <= now + SLACK_MS)) {
-      let due = 0;
-      while (due < pending.length && (all || pending[due].due <= now + SLACK_MS)) due++;
-      paint(pending.splice(0, due));
-    }
-    if (pending.length) drawTimer = setTimeout(() => drawDue(false), drawAt() - now);
+  const drawAt = () => (pending.length ? Math.max(pending[0].due, lastDrawn + REFRESH_MS) : Infinity);
+  const drawUpTo = (until) => {
+    if (drawAt() > until) return;
+    let due = 0;
+    while (due < pending.length && pending[due].due <= until) due++;
+    paint(pending.splice(0, due));
   };
   const draw = () => {
-    if (drawTimer !== null) clearTimeout(drawTimer);
-    drawDue(true);
+    paint(pending.splice(0));
+    arm();
   };
+
+  // ---- the engine's waits: one timer to its next moment, cut short by the reader's input ----
+  // The page keeps one timer, for whichever comes first of the engine's wake-up and the next draw, and
+  // does in that wake-up of the page what falls due soon after: a frame a few milliseconds early, the
+  // engine's wake-up up to 20 (it only runs that much further ahead, which its clock allows for).
+  const FRAME_EARLY_MS = 4, ENGINE_EARLY_MS = 20;
+  let sleeper = null, timer = null;
+  const wake = () => {
+    const { wakeUp } = sleeper;
+    sleeper = null;
+    wakeUp();
+  };
+  const arm = () => {
+    clearTimeout(timer);
+    timer = null;
+    const at = Math.min(sleeper ? sleeper.end : Infinity, drawAt());
+    if (at < Infinity) timer = setTimeout(onTimer, Math.max(0, at - performance.now()));
+  };
+  function onTimer() {
+    timer = null;
+    const now = performance.now();
+    page.wakes++;
+    drawUpTo(now + FRAME_EARLY_MS);
+    if (sleeper && sleeper.end <= now + ENGINE_EARLY_MS) wake();
+    arm();
+  }
+  page.sleep = (ms, wakeUp) => {
+    page.sleeps++;
+    sleeper = { end: performance.now() + Math.max(0, ms), wakeUp };
+    arm();
+  };
+  // Called from inside the engine's own input calls: the wake-up runs once they have returned.
+  page.inputQueued = () => {
+    if (sleeper) queueMicrotask(() => { if (sleeper) { wake(); arm(); } });
+  };
+
   page.frame = (pointer, width, height, first, last, dueMs) => {
     if (!image || image.width !== width || image.height !== height) {
       draw();
@@ -180,8 +212,7 @@
       paint([{ first, last, rows: Module.HEAPU8.subarray(pointer + from, pointer + to) }]);
     } else {
       pending.push({ due, first, last, rows: Module.HEAPU8.slice(pointer + from, pointer + to) });
-      if (drawTimer !== null) clearTimeout(drawTimer);
-      drawDue(false);
+      arm();
     }
     page.frames++;
     if (page.firstFrameMs === null) {
@@ -200,24 +231,6 @@
     $('announce').textContent = text;
     page.announced.push(text);
   };
-
-  // ---- the engine's waits: one timer to its next moment, cut short by the reader's input ----
-  let wakeNow = null;
-  page.sleep = (ms, wakeUp) => {
-    page.sleeps++;
-    let done = false;
-    const finish = () => {
-      if (done) return;
-      done = true;
-      clearTimeout(timer);
-      wakeNow = null;
-      wakeUp();
-    };
-    const timer = setTimeout(finish, Math.max(0, ms));
-    wakeNow = finish;
-  };
-  // Called from inside the engine's own input calls: the wake-up runs once they have returned.
-  page.inputQueued = () => { if (wakeNow) queueMicrotask(() => wakeNow && wakeNow()); };
 
   // ---- sound ----
   page.startAudio = (rate) => { sound.create(rate); sound.unlock(); };
