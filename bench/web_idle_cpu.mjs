@@ -133,10 +133,11 @@ try {
     await page.goto(`${server.url}?script=${scene.script}&speed=real${process.env.ZEB_WEB_EXTRA || ""}&args=/nointro`);
     await untilScreen(page, scene.ready);
     await new Promise((r) => setTimeout(r, scene.settle));
-    const before = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
+    const before = await page.evaluate(() => ({ sleeps: zebPage.sleeps, wakes: zebPage.wakes, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
     const { share, wall, parts } = await measure(browserPid, () => new Promise((r) => setTimeout(r, measureMs)));
-    const after = await page.evaluate(() => ({ sleeps: zebPage.sleeps, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
+    const after = await page.evaluate(() => ({ sleeps: zebPage.sleeps, wakes: zebPage.wakes, draws: zebPage.draws, rows: zebPage.rows, dropouts: zebSound.stats.dropouts }));
     results.push({ scene: scene.name, share, wakeups: (after.sleeps - before.sleeps) / wall,
+                   timers: (after.wakes - before.wakes) / wall,
                    draws: (after.draws - before.draws) / wall, rows: (after.rows - before.rows) / wall,
                    dropouts: after.dropouts - before.dropouts, parts });
   }
@@ -146,7 +147,7 @@ try {
 }
 for (const r of results)
   console.log(`web    ${r.scene.padEnd(12)} ${r.share.toFixed(2).padStart(6)}% of one core ` +
-              `(${r.wakeups.toFixed(1)} wake-ups/s, ${r.draws.toFixed(1)} draws/s, ${r.rows.toFixed(0)} rows/s, ` +
+              `(${r.wakeups.toFixed(1)} engine wake-ups/s, ${Number.isNaN(r.timers) ? '' : r.timers.toFixed(1) + ' page timers/s, '}${r.draws.toFixed(1)} draws/s, ${r.rows.toFixed(0)} rows/s, ` +
               `${r.dropouts} sound dropouts)\n       ${''.padEnd(12)} ${r.parts}`);
 if (fs.existsSync(issue)) {
   try {
