@@ -26,8 +26,8 @@
 
 // The page's side of the bridge (site/zebrolux-page.js puts zebPage on the module).
 // clang-format off
-EM_JS(void, PageFrame, (const uint8_t* rgba, int width, int height, int first, int last),
-      { Module.zebPage.frame(rgba, width, height, first, last); });
+EM_JS(void, PageFrame, (const uint8_t* rgba, int width, int height, int first, int last, double due_ms),
+      { Module.zebPage.frame(rgba, width, height, first, last, due_ms); });
 // clang-format on
 // clang-format off
 EM_JS(void, PageScreenshot, (const char* name), { Module.zebPage.screenshotTaken(UTF8ToString(name)); });
@@ -67,7 +67,6 @@ constexpr auto kActiveLead = std::chrono::milliseconds(10);
 constexpr auto kIdleLead = std::chrono::milliseconds(40);
 constexpr auto kAnswerWithin = std::chrono::milliseconds(100);
 constexpr auto kIdleAfter = std::chrono::seconds(1);
-constexpr auto kShownEarlyAtMost = std::chrono::milliseconds(10);
 // What the live region says is looked for this often at most (a ticker changes the screen every frame).
 constexpr auto kHeadingEvery = std::chrono::milliseconds(250);
 
@@ -167,10 +166,9 @@ void WebFrontend::OnRetrace() {
   NoteInput(web::ApplyInput(pc::Now()), now);
   web::LookAtFiles();
   if (heading_due_) AnnounceTitle();
-  // A busy machine at fast speed shows a frame now and then; at real speed every changed one.
-  if (real || now - last_present_ >= kFastPresentEvery) {
-    if (Draw(false) && real && !answer_by_) pc::CatchUpWithWall(kShownEarlyAtMost);
-  }
+  // A busy machine at fast speed shows a frame now and then; at real speed every changed one, which the
+  // page shows when the wall clock reaches it while the machine runs on (no sleep of its own for it).
+  if (real || now - last_present_ >= kFastPresentEvery) Draw(false);
   if (WallClock::now() - last_yield_ >= kYieldEvery) Yield();
 }
 
@@ -222,7 +220,9 @@ bool WebFrontend::Draw(bool everything) {
     rgba_[i * 4 + 3] = 0xFF;
   }
   last_present_ = WallClock::now();
-  PageFrame(rgba_.data(), frame_.width, frame_.height, first, last);
+  // Answering the reader's first input after a quiet spell, a frame goes out at once.
+  double due_ms = answer_by_ ? 0.0 : double(pc::AheadOfWall().count()) / 1000.0;
+  PageFrame(rgba_.data(), frame_.width, frame_.height, first, last, due_ms);
   AnnounceTitle();
   return true;
 }

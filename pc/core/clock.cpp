@@ -225,6 +225,13 @@ void CatchUpWithWall(std::chrono::microseconds ahead) {
   AllowLeadFrom(s, SleepUntil(due - ahead), Now());
 }
 
+std::chrono::microseconds AheadOfWall() {
+  ClockState& s = State();
+  if (s.speed != Speed::kReal) return std::chrono::microseconds(0);
+  auto ahead = std::chrono::duration_cast<std::chrono::microseconds>(WallDue(s, Now()) - WallClock::now());
+  return std::max(ahead, std::chrono::microseconds(0));
+}
+
 void SetSpeed(Speed speed) {
   ClockState& s = State();
   s.speed = speed;

@@ -71,6 +71,9 @@ void SetMaxLead(std::chrono::microseconds lead);
 // Real speed: sleeps until the machine is at most `ahead` in front of the wall clock, so that what it
 // shows at this moment of its time is shown near that moment of the reader's. Calls no event.
 void CatchUpWithWall(std::chrono::microseconds ahead);
+// Real speed: how far the machine's present is in front of the wall clock (0 when behind, or at fast
+// speed). A host that shows the picture later itself, at that moment, spares the machine a sleep.
+std::chrono::microseconds AheadOfWall();
 
 // The host asked the program to end (window closed, script ended or failed). The next time-passing call
 // in the main program throws HostQuit; the runtime catches it and runs the program's exit procedures.

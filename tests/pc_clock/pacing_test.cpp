@@ -79,4 +79,21 @@ TEST_F(Pacing, CatchingUpSleepsTheMachineBackToTheDistanceAsked) {
   EXPECT_EQ(waits.size(), 1u) << "fast speed never waits for the wall";
 }
 
+TEST_F(Pacing, AheadOfWallSaysHowFarTheMachineLeads) {
+  pc::SetMaxLead(200ms);
+  pc::SetSpeed(pc::Speed::kReal);
+  EXPECT_LE(pc::AheadOfWall(), 1ms) << "at the start, the machine is where the wall clock is";
+  pc::PassTime(pc::TicksFromMs(120));
+  EXPECT_GT(pc::AheadOfWall(), 60ms);
+  EXPECT_LE(pc::AheadOfWall(), 120ms);
+  pc::CatchUpWithWall(20ms);
+  EXPECT_LE(pc::AheadOfWall(), 20ms);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(pc::AheadOfWall(), 0ms) << "behind the wall is not ahead";
+
+  pc::SetSpeed(pc::Speed::kFast);
+  pc::PassTime(pc::TicksFromMs(500));
+  EXPECT_EQ(pc::AheadOfWall(), 0ms) << "fast speed keeps no pace";
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // What the page says and serves: a failure of each kind as a sentence with what to do, an issue that
-// ends, a clean console, the issue's title, the text version, the compressed folder, the progress bar.
+// ends, a clean console, the issue's title, the text version, the compressed folder, the progress bar,
+// and a picture drawn only when it changes.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -137,6 +138,39 @@ export async function pageChecks({ check, browser, site, issueName, scenarios })
     for (const words of ['CODING: FIXED POINT ARITHMETIC', 'Your 386 has no mathematics coprocessor'])
       if (!text.includes(words)) throw new Error(`the text version lacks "${words}"`);
     if (await page.evaluate(() => document.getElementById('text-version').hidden)) throw new Error('the text is not shown');
+  });
+
+  await check('the ticker is drawn by itself, without animation frames; a still article draws nothing', async () => {
+    const idle = await browser.newPage();
+    await idle.evaluateOnNewDocument(() => {
+      window.animationFramesAsked = 0;
+      const ask = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (f) => { window.animationFramesAsked++; return ask(f); };
+    });
+    const counts = () => idle.evaluate(() => ({ draws: zebPage.draws, sleeps: zebPage.sleeps, wakes: zebPage.wakes,
+                                                  asked: window.animationFramesAsked }));
+    const over = async (ms) => {
+      const before = await counts();
+      await new Promise((r) => setTimeout(r, ms));
+      const after = await counts();
+      return Object.fromEntries(Object.keys(after).map((k) => [k, after[k] - before[k]]));
+    };
+    try {
+      await idle.goto(`${server.url}?autostart&speed=real&args=/nointro`);
+      await untilScreen(idle, 'Press F1 for Options');
+      const menu = await over(1000);
+      if (menu.draws < 10 || menu.asked !== 0)
+        throw new Error(`on the menu, a second: ${menu.draws} draws, ${menu.asked} animation frames asked for`);
+      await idle.keyboard.press('KeyA');
+      await idle.keyboard.press('Enter');
+      await untilScreen(idle, 'CODING: FIXED POINT ARITHMETIC');
+      await new Promise((r) => setTimeout(r, 3000));
+      const still = await over(1000);
+      if (still.draws !== 0 || still.wakes > still.sleeps + 1)
+        throw new Error(`on a still article, a second: ${still.draws} draws, ${still.wakes} timer wake-ups for ${still.sleeps} sleeps`);
+    } finally {
+      await idle.close();
+    }
   });
 
   server.close();

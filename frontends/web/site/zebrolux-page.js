@@ -9,7 +9,7 @@
   const issueName = body.dataset.issue;
   const title = body.dataset.title || issueName;
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen'), context = canvas.getContext('2d', { alpha: false });
+  const canvas = $('screen'), context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const overlay = $('overlay'), message = $('message'), progress = $('progress'), progressText = $('progress-text');
   const log = $('log'), fileList = $('files');
   const sound = window.zebSound, input = window.zebInput;
@@ -17,11 +17,11 @@
   const startedAt = performance.now();
   const textView = params.get('view') === 'text';
   const automated = params.has('script') || params.has('autostart');
-  let syncAgain = false, filesWritten = false, image = null, dirtyFirst = Infinity, dirtyLast = -1, drawArmed = false;
+  let syncAgain = false, filesWritten = false, image = null;
 
   const page = window.zebPage = {
     canvas, firstFrameMs: null, syncing: false, shots: {}, shotMs: {}, downloads: [], log: '', ended: null,
-    persisted: 0, failure: null, frames: 0, draws: 0, rows: 0, sleeps: 0, announced: [], started: false,
+    persisted: 0, failure: null, frames: 0, draws: 0, rows: 0, sleeps: 0, wakes: 0, announced: [], started: false,
     audio: sound.stats,
   };
   input.attach(page);
@@ -102,7 +102,7 @@
     return bytes.length + ':' + (h >>> 0).toString(16);
   };
 
-  // ---- the picture: the engine hands over changed rows; one animation frame draws them ----
+  // ---- the picture: the engine hands over changed rows, drawn when they are due ----
   const layout = () => {
     const stage = $('stage');
     const dpr = window.devicePixelRatio || 1;
@@ -125,17 +125,77 @@
     canvas.classList.toggle('crisp', w % fw === 0 && h % fh === 0);
   };
   window.addEventListener('resize', layout);
-  const draw = () => {
-    drawArmed = false;
-    if (!image || dirtyLast < dirtyFirst) return;
-    context.putImageData(image, 0, 0, 0, dirtyFirst, image.width, dirtyLast - dirtyFirst + 1);
+  // Each frame comes with the moment it is due (the engine runs a little ahead of the wall clock) and is
+  // drawn then, by one timer for the earliest, straight onto a canvas that goes to the screen without
+  // waiting for the page's animation frames: a still picture costs nothing, a ticker only its rows.
+  // No two draws come closer than a display refresh: a frame shown for less would never reach the screen,
+  // and the next draw brings its rows along.
+  const REFRESH_MS = 1000 / 60, SLACK_MS = 2;
+  const pending = [];
+  let lastDrawn = -Infinity;
+  const paint = (frames) => {
+    if (!image || !frames.length) return;
+    let first = Infinity, last = -1;
+    for (const frame of frames) {
+      image.data.set(frame.rows, frame.first * image.width * 4);
+      first = Math.min(first, frame.first);
+      last = Math.max(last, frame.last);
+    }
+    context.putImageData(image, 0, 0, 0, first, image.width, last - first + 1);
+    lastDrawn = performance.now();
     page.draws++;
-    page.rows += dirtyLast - dirtyFirst + 1;
-    dirtyFirst = Infinity;
-    dirtyLast = -1;
+    page.rows += last - first + 1;
   };
-  page.frame = (pointer, width, height, first, last) => {
+  const drawAt = () => (pending.length ? Math.max(pending[0].due, lastDrawn + REFRESH_MS) : Infinity);
+  const drawUpTo = (until) => {
+    if (drawAt() > until) return;
+    let due = 0;
+    while (due < pending.length && pending[due].due <= until) due++;
+    paint(pending.splice(0, due));
+  };
+  const draw = () => {
+    paint(pending.splice(0));
+    arm();
+  };
+
+  // ---- the engine's waits: one timer to its next moment, cut short by the reader's input ----
+  // The page keeps one timer, for whichever comes first of the engine's wake-up and the next draw, and
+  // does in that wake-up of the page what falls due soon after: a frame a few milliseconds early, the
+  // engine's wake-up up to 20 (it only runs that much further ahead, which its clock allows for).
+  const FRAME_EARLY_MS = 4, ENGINE_EARLY_MS = 20;
+  let sleeper = null, timer = null;
+  const wake = () => {
+    const { wakeUp } = sleeper;
+    sleeper = null;
+    wakeUp();
+  };
+  const arm = () => {
+    clearTimeout(timer);
+    timer = null;
+    const at = Math.min(sleeper ? sleeper.end : Infinity, drawAt());
+    if (at < Infinity) timer = setTimeout(onTimer, Math.max(0, at - performance.now()));
+  };
+  function onTimer() {
+    timer = null;
+    const now = performance.now();
+    page.wakes++;
+    drawUpTo(now + FRAME_EARLY_MS);
+    if (sleeper && sleeper.end <= now + ENGINE_EARLY_MS) wake();
+    arm();
+  }
+  page.sleep = (ms, wakeUp) => {
+    page.sleeps++;
+    sleeper = { end: performance.now() + Math.max(0, ms), wakeUp };
+    arm();
+  };
+  // Called from inside the engine's own input calls: the wake-up runs once they have returned.
+  page.inputQueued = () => {
+    if (sleeper) queueMicrotask(() => { if (sleeper) { wake(); arm(); } });
+  };
+
+  page.frame = (pointer, width, height, first, last, dueMs) => {
     if (!image || image.width !== width || image.height !== height) {
+      draw();
       canvas.width = width;
       canvas.height = height;
       image = new ImageData(width, height);
@@ -143,16 +203,22 @@
       last = height - 1;
       layout();
     }
-    const from = first * width * 4, to = (last + 1) * width * 4;
-    image.data.set(Module.HEAPU8.subarray(pointer + from, pointer + to), from);
-    dirtyFirst = Math.min(dirtyFirst, first);
-    dirtyLast = Math.max(dirtyLast, last);
+    const from = first * width * 4, to = (last + 1) * width * 4, now = performance.now(), due = now + dueMs;
+    // A frame due before those waiting (the answer to the reader's input) takes them along.
+    if (pending.length && pending[pending.length - 1].due > due) {
+      for (const frame of pending) frame.due = due;
+    }
+    if (!pending.length && Math.max(due, lastDrawn + REFRESH_MS) <= now + SLACK_MS) {
+      paint([{ first, last, rows: Module.HEAPU8.subarray(pointer + from, pointer + to) }]);
+    } else {
+      pending.push({ due, first, last, rows: Module.HEAPU8.slice(pointer + from, pointer + to) });
+      arm();
+    }
     page.frames++;
     if (page.firstFrameMs === null) {
       page.firstFrameMs = performance.now() - startedAt;
       if (!textView) overlay.hidden = true;
     }
-    if (!drawArmed) { drawArmed = true; requestAnimationFrame(draw); }
   };
   page.screenshotTaken = (path) => {
     draw();
@@ -165,24 +231,6 @@
     $('announce').textContent = text;
     page.announced.push(text);
   };
-
-  // ---- the engine's waits: one timer to its next moment, cut short by the reader's input ----
-  let wakeNow = null;
-  page.sleep = (ms, wakeUp) => {
-    page.sleeps++;
-    let done = false;
-    const finish = () => {
-      if (done) return;
-      done = true;
-      clearTimeout(timer);
-      wakeNow = null;
-      wakeUp();
-    };
-    const timer = setTimeout(finish, Math.max(0, ms));
-    wakeNow = finish;
-  };
-  // Called from inside the engine's own input calls: the wake-up runs once they have returned.
-  page.inputQueued = () => { if (wakeNow) queueMicrotask(() => wakeNow && wakeNow()); };
 
   // ---- sound ----
   page.startAudio = (rate) => { sound.create(rate); sound.unlock(); };

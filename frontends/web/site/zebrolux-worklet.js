@@ -8,9 +8,10 @@ class ZebroluxSound extends AudioWorkletProcessor {
     this.offset = 0;
     this.queued = 0;
     this.playing = false;
-    // Enough for the engine's longest sleep and one output callback, and no more: with the output's own
-    // delay the sound stays within about 125 ms of its picture, where a lag goes unnoticed.
-    this.startAt = Math.round(sampleRate * 0.06);
+    // Enough for the engine's longest sleep (its whole lead, 40 ms) and one output callback with time to
+    // spare for a late timer, and no more: with the output's own delay the sound stays within about
+    // 125 ms of its picture (which is drawn when due, not early), where a lag goes unnoticed.
+    this.startAt = Math.round(sampleRate * 0.08);
     this.cutAbove = Math.round(sampleRate * 0.25);
     this.port.onmessage = (event) => {
       this.chunks.push(event.data);
