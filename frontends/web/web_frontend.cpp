@@ -85,7 +85,7 @@ class WebFrontend final : public Frontend {
   void Wait(uint64_t wait_us);
   void Yield();
   void NoteInput(bool came, WallClock::time_point now);
-  bool Draw(bool everything);
+  void Draw(bool everything);
   void SendAudio();
   void AnnounceTitle();
 
@@ -173,13 +173,13 @@ void WebFrontend::OnRetrace() {
 }
 
 // Builds again only the rows the card changed (and those the cursor left or reached) and hands them to
-// the page, which draws them at its next animation frame. Nothing at all while the picture stands still.
-bool WebFrontend::Draw(bool everything) {
+// the page, which draws them when they are due. Nothing at all while the picture stands still.
+void WebFrontend::Draw(bool everything) {
   uint64_t version = pc::vga::DisplayVersion();
   pc::mouse::CursorState cursor = pc::mouse::Cursor();
   bool cursor_moved = cursor.visible != drawn_cursor_.visible ||
                       (cursor.visible && (cursor.x != drawn_cursor_.x || cursor.y != drawn_cursor_.y));
-  if (!everything && have_frame_ && version == drawn_version_ && !cursor_moved) return false;
+  if (!everything && have_frame_ && version == drawn_version_ && !cursor_moved) return;
   Bands bands;
   if (everything || !have_frame_ || version != drawn_version_ + 1) bands = {{0, INT_MAX}};
   else if (version != drawn_version_) bands = pc::vga::ChangedRows();
@@ -194,7 +194,7 @@ bool WebFrontend::Draw(bool everything) {
       frame_.width > 0 && frame_.height > 0 && frame_.pixels.size() >= size_t(frame_.width) * size_t(frame_.height);
   drawn_version_ = version;
   drawn_cursor_ = cursor;
-  if (!have_frame_) return false;
+  if (!have_frame_) return;
   if (frame_.width != was_w || frame_.height != was_h) {
     pc::vga::Render(frame_);
     bands = {{0, INT_MAX}};
@@ -210,7 +210,7 @@ bool WebFrontend::Draw(bool everything) {
     first = std::min(first, std::max(band.first, 0));
     last = std::max(last, std::min(band.last, frame_.height - 1));
   }
-  if (first > last) return false;
+  if (first > last) return;
   rgba_.resize(frame_.pixels.size() * 4);
   for (size_t i = size_t(first) * frame_.width; i < size_t(last + 1) * frame_.width; ++i) {
     uint32_t p = frame_.pixels[i];
@@ -224,7 +224,6 @@ bool WebFrontend::Draw(bool everything) {
   double due_ms = answer_by_ ? 0.0 : double(pc::AheadOfWall().count()) / 1000.0;
   PageFrame(rgba_.data(), frame_.width, frame_.height, first, last, due_ms);
   AnnounceTitle();
-  return true;
 }
 
 // The live region says what screen the reader is on, in text mode: a title set in brackets on a frame

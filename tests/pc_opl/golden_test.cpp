@@ -103,13 +103,13 @@ std::vector<int16_t> Make(std::vector<pc::opl::Synth>& chips, size_t length, boo
 std::vector<uint64_t> RunSeed(int seed, const Making& making = {}) {
   Random r{uint64_t(seed) * 0x1234567ull + 1};
   std::vector<pc::opl::Synth> chips(std::max<size_t>(1, making.groups.size()));
-  for (size_t g = 0; g < making.groups.size(); ++g) chips[g].Keep(making.groups[g]);
+  for (size_t g = 0; g < making.groups.size(); ++g) chips[g].MakeOnly(making.groups[g]);
   std::vector<uint64_t> hashes;
   for (int block = 0; block < kBlocksPerSeed; ++block) {
     if (block == kBlocksPerSeed / 2 && chips.size() > 1) {
-      for (size_t g = 1; g < chips.size(); ++g) chips[0].TakeChannels(chips[g], chips[g].Kept());
+      for (size_t g = 1; g < chips.size(); ++g) chips[0].TakeChannels(chips[g], chips[g].Made());
       chips.resize(1);
-      chips[0].Keep(pc::opl::kAllChannels);
+      chips[0].MakeOnly(pc::opl::kAllChannels);
     }
     int writes = int(r.Below(block == 0 ? 120 : 24));
     for (int w = 0; w < writes; ++w) {

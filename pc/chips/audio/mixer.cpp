@@ -122,10 +122,6 @@ StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to, G
   return id;
 }
 
-StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to) {
-  return OpenStream(rate_hz, std::move(render_up_to), nullptr);
-}
-
 void CloseStream(StreamId stream) {
   MixUpToNow();
   Settle();

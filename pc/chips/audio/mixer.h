@@ -17,8 +17,10 @@ constexpr uint32_t kOutputHz = 48000;
 // A device's stream. Sample i of a stream at rate r belongs to virtual time i * kPitHz / r, counted from
 // tick 0, so streams opened at different times still line up.
 using StreamId = int;
-// render_up_to(t) must push every sample the device owes up to time t before it returns.
-StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to);
+class Generator;
+// render_up_to(t) must push every sample the device owes up to time t before it returns. A device that can
+// have its samples made away from the machine's thread passes its generator (below).
+StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to, Generator* generator = nullptr);
 void CloseStream(StreamId stream);
 // The index of the stream's first sample at or after time t.
 uint64_t StreamIndexAt(uint32_t rate_hz, Ticks t);
@@ -47,7 +49,6 @@ class Generator {
   // Once every part is done: the state back in the device.
   virtual void Join() = 0;
 };
-StreamId OpenStream(uint32_t rate_hz, std::function<void(Ticks)> render_up_to, Generator* generator);
 // While this holds, a generator's device calls Owe and Tell in place of making samples and pushing them.
 bool Deferring();
 void Owe(StreamId stream, size_t count);

@@ -29,7 +29,7 @@ class ChipParts : public audio::Generator {
     for (size_t p = 0; p < parts; ++p) {
       uint16_t channels = 0;
       for (size_t c = p; c < size_t(kChannels); c += parts) channels = uint16_t(channels | 1u << c);
-      parts_[p].chip.Keep(channels);
+      parts_[p].chip.MakeOnly(channels);
     }
     return int(parts);
   }
@@ -47,8 +47,8 @@ class ChipParts : public audio::Generator {
   }
   void Join() override {
     chip_ = parts_[0].chip;
-    for (size_t p = 1; p < parts_.size(); ++p) chip_.TakeChannels(parts_[p].chip, parts_[p].chip.Kept());
-    chip_.Keep(kAllChannels);
+    for (size_t p = 1; p < parts_.size(); ++p) chip_.TakeChannels(parts_[p].chip, parts_[p].chip.Made());
+    chip_.MakeOnly(kAllChannels);
     parts_.clear();
   }
 

@@ -32,6 +32,8 @@ constexpr std::array<Slot, 32> kSlots = {{
 // samples (6.1 Hz): about 14 cents deep, 7 cents shallow.
 constexpr std::array<int8_t, 8> kVibratoShape = {0, 1, 2, 1, 0, -1, -2, -1};
 constexpr int kVibratoShift = 10;
+// The longest block MixBlock makes at once.
+constexpr size_t kBlock = 256;
 
 constexpr uint8_t kChannelKey = 1, kDrumKey = 2;
 
@@ -575,7 +577,6 @@ void Synth::SoundChannels(const int* c, const uint16_t* tremolo, int32_t* mix, s
 // operator's attenuation is fixed there; the result is the same as sample by sample. Returns how many of
 // count samples the block made.
 size_t Synth::MixBlock(int32_t* mix, size_t count) {
-  constexpr size_t kBlock = 256;
   std::array<uint16_t, kBlock> tremolo;
   uint32_t counter = sample_counter_;
   if ((counter & ((1u << kVibratoShift) - 1)) == 0) {
@@ -632,7 +633,7 @@ size_t Synth::MixBlock(int32_t* mix, size_t count) {
 }
 
 void Synth::Generate(int16_t* out, size_t count) {
-  std::array<int32_t, 256> mix;
+  std::array<int32_t, kBlock> mix;
   while (count > 0) {
     size_t n = MixBlock(mix.data(), count);
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(std::clamp(mix[i], -32768, 32767));

@@ -62,17 +62,17 @@ class Synth {
   uint8_t Register(uint8_t reg) const { return regs_[reg]; }
   // Appends count samples of the mixed nine channels.
   void Generate(int16_t* out, size_t count);
-  // The same before the output's clamp, of the kept channels only: copies of one chip that keep channels
-  // apart make, summed and clamped, what the chip makes.
+  // The same before the output's clamp, of the channels this copy makes only: copies of one chip that make
+  // channels apart make, summed and clamped, what the chip makes.
   void GenerateSums(int32_t* out, size_t count);
   // Which channels this copy makes (bit c: channel c). One that makes any of channels 6 to 8 keeps the
   // state of all three, as the drums need it, and with the drums on the one that makes channel 6 makes them.
-  void Keep(uint16_t channels) {
+  void MakeOnly(uint16_t channels) {
     heard_ = channels;
     kept_ = (channels & kDrumChannels) ? uint16_t(channels | kDrumChannels) : channels;
   }
-  uint16_t Kept() const { return heard_; }
-  // Takes over the kept channels' state from another copy of the same chip.
+  uint16_t Made() const { return heard_; }
+  // Takes over the given channels' state from another copy of the same chip.
   void TakeChannels(const Synth& from, uint16_t channels);
 
   const Operator& Op(int channel, bool carrier) const { return ops_[OperatorIndex(channel, carrier)]; }
